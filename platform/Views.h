@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kestrino::platform {
+
+// The thin determinate bar along the web view's top edge.
+struct ProgressIndicatorSpec {
+    double minValue = 0.0;
+    double maxValue = 1.0;
+    int height = 2;
+};
+
+class ProgressIndicator {
+public:
+    virtual ~ProgressIndicator() = default;
+    virtual void setValue(double value) = 0;
+    virtual double value() const = 0;
+    virtual void setHidden(bool hidden) = 0;
+    virtual bool isHidden() const = 0;
+};
+
+// The connection-failure view: a title, a wrapping message and one button, stacked and centred
+// over exactly the web view's area.
+struct FailureViewSpec {
+    std::string title;
+    int titleFontSize = 20;
+    std::string message;
+    std::string buttonTitle;
+    int stackSpacing = 16;
+    int stackMargin = 48;  // the stack is at most the view's width minus this
+    std::function<void()> buttonAction;
+};
+
+class FailureView {
+public:
+    virtual ~FailureView() = default;
+    virtual void setHidden(bool hidden) = 0;
+    virtual bool isHidden() const = 0;
+};
+
+}  // namespace kestrino::platform

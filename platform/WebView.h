@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/URLRequest.h"
+
+namespace kestrino::platform {
+
+class NavigationDelegate;
+class UIDelegate;
+
+struct WebViewConfiguration {
+    bool usesPersistentWebsiteData = true;  // cookies and storage survive restarts
+    std::string applicationNameForUserAgent;
+    bool javaScriptCanOpenWindowsAutomatically = false;
+};
+
+// Keeps an observation alive for as long as it is held.
+class ObservationToken {
+public:
+    virtual ~ObservationToken() = default;
+};
+
+struct ScriptResult {
+    bool succeeded = false;
+    std::string errorMessage;
+};
+
+class WebView {
+public:
+    using ProgressObserver = std::function<void()>;
+    using ScriptCompletion = std::function<void(const ScriptResult&)>;
+
+    virtual ~WebView() = default;
+
+    // The controller is held weakly: callbacks arriving after it is gone get the safe default.
+    virtual void setNavigationDelegate(std::weak_ptr<NavigationDelegate> delegate) = 0;
+    virtual void setUIDelegate(std::weak_ptr<UIDelegate> delegate) = 0;
+    virtual void setAllowsBackForwardNavigationGestures(bool allowed) = 0;
+    // The window's own background colour is shown wherever the page leaves the view uncovered.
+    virtual void setUnderPageBackgroundToWindowBackground() = 0;
+
+    virtual void loadRequest(const URLRequest& request) = 0;
+    virtual void reload() = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
+    // The address the view shows; absent when it shows none.
+    virtual std::optional<std::string> url() const = 0;
+
+    virtual double pageZoom() const = 0;
+    virtual void setPageZoom(double factor) = 0;
+
+    // Runs a script in the page. The completion, when given, runs exactly once on the main thread.
+    virtual void evaluateJavaScript(const std::string& script, ScriptCompletion completion) = 0;
+
+    // 0.0 to 1.0; reaches 1.0 when a load completes.
+    virtual double estimatedProgress() const = 0;
+    // Calls the observer on every change of estimatedProgress, on whatever thread reports it.
+    virtual std::unique_ptr<ObservationToken> observeEstimatedProgress(ProgressObserver observer) = 0;
+};
+
+}  // namespace kestrino::platform

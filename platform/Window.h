@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Geometry.h"
+
+namespace kestrino::platform {
+
+class WebView;
+class ProgressIndicator;
+class FailureView;
+
+struct WindowSpec {
+    Rect contentRect;
+    bool titled = true;
+    bool closable = true;
+    bool miniaturizable = true;
+    bool resizable = true;
+    bool fullSizeContentView = true;
+};
+
+class WindowDelegate {
+public:
+    virtual ~WindowDelegate() = default;
+    // Answers whether the window may close now. Answering false defers: the delegate closes the
+    // window itself later with Window::close.
+    virtual bool windowShouldClose(Window& window) = 0;
+    virtual void windowWillClose(Window& window) = 0;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+
+    virtual void setTitle(const std::string& title) = 0;
+    virtual std::string title() const = 0;
+    virtual void setTitlebarAppearsTransparent(bool transparent) = 0;
+    // A window that is not released when closed is only taken off screen and can come back.
+    virtual void setReleasedWhenClosed(bool released) = 0;
+    virtual void setDelegate(std::weak_ptr<WindowDelegate> delegate) = 0;
+    virtual void setMinSize(Size size) = 0;
+    virtual Size minSize() const = 0;
+    virtual Size contentSize() const = 0;
+
+    // The frame is kept under this name as the user resizes the window.
+    virtual void setFrameAutosaveName(const std::string& name) = 0;
+    // Restores the frame kept under the name; false when none was kept.
+    virtual bool setFrameUsingName(const std::string& name) = 0;
+    virtual void center() = 0;
+
+    // Lays out the content below the title bar: the web view filling it, the progress bar along
+    // the web view's top edge above it, and the failure view covering exactly the web view.
+    virtual void setContent(WebView& webView, ProgressIndicator& progress,
+                            FailureView& failureView) = 0;
+
+    virtual void makeKeyAndOrderFront() = 0;
+    virtual bool isVisible() const = 0;
+    // Closes without asking the delegate's windowShouldClose.
+    virtual void close() = 0;
+};
+
+}  // namespace kestrino::platform
