@@ -9,9 +9,6 @@
 
 namespace kestrino::platform {
 
-class NavigationDelegate;
-class UIDelegate;
-
 struct WebViewConfiguration {
     bool usesPersistentWebsiteData = true;  // cookies and storage survive restarts
     std::string applicationNameForUserAgent;
@@ -36,9 +33,6 @@ public:
 
     virtual ~WebView() = default;
 
-    // The controller is held weakly: callbacks arriving after it is gone get the safe default.
-    virtual void setNavigationDelegate(std::weak_ptr<NavigationDelegate> delegate) = 0;
-    virtual void setUIDelegate(std::weak_ptr<UIDelegate> delegate) = 0;
     virtual void setAllowsBackForwardNavigationGestures(bool allowed) = 0;
     // The window's own background colour is shown wherever the page leaves the view uncovered.
     virtual void setUnderPageBackgroundToWindowBackground() = 0;

@@ -10,6 +10,7 @@ namespace kestrino::platform {
 class WebView;
 class ProgressIndicator;
 class FailureView;
+class Window;
 
 struct WindowSpec {
     Rect contentRect;

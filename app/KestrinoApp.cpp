@@ -1,0 +1,79 @@
+#include "app/KestrinoApp.h"
+
+#include <algorithm>
+#include <string>
+
+#include "commands/UpdaterStartupAdapter.h"
+#include "navigation/NavigationPolicy.h"
+
+namespace kestrino {
+
+namespace {
+
+constexpr std::string_view skipUpdatesArgument = "--skip-updates";
+constexpr std::string_view updateCheckFailedLogLine =
+    "Kestrino could not start its automatic update check.";
+
+}  // namespace
+
+KestrinoApp::KestrinoApp(platform::Platform& platform) : platform_(platform) {}
+
+void KestrinoApp::applicationDidFinishLaunching() {
+    platform_.application.setActivationPolicy(platform::ActivationPolicy::regular);
+    // Made before the menu, whose update item goes to it; started only further down.
+    updater = platform_.updaters.makeUpdaterController();
+    buildMainMenu();
+    makeWindow();
+    applicationIsReady = true;
+    startUpdatesUnlessSkipped();
+    window->makeKeyAndOrderFront();
+    platform_.application.activateIgnoringOtherApps(true);
+    webView->loadRequest(platform::URLRequest{NavigationPolicy::workspace(),
+                                              platform::RequestCachePolicy::useProtocolCachePolicy,
+                                              std::chrono::seconds(60)});
+}
+
+void KestrinoApp::buildMainMenu() {
+    // The menu bar is installed here, before the window exists, once its commands are in place.
+}
+
+void KestrinoApp::startUpdatesUnlessSkipped() {
+    const auto arguments = platform_.application.arguments();
+    // A whole, case-sensitive argument: "--skip-updates=1" or "--Skip-Updates" do not count.
+    if (std::find(arguments.begin(), arguments.end(), skipUpdatesArgument) != arguments.end()) {
+        return;
+    }
+    UpdaterStartupAdapter startupUpdater(updater->updater());
+    if (startupUpdateCheck.start(startupUpdater)) {
+        // The error's own text stays out of the log.
+        platform_.log.write(updateCheckFailedLogLine);
+    }
+}
+
+void KestrinoApp::applicationDidBecomeActive() {
+    if (!webView) {
+        return;
+    }
+    const auto address = webView->url();
+    const auto script = NavigationPolicy::nativeResumeScript(
+        address ? std::optional<std::string_view>(*address) : std::nullopt, applicationIsReady);
+    if (script) {
+        webView->evaluateJavaScript(*script, nullptr);
+    }
+}
+
+void KestrinoApp::showWindow(platform::Sender) { bringWindowToFront(); }
+
+bool KestrinoApp::applicationShouldHandleReopen(bool) {
+    bringWindowToFront();
+    return true;
+}
+
+void KestrinoApp::bringWindowToFront() {
+    if (window) {
+        window->makeKeyAndOrderFront();
+    }
+    platform_.application.activateIgnoringOtherApps(true);
+}
+
+}  // namespace kestrino

@@ -1,0 +1,87 @@
+// Building the main window with its web view, progress bar and failure view, and following the
+// load progress.
+#include <string>
+
+#include "app/KestrinoApp.h"
+#include "kestrino/BuildSettings.h"
+
+namespace kestrino {
+
+namespace {
+
+constexpr std::string_view userAgentApplicationName = "KestrinoMac/";
+constexpr std::string_view fallbackVersion = "1.0.0";
+constexpr std::string_view frameAutosaveName = "KestrinoMainWindow";
+
+}  // namespace
+
+void KestrinoApp::makeWindow() {
+    platform::WebViewConfiguration configuration;
+    configuration.usesPersistentWebsiteData = true;
+    const std::string_view version = build::version.value_or(fallbackVersion);
+    configuration.applicationNameForUserAgent =
+        std::string(userAgentApplicationName) + std::string(version);
+    configuration.javaScriptCanOpenWindowsAutomatically = false;
+
+    webView = platform_.toolkit.makeWebView(configuration);
+    webView->setAllowsBackForwardNavigationGestures(true);
+    webView->setUnderPageBackgroundToWindowBackground();
+
+    platform::WindowSpec spec;
+    spec.contentRect = platform::Rect{0, 0, platform::Size{1180, 800}};
+    window = platform_.toolkit.makeWindow(spec);
+    window->setTitle("Kestrino");
+    window->setTitlebarAppearsTransparent(true);
+    window->setReleasedWhenClosed(false);
+    window->setMinSize(platform::Size{640, 480});
+
+    window->setFrameAutosaveName(std::string(frameAutosaveName));
+    if (!window->setFrameUsingName(std::string(frameAutosaveName))) {
+        window->center();
+    }
+
+    progress = platform_.toolkit.makeProgressIndicator(platform::ProgressIndicatorSpec{});
+    progress->setValue(0.0);
+    progress->setHidden(false);
+
+    std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
+    std::shared_ptr<platform::WebView> observedWebView = webView;
+    progressObservation = webView->observeEstimatedProgress([weakSelf, observedWebView] {
+        if (auto self = weakSelf.lock()) {
+            self->progressDidChange(observedWebView);
+        }
+    });
+
+    platform::FailureViewSpec failure;
+    failure.title = "Kestrinoに接続できません";
+    failure.titleFontSize = 20;
+    failure.message = "ネットワークを確認して、もう一度お試しください。\n保存済みの記録は削除されません。";
+    failure.buttonTitle = "再接続";
+    failure.stackSpacing = 16;
+    failure.stackMargin = 48;
+    failure.buttonAction = [weakSelf] {
+        if (auto self = weakSelf.lock()) {
+            self->reload(nullptr);
+        }
+    };
+    failureView = platform_.toolkit.makeFailureView(failure);
+
+    window->setContent(*webView, *progress, *failureView);
+    failureView->setHidden(true);
+}
+
+void KestrinoApp::progressDidChange(const std::shared_ptr<platform::WebView>& observedWebView) {
+    // The change may be reported on any thread: touch no view here, and read the progress afresh
+    // when the task runs rather than trusting the value of the change.
+    std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
+    platform_.mainQueue.post([weakSelf, observedWebView] {
+        if (auto self = weakSelf.lock()) {
+            self->progress->setValue(observedWebView->estimatedProgress());
+        }
+        if (auto self = weakSelf.lock()) {
+            self->progress->setHidden(observedWebView->estimatedProgress() >= 1.0);
+        }
+    });
+}
+
+}  // namespace kestrino

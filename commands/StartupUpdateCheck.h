@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+
+#include "commands/StartupUpdating.h"
+
+namespace kestrino {
+
+// Starts the updater once per process and, when the user allows automatic checks, asks for one
+// quiet check at launch.
+class StartupUpdateCheck {
+public:
+    // Success is nullopt; a failed start is never retried in the same process.
+    std::optional<StartupUpdateError> start(StartupUpdating& updater);
+
+private:
+    bool hasStarted_ = false;
+};
+
+}  // namespace kestrino

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+
+namespace kestrino {
+
+// Pairs the place the user chose with the hidden temporary file next to it that the web view
+// writes into. The file reaches the chosen place only through commit, in one rename.
+class DownloadDestination {
+public:
+    // Draws a fresh temporary name in the chosen file's folder.
+    explicit DownloadDestination(std::filesystem::path finalLocation);
+
+    const std::filesystem::path& temporary() const { return temporary_; }
+    const std::filesystem::path& final() const { return final_; }
+
+    // Puts the temporary file at the chosen place, replacing what was there. The rename is atomic
+    // within the folder: the chosen place holds either the old file or the whole new one.
+    // Returns the file system's error on failure and leaves the temporary file for discard.
+    std::error_code commit() const;
+    // Removes the temporary file; never reports.
+    void discard() const noexcept;
+
+private:
+    std::filesystem::path temporary_;
+    std::filesystem::path final_;
+};
+
+}  // namespace kestrino

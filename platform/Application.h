@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrino::platform {
+
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    // Once, when the application has started and may show its window.
+    virtual void applicationDidFinishLaunching() = 0;
+    // Each time the application comes to the front from behind other applications.
+    virtual void applicationDidBecomeActive() = 0;
+    // The user launched the application again while it runs.
+    virtual bool applicationShouldHandleReopen(bool hasVisibleWindows) = 0;
+};
+
+enum class ActivationPolicy {
+    regular = 0,  // an ordinary application with its own windows and menus
+};
+
+// The shared application object: the one event loop on the main thread.
+class Application {
+public:
+    virtual ~Application() = default;
+
+    virtual void setDelegate(std::weak_ptr<ApplicationDelegate> delegate) = 0;
+    // Runs the event loop until the application quits; returns the process's exit status.
+    virtual int run() = 0;
+
+    virtual void setActivationPolicy(ActivationPolicy policy) = 0;
+    // Brings the application to the front, even while another application is in use.
+    virtual void activateIgnoringOtherApps(bool ignoringOtherApps) = 0;
+    // The process's whole command line, the program name first.
+    virtual std::vector<std::string> arguments() const = 0;
+};
+
+}  // namespace kestrino::platform

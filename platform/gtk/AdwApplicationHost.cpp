@@ -1,0 +1,168 @@
+#include "platform/gtk/AdwApplicationHost.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+
+namespace kestrino::gtk {
+
+AdwApplicationHost::AdwApplicationHost(int argc, char** argv)
+    : arguments_(argv, argv + argc),
+      application_(GObjectPtr<AdwApplication>::adopt(
+          adw_application_new(applicationID, G_APPLICATION_HANDLES_OPEN))) {
+    g_signal_connect(application_.get(), "startup", G_CALLBACK(startup), this);
+    g_signal_connect(application_.get(), "activate", G_CALLBACK(activate), this);
+    g_signal_connect(application_.get(), "open", G_CALLBACK(open), this);
+    g_signal_connect(application_.get(), "shutdown", G_CALLBACK(shutdown), this);
+    g_signal_connect(application_.get(), "window-added", G_CALLBACK(windowAdded), this);
+}
+
+AdwApplicationHost::~AdwApplicationHost() {
+    if (activationCheckSource_ != 0) {
+        g_source_remove(activationCheckSource_);
+    }
+    for (const guint source : signalSources_) {
+        g_source_remove(source);
+    }
+    g_signal_handlers_disconnect_by_data(application_.get(), this);
+}
+
+void AdwApplicationHost::setDelegate(std::weak_ptr<platform::ApplicationDelegate> delegate) {
+    delegate_ = std::move(delegate);
+}
+
+int AdwApplicationHost::run() {
+    // GLib's option parser would refuse any option it does not know and end the launch. Options
+    // are read from the whole argument list instead (arguments()), so only the program name and
+    // the addresses handed to the application reach GLib.
+    std::vector<char*> forwarded;
+    for (std::size_t index = 0; index < arguments_.size(); ++index) {
+        if (index == 0 || arguments_[index].empty() || arguments_[index][0] != '-') {
+            forwarded.push_back(arguments_[index].data());
+        }
+    }
+    forwarded.push_back(nullptr);
+    return g_application_run(G_APPLICATION(application_.get()),
+                             static_cast<int>(forwarded.size() - 1), forwarded.data());
+}
+
+void AdwApplicationHost::setActivationPolicy(platform::ActivationPolicy) {
+    // Every GTK application with windows is a regular one: it has its own windows, an entry in
+    // the desktop's application switcher and its desktop file's icon.
+}
+
+void AdwApplicationHost::activateIgnoringOtherApps(bool) {
+    GtkWindow* window = gtk_application_get_active_window(gtkApplication());
+    if (!window) {
+        GList* windows = gtk_application_get_windows(gtkApplication());
+        window = windows ? GTK_WINDOW(windows->data) : nullptr;
+    }
+    if (window && gtk_widget_get_visible(GTK_WIDGET(window))) {
+        gtk_window_present(window);
+    }
+}
+
+std::vector<std::string> AdwApplicationHost::arguments() const { return arguments_; }
+
+void AdwApplicationHost::startup(GApplication* application, gpointer data) {
+    auto* self = static_cast<AdwApplicationHost*>(data);
+    // A quit from outside (the session ending, kill, Ctrl+C in a terminal) ends the event loop
+    // normally, so shutdown runs and the controller is released in order.
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        self->signalSources_.push_back(
+            g_unix_signal_add(signalNumber, &AdwApplicationHost::quitOnSignal, self));
+    }
+
+    GSimpleAction* quit = g_simple_action_new("quit", nullptr);
+    g_signal_connect_swapped(quit, "activate", G_CALLBACK(g_application_quit), application);
+    g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(quit));
+    g_object_unref(quit);
+    const char* quitAccels[] = {"<Primary>q", nullptr};
+    gtk_application_set_accels_for_action(GTK_APPLICATION(application), "app.quit", quitAccels);
+    const char* closeAccels[] = {"<Primary>w", nullptr};
+    gtk_application_set_accels_for_action(GTK_APPLICATION(application), "window.close",
+                                          closeAccels);
+}
+
+gboolean AdwApplicationHost::quitOnSignal(gpointer data) {
+    auto* self = static_cast<AdwApplicationHost*>(data);
+    g_application_quit(G_APPLICATION(self->application_.get()));
+    return G_SOURCE_CONTINUE;
+}
+
+void AdwApplicationHost::activate(GApplication*, gpointer self) {
+    static_cast<AdwApplicationHost*>(self)->launchOrReopen();
+}
+
+void AdwApplicationHost::open(GApplication*, GFile**, gint, const gchar*, gpointer self) {
+    // Addresses handed to a launch are not acted on here: the launch or reopen goes ahead as if
+    // the application had been started without them.
+    static_cast<AdwApplicationHost*>(self)->launchOrReopen();
+}
+
+void AdwApplicationHost::launchOrReopen() {
+    auto delegate = delegate_.lock();
+    if (!launched_) {
+        launched_ = true;
+        // The application keeps running with its window closed, until it is asked to quit.
+        g_application_hold(G_APPLICATION(application_.get()));
+        if (delegate) {
+            delegate->applicationDidFinishLaunching();
+        }
+        return;
+    }
+    if (delegate) {
+        delegate->applicationShouldHandleReopen(hasVisibleWindows());
+    }
+}
+
+void AdwApplicationHost::shutdown(GApplication*, gpointer data) {
+    auto* self = static_cast<AdwApplicationHost*>(data);
+    if (self->launched_) {
+        self->launched_ = false;
+        g_application_release(G_APPLICATION(self->application_.get()));
+    }
+}
+
+bool AdwApplicationHost::hasVisibleWindows() const {
+    for (GList* item = gtk_application_get_windows(gtkApplication()); item; item = item->next) {
+        if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AdwApplicationHost::windowAdded(GtkApplication*, GtkWindow* window, gpointer self) {
+    // The host outlives every window of the application: it is the last thing main releases.
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(windowActiveChanged), self);
+}
+
+void AdwApplicationHost::windowActiveChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<AdwApplicationHost*>(data);
+    // Moving between the application's own windows and dialogs reports inactive, then active:
+    // look once the moves have settled, and report only the step from no active window to one.
+    if (self->activationCheckSource_ == 0) {
+        self->activationCheckSource_ = g_idle_add(&AdwApplicationHost::checkActivation, self);
+    }
+}
+
+gboolean AdwApplicationHost::checkActivation(gpointer data) {
+    auto* self = static_cast<AdwApplicationHost*>(data);
+    self->activationCheckSource_ = 0;
+    bool active = false;
+    for (GList* item = gtk_application_get_windows(self->gtkApplication()); item;
+         item = item->next) {
+        active = active || gtk_window_is_active(GTK_WINDOW(item->data));
+    }
+    const bool becameActive = active && !self->wasActive_;
+    self->wasActive_ = active;
+    if (becameActive) {
+        if (auto delegate = self->delegate_.lock()) {
+            delegate->applicationDidBecomeActive();
+        }
+    }
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace kestrino::gtk

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <adwaita.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/gtk/GObjectPtr.h"
+
+namespace kestrino::gtk {
+
+inline constexpr const char* applicationID = "org.kestrino.Kestrino";
+
+// The single-instance libadwaita application. The first activation of the primary instance is
+// the launch; a later one (the application started again while it runs) is a reopen.
+class AdwApplicationHost final : public platform::Application {
+public:
+    AdwApplicationHost(int argc, char** argv);
+    ~AdwApplicationHost() override;
+
+    GtkApplication* gtkApplication() const { return GTK_APPLICATION(application_.get()); }
+
+    void setDelegate(std::weak_ptr<platform::ApplicationDelegate> delegate) override;
+    int run() override;
+    void setActivationPolicy(platform::ActivationPolicy policy) override;
+    void activateIgnoringOtherApps(bool ignoringOtherApps) override;
+    std::vector<std::string> arguments() const override;
+
+private:
+    static void startup(GApplication* application, gpointer self);
+    static void activate(GApplication* application, gpointer self);
+    static void open(GApplication* application, GFile** files, gint count, const gchar* hint,
+                     gpointer self);
+    static void shutdown(GApplication* application, gpointer self);
+    static void windowAdded(GtkApplication* application, GtkWindow* window, gpointer self);
+    static void windowActiveChanged(GObject* window, GParamSpec*, gpointer self);
+    static gboolean checkActivation(gpointer self);
+    static gboolean quitOnSignal(gpointer self);
+    void launchOrReopen();
+    bool hasVisibleWindows() const;
+
+    std::vector<std::string> arguments_;
+    GObjectPtr<AdwApplication> application_;
+    std::weak_ptr<platform::ApplicationDelegate> delegate_;
+    bool launched_ = false;
+    bool wasActive_ = false;
+    guint activationCheckSource_ = 0;
+    std::vector<guint> signalSources_;
+};
+
+}  // namespace kestrino::gtk

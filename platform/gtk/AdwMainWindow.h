@@ -1,0 +1,58 @@
+#pragma once
+
+#include <adwaita.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/SettingsStore.h"
+#include "platform/Window.h"
+#include "platform/gtk/GObjectPtr.h"
+
+namespace kestrino::gtk {
+
+// A libadwaita application window with a flat header bar as its title bar.
+class AdwMainWindow final : public platform::Window {
+public:
+    AdwMainWindow(GtkApplication* application, platform::SettingsStore& settings,
+                  const platform::WindowSpec& spec);
+    ~AdwMainWindow() override;
+
+    GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
+
+    void setTitle(const std::string& title) override;
+    std::string title() const override;
+    void setTitlebarAppearsTransparent(bool transparent) override;
+    void setReleasedWhenClosed(bool released) override;
+    void setDelegate(std::weak_ptr<platform::WindowDelegate> delegate) override;
+    void setMinSize(platform::Size size) override;
+    platform::Size minSize() const override;
+    platform::Size contentSize() const override;
+    void setFrameAutosaveName(const std::string& name) override;
+    bool setFrameUsingName(const std::string& name) override;
+    void center() override;
+    void setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
+                    platform::FailureView& failureView) override;
+    void makeKeyAndOrderFront() override;
+    bool isVisible() const override;
+    void close() override;
+
+private:
+    static gboolean closeRequested(GtkWindow* window, gpointer self);
+    static void frameChanged(GObject* window, GParamSpec*, gpointer self);
+    static gboolean saveFrameLater(gpointer self);
+    void saveFrame();
+    void takeOffScreen();
+
+    platform::SettingsStore& settings_;
+    GObjectPtr<GtkWidget> window_;
+    GtkWidget* headerBar_ = nullptr;  // owned by window_
+    GtkWidget* body_ = nullptr;       // owned by window_
+    std::weak_ptr<platform::WindowDelegate> delegate_;
+    platform::Size minSize_;
+    std::string autosaveName_;
+    guint saveFrameSource_ = 0;
+    bool releasedWhenClosed_ = true;
+};
+
+}  // namespace kestrino::gtk

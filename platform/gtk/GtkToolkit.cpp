@@ -1,0 +1,56 @@
+#include "platform/gtk/GtkToolkit.h"
+
+#include <glib/gstdio.h>
+
+#include "platform/gtk/AdwMainWindow.h"
+#include "platform/gtk/GtkViews.h"
+#include "platform/gtk/WebKitWebViewHost.h"
+
+namespace kestrino::gtk {
+
+GtkToolkit::GtkToolkit(GtkApplication* application, platform::SettingsStore& settings,
+                       WebsiteDataLocations websiteData)
+    : application_(application), settings_(settings), websiteData_(std::move(websiteData)) {}
+
+WebKitNetworkSession* GtkToolkit::networkSession(bool persistent) {
+    if (session_) {
+        return session_.get();
+    }
+    if (!persistent) {
+        session_ = GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+        return session_.get();
+    }
+    g_mkdir_with_parents(websiteData_.dataDirectory.c_str(), 0700);
+    g_mkdir_with_parents(websiteData_.cacheDirectory.c_str(), 0700);
+    session_ = GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new(
+        websiteData_.dataDirectory.c_str(), websiteData_.cacheDirectory.c_str()));
+    // WebKitGTK keeps cookies in memory unless told where to store them, and must be told on
+    // every start, before the first load.
+    GCharPtr cookies(g_build_filename(websiteData_.dataDirectory.c_str(), "cookies.sqlite", nullptr));
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_network_session_get_cookie_manager(session_.get()), cookies.get(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    return session_.get();
+}
+
+std::shared_ptr<platform::WebView> GtkToolkit::makeWebView(
+    const platform::WebViewConfiguration& configuration) {
+    return std::make_shared<WebKitWebViewHost>(
+        networkSession(configuration.usesPersistentWebsiteData), configuration);
+}
+
+std::shared_ptr<platform::Window> GtkToolkit::makeWindow(const platform::WindowSpec& spec) {
+    return std::make_shared<AdwMainWindow>(application_, settings_, spec);
+}
+
+std::shared_ptr<platform::ProgressIndicator> GtkToolkit::makeProgressIndicator(
+    const platform::ProgressIndicatorSpec& spec) {
+    return std::make_shared<GtkProgressIndicator>(spec);
+}
+
+std::shared_ptr<platform::FailureView> GtkToolkit::makeFailureView(
+    const platform::FailureViewSpec& spec) {
+    return std::make_shared<GtkFailureView>(spec);
+}
+
+}  // namespace kestrino::gtk

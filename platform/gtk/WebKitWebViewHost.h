@@ -1,0 +1,54 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include "platform/WebView.h"
+#include "platform/gtk/GObjectPtr.h"
+
+namespace kestrino::gtk {
+
+// The main web view on WebKitGTK.
+class WebKitWebViewHost final : public platform::WebView {
+public:
+    WebKitWebViewHost(WebKitNetworkSession* session,
+                      const platform::WebViewConfiguration& configuration);
+    ~WebKitWebViewHost() override;
+
+    GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+
+    void setAllowsBackForwardNavigationGestures(bool allowed) override;
+    void setUnderPageBackgroundToWindowBackground() override;
+
+    void loadRequest(const platform::URLRequest& request) override;
+    void reload() override;
+    void goBack() override;
+    void goForward() override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
+    std::optional<std::string> url() const override;
+
+    double pageZoom() const override;
+    void setPageZoom(double factor) override;
+
+    void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
+
+    double estimatedProgress() const override;
+    std::unique_ptr<platform::ObservationToken> observeEstimatedProgress(
+        ProgressObserver observer) override;
+
+private:
+    static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean loadFailed(WebKitWebView* view, WebKitLoadEvent event, const char* uri,
+                               GError* error, gpointer self);
+    static GtkWidget* createRequested(WebKitWebView* view, WebKitNavigationAction* action,
+                                      gpointer self);
+    static gboolean loadTimedOut(gpointer self);
+    void startLoadTimeout(std::chrono::seconds timeout);
+    void stopLoadTimeout();
+
+    GObjectPtr<WebKitWebView> view_;
+    guint loadTimeoutSource_ = 0;
+    bool loadTimedOut_ = false;
+};
+
+}  // namespace kestrino::gtk

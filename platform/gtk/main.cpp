@@ -1,0 +1,39 @@
+// The process entry: the GTK desktop behind the platform interfaces, then the program's own entry.
+#include <glib.h>
+
+#include <string>
+
+#include "app/KestrinoMain.h"
+#include "platform/gtk/AdwApplicationHost.h"
+#include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/GioDesktop.h"
+#include "platform/gtk/GtkMainQueue.h"
+#include "platform/gtk/GtkToolkit.h"
+#include "platform/gtk/KeyFileSettingsStore.h"
+#include "platform/gtk/StructuredSystemLog.h"
+#include "platform/gtk/UnconfiguredUpdater.h"
+
+namespace {
+
+std::string userPath(const char* base, const char* name) {
+    kestrino::gtk::GCharPtr path(g_build_filename(base, "kestrino", name, nullptr));
+    return path.get();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace kestrino;
+    gtk::AdwApplicationHost application(argc, argv);
+    gtk::KeyFileSettingsStore settings(userPath(g_get_user_config_dir(), "settings.ini"));
+    gtk::GioDesktop desktop;
+    gtk::GtkMainQueue mainQueue;
+    gtk::StructuredSystemLog log;
+    gtk::GtkToolkit toolkit(application.gtkApplication(), settings,
+                            gtk::WebsiteDataLocations{userPath(g_get_user_data_dir(), "website-data"),
+                                                      userPath(g_get_user_cache_dir(), "website-cache")});
+    gtk::UnconfiguredUpdaterFactory updaters(settings);
+
+    platform::Platform platform{application, desktop, mainQueue, settings, log, toolkit, updaters};
+    return KestrinoMain::main(platform);
+}
