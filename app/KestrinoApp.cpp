@@ -62,7 +62,9 @@ void KestrinoApp::applicationDidBecomeActive() {
     }
 }
 
-void KestrinoApp::showWindow(platform::Sender) { bringWindowToFront(); }
+void KestrinoApp::showWindow(platform::Sender) {
+    bringWindowToFront();
+}
 
 bool KestrinoApp::applicationShouldHandleReopen(bool) {
     bringWindowToFront();

@@ -21,7 +21,7 @@ namespace kestrino {
 // everything the run keeps. It lives on the main thread; asynchronous work holds it weakly.
 class KestrinoApp final : public std::enable_shared_from_this<KestrinoApp>,
                           public platform::ApplicationDelegate {
-public:
+  public:
     explicit KestrinoApp(platform::Platform& platform);
     KestrinoApp(const KestrinoApp&) = delete;
     KestrinoApp& operator=(const KestrinoApp&) = delete;
@@ -35,7 +35,7 @@ public:
     void showWindow(platform::Sender sender);
     void reload(platform::Sender sender);
 
-private:
+  private:
     void buildMainMenu();
     void makeWindow();
     void startUpdatesUnlessSkipped();

@@ -3,14 +3,13 @@
 #include <string>
 
 #include "app/KestrinoApp.h"
+#include "app/UserAgent.h"
 #include "kestrino/BuildSettings.h"
 
 namespace kestrino {
 
 namespace {
 
-constexpr std::string_view userAgentApplicationName = "KestrinoMac/";
-constexpr std::string_view fallbackVersion = "1.0.0";
 constexpr std::string_view frameAutosaveName = "KestrinoMainWindow";
 
 }  // namespace
@@ -18,9 +17,7 @@ constexpr std::string_view frameAutosaveName = "KestrinoMainWindow";
 void KestrinoApp::makeWindow() {
     platform::WebViewConfiguration configuration;
     configuration.usesPersistentWebsiteData = true;
-    const std::string_view version = build::version.value_or(fallbackVersion);
-    configuration.applicationNameForUserAgent =
-        std::string(userAgentApplicationName) + std::string(version);
+    configuration.applicationNameForUserAgent = userAgentApplicationName(build::version);
     configuration.javaScriptCanOpenWindowsAutomatically = false;
 
     webView = platform_.toolkit.makeWebView(configuration);
@@ -55,7 +52,8 @@ void KestrinoApp::makeWindow() {
     platform::FailureViewSpec failure;
     failure.title = "Kestrinoに接続できません";
     failure.titleFontSize = 20;
-    failure.message = "ネットワークを確認して、もう一度お試しください。\n保存済みの記録は削除されません。";
+    failure.message =
+        "ネットワークを確認して、もう一度お試しください。\n保存済みの記録は削除されません。";
     failure.buttonTitle = "再接続";
     failure.stackSpacing = 16;
     failure.stackMargin = 48;

@@ -7,7 +7,7 @@
 namespace kestrino::platform {
 
 class ApplicationDelegate {
-public:
+  public:
     virtual ~ApplicationDelegate() = default;
     // Once, when the application has started and may show its window.
     virtual void applicationDidFinishLaunching() = 0;
@@ -23,7 +23,7 @@ enum class ActivationPolicy {
 
 // The shared application object: the one event loop on the main thread.
 class Application {
-public:
+  public:
     virtual ~Application() = default;
 
     virtual void setDelegate(std::weak_ptr<ApplicationDelegate> delegate) = 0;

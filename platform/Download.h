@@ -8,7 +8,7 @@ namespace kestrino::platform {
 
 // One transfer that the web view turned into a download. The controller keeps it by identity.
 class Download {
-public:
+  public:
     using ResumeData = std::optional<std::string>;
 
     virtual ~Download() = default;

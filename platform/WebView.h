@@ -17,7 +17,7 @@ struct WebViewConfiguration {
 
 // Keeps an observation alive for as long as it is held.
 class ObservationToken {
-public:
+  public:
     virtual ~ObservationToken() = default;
 };
 
@@ -27,7 +27,7 @@ struct ScriptResult {
 };
 
 class WebView {
-public:
+  public:
     using ProgressObserver = std::function<void()>;
     using ScriptCompletion = std::function<void(const ScriptResult&)>;
 
@@ -55,7 +55,8 @@ public:
     // 0.0 to 1.0; reaches 1.0 when a load completes.
     virtual double estimatedProgress() const = 0;
     // Calls the observer on every change of estimatedProgress, on whatever thread reports it.
-    virtual std::unique_ptr<ObservationToken> observeEstimatedProgress(ProgressObserver observer) = 0;
+    virtual std::unique_ptr<ObservationToken> observeEstimatedProgress(
+        ProgressObserver observer) = 0;
 };
 
 }  // namespace kestrino::platform

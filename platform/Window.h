@@ -22,7 +22,7 @@ struct WindowSpec {
 };
 
 class WindowDelegate {
-public:
+  public:
     virtual ~WindowDelegate() = default;
     // Answers whether the window may close now. Answering false defers: the delegate closes the
     // window itself later with Window::close.
@@ -31,7 +31,7 @@ public:
 };
 
 class Window {
-public:
+  public:
     virtual ~Window() = default;
 
     virtual void setTitle(const std::string& title) = 0;

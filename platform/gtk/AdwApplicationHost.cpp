@@ -62,7 +62,9 @@ void AdwApplicationHost::activateIgnoringOtherApps(bool) {
     }
 }
 
-std::vector<std::string> AdwApplicationHost::arguments() const { return arguments_; }
+std::vector<std::string> AdwApplicationHost::arguments() const {
+    return arguments_;
+}
 
 void AdwApplicationHost::startup(GApplication* application, gpointer data) {
     auto* self = static_cast<AdwApplicationHost*>(data);

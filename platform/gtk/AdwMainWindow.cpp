@@ -73,7 +73,9 @@ void AdwMainWindow::setTitlebarAppearsTransparent(bool transparent) {
     }
 }
 
-void AdwMainWindow::setReleasedWhenClosed(bool released) { releasedWhenClosed_ = released; }
+void AdwMainWindow::setReleasedWhenClosed(bool released) {
+    releasedWhenClosed_ = released;
+}
 
 void AdwMainWindow::setDelegate(std::weak_ptr<platform::WindowDelegate> delegate) {
     delegate_ = std::move(delegate);
@@ -84,7 +86,9 @@ void AdwMainWindow::setMinSize(platform::Size size) {
     gtk_widget_set_size_request(window_.get(), size.width, size.height);
 }
 
-platform::Size AdwMainWindow::minSize() const { return minSize_; }
+platform::Size AdwMainWindow::minSize() const {
+    return minSize_;
+}
 
 platform::Size AdwMainWindow::contentSize() const {
     int width = 0;
@@ -170,9 +174,13 @@ void AdwMainWindow::setContent(platform::WebView& webView, platform::ProgressInd
     gtk_box_append(GTK_BOX(body_), overlay);
 }
 
-void AdwMainWindow::makeKeyAndOrderFront() { gtk_window_present(GTK_WINDOW(window_.get())); }
+void AdwMainWindow::makeKeyAndOrderFront() {
+    gtk_window_present(GTK_WINDOW(window_.get()));
+}
 
-bool AdwMainWindow::isVisible() const { return gtk_widget_get_visible(window_.get()); }
+bool AdwMainWindow::isVisible() const {
+    return gtk_widget_get_visible(window_.get());
+}
 
 void AdwMainWindow::close() {
     if (auto delegate = delegate_.lock()) {

@@ -5,7 +5,7 @@
 namespace kestrino::gtk {
 
 class GioDesktop final : public platform::Desktop {
-public:
+  public:
     bool openURL(const std::string& url) override;
 };
 

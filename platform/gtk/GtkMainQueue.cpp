@@ -13,7 +13,9 @@ gboolean runOnce(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void deleteTask(gpointer data) { delete static_cast<platform::MainQueue::Task*>(data); }
+void deleteTask(gpointer data) {
+    delete static_cast<platform::MainQueue::Task*>(data);
+}
 
 }  // namespace
 

@@ -26,7 +26,8 @@ WebKitNetworkSession* GtkToolkit::networkSession(bool persistent) {
         websiteData_.dataDirectory.c_str(), websiteData_.cacheDirectory.c_str()));
     // WebKitGTK keeps cookies in memory unless told where to store them, and must be told on
     // every start, before the first load.
-    GCharPtr cookies(g_build_filename(websiteData_.dataDirectory.c_str(), "cookies.sqlite", nullptr));
+    GCharPtr cookies(
+        g_build_filename(websiteData_.dataDirectory.c_str(), "cookies.sqlite", nullptr));
     webkit_cookie_manager_set_persistent_storage(
         webkit_network_session_get_cookie_manager(session_.get()), cookies.get(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

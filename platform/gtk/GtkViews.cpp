@@ -35,8 +35,12 @@ double GtkProgressIndicator::value() const {
            gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(widget_.get())) * (maxValue_ - minValue_);
 }
 
-void GtkProgressIndicator::setHidden(bool hidden) { gtk_widget_set_visible(widget_.get(), !hidden); }
-bool GtkProgressIndicator::isHidden() const { return !gtk_widget_get_visible(widget_.get()); }
+void GtkProgressIndicator::setHidden(bool hidden) {
+    gtk_widget_set_visible(widget_.get(), !hidden);
+}
+bool GtkProgressIndicator::isHidden() const {
+    return !gtk_widget_get_visible(widget_.get());
+}
 
 GtkFailureView::GtkFailureView(const platform::FailureViewSpec& spec)
     : widget_(sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))), buttonAction_(spec.buttonAction) {
@@ -76,7 +80,9 @@ GtkFailureView::GtkFailureView(const platform::FailureViewSpec& spec)
     gtk_box_append(GTK_BOX(widget_.get()), stack);
 }
 
-GtkFailureView::~GtkFailureView() { g_signal_handlers_disconnect_by_data(button_, this); }
+GtkFailureView::~GtkFailureView() {
+    g_signal_handlers_disconnect_by_data(button_, this);
+}
 
 void GtkFailureView::buttonClicked(GtkButton*, gpointer self) {
     auto* view = static_cast<GtkFailureView*>(self);
@@ -85,7 +91,11 @@ void GtkFailureView::buttonClicked(GtkButton*, gpointer self) {
     }
 }
 
-void GtkFailureView::setHidden(bool hidden) { gtk_widget_set_visible(widget_.get(), !hidden); }
-bool GtkFailureView::isHidden() const { return !gtk_widget_get_visible(widget_.get()); }
+void GtkFailureView::setHidden(bool hidden) {
+    gtk_widget_set_visible(widget_.get(), !hidden);
+}
+bool GtkFailureView::isHidden() const {
+    return !gtk_widget_get_visible(widget_.get());
+}
 
 }  // namespace kestrino::gtk

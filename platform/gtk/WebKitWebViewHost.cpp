@@ -8,7 +8,7 @@ namespace kestrino::gtk {
 namespace {
 
 class ProgressObservation final : public platform::ObservationToken {
-public:
+  public:
     ProgressObservation(WebKitWebView* view, platform::WebView::ProgressObserver observer)
         : observer_(std::make_unique<platform::WebView::ProgressObserver>(std::move(observer))) {
         const gulong id = g_signal_connect(view, "notify::estimated-load-progress",
@@ -16,7 +16,7 @@ public:
         connection_ = std::make_unique<SignalConnection>(view, id);
     }
 
-private:
+  private:
     static void changed(GObject*, GParamSpec*, gpointer observer) {
         (*static_cast<platform::WebView::ProgressObserver*>(observer))();
     }
@@ -102,9 +102,8 @@ void WebKitWebViewHost::loadRequest(const platform::URLRequest& request) {
 void WebKitWebViewHost::startLoadTimeout(std::chrono::seconds timeout) {
     stopLoadTimeout();
     loadTimedOut_ = false;
-    loadTimeoutSource_ =
-        g_timeout_add_seconds(static_cast<guint>(timeout.count()), &WebKitWebViewHost::loadTimedOut,
-                              this);
+    loadTimeoutSource_ = g_timeout_add_seconds(static_cast<guint>(timeout.count()),
+                                               &WebKitWebViewHost::loadTimedOut, this);
 }
 
 void WebKitWebViewHost::stopLoadTimeout() {
@@ -145,10 +144,18 @@ GtkWidget* WebKitWebViewHost::createRequested(WebKitWebView*, WebKitNavigationAc
     return nullptr;
 }
 
-void WebKitWebViewHost::reload() { webkit_web_view_reload(view_.get()); }
-void WebKitWebViewHost::goBack() { webkit_web_view_go_back(view_.get()); }
-void WebKitWebViewHost::goForward() { webkit_web_view_go_forward(view_.get()); }
-bool WebKitWebViewHost::canGoBack() const { return webkit_web_view_can_go_back(view_.get()); }
+void WebKitWebViewHost::reload() {
+    webkit_web_view_reload(view_.get());
+}
+void WebKitWebViewHost::goBack() {
+    webkit_web_view_go_back(view_.get());
+}
+void WebKitWebViewHost::goForward() {
+    webkit_web_view_go_forward(view_.get());
+}
+bool WebKitWebViewHost::canGoBack() const {
+    return webkit_web_view_can_go_back(view_.get());
+}
 bool WebKitWebViewHost::canGoForward() const {
     return webkit_web_view_can_go_forward(view_.get());
 }
@@ -162,13 +169,14 @@ std::optional<std::string> WebKitWebViewHost::url() const {
     return std::string(uri);
 }
 
-double WebKitWebViewHost::pageZoom() const { return webkit_web_view_get_zoom_level(view_.get()); }
+double WebKitWebViewHost::pageZoom() const {
+    return webkit_web_view_get_zoom_level(view_.get());
+}
 void WebKitWebViewHost::setPageZoom(double factor) {
     webkit_web_view_set_zoom_level(view_.get(), factor);
 }
 
-void WebKitWebViewHost::evaluateJavaScript(const std::string& script,
-                                           ScriptCompletion completion) {
+void WebKitWebViewHost::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
     if (!completion) {
         webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), -1, nullptr, nullptr,
                                             nullptr, nullptr, nullptr);

@@ -29,9 +29,10 @@ int main(int argc, char** argv) {
     gtk::GioDesktop desktop;
     gtk::GtkMainQueue mainQueue;
     gtk::StructuredSystemLog log;
-    gtk::GtkToolkit toolkit(application.gtkApplication(), settings,
-                            gtk::WebsiteDataLocations{userPath(g_get_user_data_dir(), "website-data"),
-                                                      userPath(g_get_user_cache_dir(), "website-cache")});
+    gtk::GtkToolkit toolkit(
+        application.gtkApplication(), settings,
+        gtk::WebsiteDataLocations{userPath(g_get_user_data_dir(), "website-data"),
+                                  userPath(g_get_user_cache_dir(), "website-cache")});
     gtk::UnconfiguredUpdaterFactory updaters(settings);
 
     platform::Platform platform{application, desktop, mainQueue, settings, log, toolkit, updaters};

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/Journal.h"
+#include "platform/Platform.h"
+
+namespace kestrino::testing {
+
+class FakeApplication final : public platform::Application {
+  public:
+    explicit FakeApplication(Journal& journal) : journal_(journal) {}
+
+    void setDelegate(std::weak_ptr<platform::ApplicationDelegate> newDelegate) override {
+        journal_.record("application.setDelegate");
+        delegate = std::move(newDelegate);
+    }
+    int run() override {
+        journal_.record("application.run");
+        if (onRun) {
+            onRun();
+        }
+        return 0;
+    }
+    void setActivationPolicy(platform::ActivationPolicy policy) override {
+        journal_.record("application.setActivationPolicy " +
+                        std::to_string(static_cast<int>(policy)));
+    }
+    void activateIgnoringOtherApps(bool ignoring) override {
+        journal_.record(std::string("application.activateIgnoringOtherApps ") +
+                        (ignoring ? "true" : "false"));
+    }
+    std::vector<std::string> arguments() const override { return commandLine; }
+
+    std::weak_ptr<platform::ApplicationDelegate> delegate;
+    std::vector<std::string> commandLine{"kestrino"};
+    std::function<void()> onRun;
+
+  private:
+    Journal& journal_;
+};
+
+class FakeDesktop final : public platform::Desktop {
+  public:
+    explicit FakeDesktop(Journal& journal) : journal_(journal) {}
+    bool openURL(const std::string& url) override {
+        journal_.record("desktop.openURL " + url);
+        return opensSucceed;
+    }
+    bool opensSucceed = true;
+
+  private:
+    Journal& journal_;
+};
+
+class FakeSettingsStore final : public platform::SettingsStore {
+  public:
+    std::optional<std::string> string(std::string_view group, std::string_view key) const override {
+        const auto found = values.find({std::string(group), std::string(key)});
+        if (found == values.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    void setString(std::string_view group, std::string_view key, std::string_view value) override {
+        values[{std::string(group), std::string(key)}] = std::string(value);
+    }
+    std::map<std::pair<std::string, std::string>, std::string> values;
+};
+
+class FakeSystemLog final : public platform::SystemLog {
+  public:
+    void write(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
+
+class FakeUpdater final : public platform::Updater, public platform::UpdaterController {
+  public:
+    explicit FakeUpdater(Journal& journal) : journal_(journal) {}
+
+    bool automaticallyChecksForUpdates() const override {
+        journal_.record("updater.automaticallyChecksForUpdates");
+        return automaticChecks;
+    }
+    void setAutomaticallyChecksForUpdates(bool checks) override {
+        journal_.record("updater.setAutomaticallyChecksForUpdates");
+        automaticChecks = checks;
+    }
+    bool sessionInProgress() const override {
+        journal_.record("updater.sessionInProgress");
+        return busy;
+    }
+    bool startUpdater(platform::UpdaterError& error) override {
+        journal_.record("updater.startUpdater");
+        if (startFailure) {
+            error.message = *startFailure;
+            return false;
+        }
+        return true;
+    }
+    void checkForUpdatesInBackground() override {
+        journal_.record("updater.checkForUpdatesInBackground");
+    }
+    platform::Updater& updater() override { return *this; }
+    void checkForUpdates() override { journal_.record("updaterController.checkForUpdates"); }
+
+    bool automaticChecks = true;
+    bool busy = false;
+    std::optional<std::string> startFailure;
+
+  private:
+    Journal& journal_;
+};
+
+// Hands out one prepared updater controller; a second request fails the test through the journal.
+class FakeUpdaterFactory final : public platform::UpdaterFactory {
+  public:
+    explicit FakeUpdaterFactory(Journal& journal)
+        : journal_(journal),
+          prepared_(std::make_unique<FakeUpdater>(journal)),
+          updater(*prepared_) {}
+    std::unique_ptr<platform::UpdaterController> makeUpdaterController() override {
+        journal_.record("updaters.makeUpdaterController");
+        return std::move(prepared_);
+    }
+
+  private:
+    Journal& journal_;
+    std::unique_ptr<FakeUpdater> prepared_;
+
+  public:
+    FakeUpdater& updater;  // stays valid while the controller that took it lives
+};
+
+}  // namespace kestrino::testing

@@ -1,0 +1,198 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/Journal.h"
+#include "platform/Toolkit.h"
+
+namespace kestrino::testing {
+
+struct ScriptCall {
+    std::string script;
+    bool hasCompletion = false;
+};
+
+class FakeWebView final : public platform::WebView {
+  public:
+    FakeWebView(Journal& journal, platform::WebViewConfiguration madeWith)
+        : configuration(std::move(madeWith)), journal_(journal) {}
+
+    void setAllowsBackForwardNavigationGestures(bool allowed) override {
+        allowsBackForwardGestures = allowed;
+    }
+    void setUnderPageBackgroundToWindowBackground() override { underPageIsWindowBackground = true; }
+
+    void loadRequest(const platform::URLRequest& request) override {
+        journal_.record("webView.loadRequest " + request.url);
+        loads.push_back(request);
+    }
+    void reload() override { journal_.record("webView.reload"); }
+    void goBack() override { journal_.record("webView.goBack"); }
+    void goForward() override { journal_.record("webView.goForward"); }
+    bool canGoBack() const override { return backAvailable; }
+    bool canGoForward() const override { return forwardAvailable; }
+    std::optional<std::string> url() const override { return currentURL; }
+    double pageZoom() const override { return zoom; }
+    void setPageZoom(double factor) override { zoom = factor; }
+
+    void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override {
+        journal_.record("webView.evaluateJavaScript");
+        scripts.push_back(ScriptCall{script, static_cast<bool>(completion)});
+    }
+
+    double estimatedProgress() const override {
+        ++progressReads;
+        return progress;
+    }
+    std::unique_ptr<platform::ObservationToken> observeEstimatedProgress(
+        ProgressObserver observer) override;
+
+    // Reports a change of estimatedProgress as the engine would, to every live observation.
+    void reportProgress(double value);
+    std::size_t liveObservations() const;
+
+    const platform::WebViewConfiguration configuration;
+    bool allowsBackForwardGestures = false;
+    bool underPageIsWindowBackground = false;
+    std::vector<platform::URLRequest> loads;
+    std::vector<ScriptCall> scripts;
+    std::optional<std::string> currentURL;
+    bool backAvailable = false;
+    bool forwardAvailable = false;
+    double zoom = 1.0;
+    double progress = 0.0;
+    mutable int progressReads = 0;
+
+  private:
+    friend class FakeObservation;
+    Journal& journal_;
+    std::shared_ptr<std::map<int, ProgressObserver>> observers_ =
+        std::make_shared<std::map<int, ProgressObserver>>();
+    int nextObserver_ = 0;
+};
+
+class FakeWindow final : public platform::Window {
+  public:
+    FakeWindow(Journal& journal, platform::WindowSpec madeWith)
+        : spec(madeWith), journal_(journal) {}
+
+    void setTitle(const std::string& newTitle) override { windowTitle = newTitle; }
+    std::string title() const override { return windowTitle; }
+    void setTitlebarAppearsTransparent(bool transparent) override {
+        titlebarTransparent = transparent;
+    }
+    void setReleasedWhenClosed(bool released) override { releasedWhenClosed = released; }
+    void setDelegate(std::weak_ptr<platform::WindowDelegate> newDelegate) override {
+        delegate = std::move(newDelegate);
+    }
+    void setMinSize(platform::Size size) override { minimum = size; }
+    platform::Size minSize() const override { return minimum; }
+    platform::Size contentSize() const override { return spec.contentRect.size; }
+    void setFrameAutosaveName(const std::string& name) override { autosaveName = name; }
+    bool setFrameUsingName(const std::string& name) override {
+        journal_.record("window.setFrameUsingName " + name);
+        return hasSavedFrame;
+    }
+    void center() override { journal_.record("window.center"); }
+    void setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
+                    platform::FailureView& failureView) override {
+        journal_.record("window.setContent");
+        contentWebView = &webView;
+        contentProgress = &progress;
+        contentFailureView = &failureView;
+    }
+    void makeKeyAndOrderFront() override {
+        journal_.record("window.makeKeyAndOrderFront");
+        visible = true;
+    }
+    bool isVisible() const override { return visible; }
+    void close() override {
+        journal_.record("window.close");
+        visible = false;
+    }
+
+    const platform::WindowSpec spec;
+    std::string windowTitle;
+    bool titlebarTransparent = false;
+    bool releasedWhenClosed = true;
+    std::weak_ptr<platform::WindowDelegate> delegate;
+    platform::Size minimum;
+    std::string autosaveName;
+    bool hasSavedFrame = false;
+    bool visible = false;
+    const platform::WebView* contentWebView = nullptr;
+    const platform::ProgressIndicator* contentProgress = nullptr;
+    const platform::FailureView* contentFailureView = nullptr;
+
+  private:
+    Journal& journal_;
+};
+
+class FakeProgressIndicator final : public platform::ProgressIndicator {
+  public:
+    explicit FakeProgressIndicator(platform::ProgressIndicatorSpec madeWith) : spec(madeWith) {}
+    void setValue(double newValue) override { currentValue = newValue; }
+    double value() const override { return currentValue; }
+    void setHidden(bool newHidden) override { hidden = newHidden; }
+    bool isHidden() const override { return hidden; }
+
+    const platform::ProgressIndicatorSpec spec;
+    double currentValue = -1.0;  // unset until the controller sets it
+    bool hidden = true;
+};
+
+class FakeFailureView final : public platform::FailureView {
+  public:
+    explicit FakeFailureView(platform::FailureViewSpec madeWith) : spec(std::move(madeWith)) {}
+    void setHidden(bool newHidden) override { hidden = newHidden; }
+    bool isHidden() const override { return hidden; }
+    void pressButton() const { spec.buttonAction(); }
+
+    const platform::FailureViewSpec spec;
+    bool hidden = false;  // a new view is visible until hidden
+};
+
+class FakeToolkit final : public platform::Toolkit {
+  public:
+    explicit FakeToolkit(Journal& journal) : journal_(journal) {}
+
+    std::shared_ptr<platform::WebView> makeWebView(
+        const platform::WebViewConfiguration& configuration) override {
+        journal_.record("toolkit.makeWebView");
+        webView = std::make_shared<FakeWebView>(journal_, configuration);
+        return webView;
+    }
+    std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override {
+        journal_.record("toolkit.makeWindow");
+        window = std::make_shared<FakeWindow>(journal_, spec);
+        window->hasSavedFrame = windowsHaveSavedFrame;
+        return window;
+    }
+    std::shared_ptr<platform::ProgressIndicator> makeProgressIndicator(
+        const platform::ProgressIndicatorSpec& spec) override {
+        journal_.record("toolkit.makeProgressIndicator");
+        progress = std::make_shared<FakeProgressIndicator>(spec);
+        return progress;
+    }
+    std::shared_ptr<platform::FailureView> makeFailureView(
+        const platform::FailureViewSpec& spec) override {
+        journal_.record("toolkit.makeFailureView");
+        failureView = std::make_shared<FakeFailureView>(spec);
+        return failureView;
+    }
+
+    bool windowsHaveSavedFrame = false;  // as if a frame was kept from an earlier run
+    std::shared_ptr<FakeWebView> webView;
+    std::shared_ptr<FakeWindow> window;
+    std::shared_ptr<FakeProgressIndicator> progress;
+    std::shared_ptr<FakeFailureView> failureView;
+
+  private:
+    Journal& journal_;
+};
+
+}  // namespace kestrino::testing

@@ -1,0 +1,331 @@
+// Launch, activation, reopen and the main window, through the platform fakes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/KestrinoApp.h"
+#include "app/KestrinoMain.h"
+#include "app/UserAgent.h"
+#include "fakes/FakePlatform.h"
+#include "kestrino/BuildSettings.h"
+#include "navigation/NavigationPolicy.h"
+
+namespace kestrino {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::FakePlatform;
+using ::testing::IsEmpty;
+
+const std::string resumeScript = "window.dispatchEvent(new Event('kestrino:native-resume'));";
+
+class KestrinoAppTest : public ::testing::Test {
+  protected:
+    std::shared_ptr<KestrinoApp> launch() {
+        auto controller = std::make_shared<KestrinoApp>(fakes.platform);
+        controller->applicationDidFinishLaunching();
+        return controller;
+    }
+
+    FakePlatform fakes;
+};
+
+TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
+    auto controller = launch();
+
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("application.setActivationPolicy 0", "updaters.makeUpdaterController",
+                            "toolkit.makeWebView", "toolkit.makeWindow",
+                            "window.setFrameUsingName KestrinoMainWindow", "window.center",
+                            "toolkit.makeProgressIndicator", "webView.observeEstimatedProgress",
+                            "toolkit.makeFailureView", "window.setContent", "updater.startUpdater",
+                            "updater.automaticallyChecksForUpdates", "updater.sessionInProgress",
+                            "updater.checkForUpdatesInBackground", "window.makeKeyAndOrderFront",
+                            "application.activateIgnoringOtherApps true",
+                            "webView.loadRequest " + NavigationPolicy::workspace()));
+    EXPECT_THAT(fakes.log.lines, IsEmpty());
+}
+
+TEST_F(KestrinoAppTest, FirstRequestIsTheWorkspaceWithProtocolCachingAndSixtySeconds) {
+    auto controller = launch();
+
+    ASSERT_EQ(fakes.toolkit.webView->loads.size(), 1u);
+    const auto& request = fakes.toolkit.webView->loads.front();
+    EXPECT_EQ(request.url, "https://" + std::string(build::serviceHost) + "/app/kestrino");
+    EXPECT_EQ(request.cachePolicy, platform::RequestCachePolicy::useProtocolCachePolicy);
+    EXPECT_EQ(static_cast<int>(request.cachePolicy), 0);
+    EXPECT_EQ(request.timeoutInterval, std::chrono::seconds(60));
+}
+
+TEST_F(KestrinoAppTest, UpdaterIsStartedOnlyWithoutTheWholeSkipArgument) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool started;
+    };
+    const std::vector<Case> cases = {
+        {{"kestrino"}, true},
+        {{"kestrino", "--skip-updates"}, false},
+        {{"kestrino", "kestrino://oauth?code=1", "--skip-updates"}, false},
+        {{"kestrino", "--Skip-Updates"}, true},
+        {{"kestrino", "--skip-updates=1"}, true},
+        {{"kestrino", "--skip-update"}, true},
+        {{"kestrino", " --skip-updates"}, true},
+        {{"kestrino", "-skip-updates"}, true},
+    };
+    for (const auto& testCase : cases) {
+        FakePlatform local;
+        local.application.commandLine = testCase.arguments;
+        auto controller = std::make_shared<KestrinoApp>(local.platform);
+        controller->applicationDidFinishLaunching();
+
+        const auto& entries = local.journal.entries();
+        const bool started =
+            std::find(entries.begin(), entries.end(), "updater.startUpdater") != entries.end();
+        EXPECT_EQ(started, testCase.started) << testCase.arguments.back();
+        EXPECT_THAT(local.log.lines, IsEmpty()) << testCase.arguments.back();
+        // The window opens and the workspace loads either way.
+        EXPECT_TRUE(local.toolkit.window->visible);
+        EXPECT_EQ(local.toolkit.webView->loads.size(), 1u);
+    }
+}
+
+TEST_F(KestrinoAppTest, FailedUpdaterStartLogsOneLineWithoutTheErrorAndLaunchGoesOn) {
+    fakes.updaters.updater.startFailure = "secret reason from the updater";
+    auto controller = launch();
+
+    EXPECT_THAT(fakes.log.lines,
+                ElementsAre("Kestrino could not start its automatic update check."));
+    const auto entries = fakes.journal.entries();
+    const auto start = std::find(entries.begin(), entries.end(), "updater.startUpdater");
+    ASSERT_NE(start, entries.end());
+    EXPECT_THAT(std::vector<std::string>(start, entries.end()),
+                ElementsAre("updater.startUpdater", "window.makeKeyAndOrderFront",
+                            "application.activateIgnoringOtherApps true",
+                            "webView.loadRequest " + NavigationPolicy::workspace()));
+}
+
+TEST_F(KestrinoAppTest, MainWindowIsBuiltAsLaidDownAndNotShownBeforeTheLaunchShowsIt) {
+    auto controller = std::make_shared<KestrinoApp>(fakes.platform);
+    // Stop the launch right after the window is built: the updater start is the next step.
+    fakes.application.commandLine = {"kestrino", "--skip-updates"};
+    controller->applicationDidFinishLaunching();
+
+    const auto& webView = *fakes.toolkit.webView;
+    EXPECT_TRUE(webView.configuration.usesPersistentWebsiteData);
+    EXPECT_EQ(webView.configuration.applicationNameForUserAgent,
+              userAgentApplicationName(build::version));
+    EXPECT_FALSE(webView.configuration.javaScriptCanOpenWindowsAutomatically);
+    EXPECT_TRUE(webView.allowsBackForwardGestures);
+    EXPECT_TRUE(webView.underPageIsWindowBackground);
+
+    const auto& window = *fakes.toolkit.window;
+    EXPECT_EQ(window.spec.contentRect, (platform::Rect{0, 0, platform::Size{1180, 800}}));
+    EXPECT_TRUE(window.spec.titled && window.spec.closable && window.spec.miniaturizable &&
+                window.spec.resizable && window.spec.fullSizeContentView);
+    EXPECT_EQ(window.windowTitle, "Kestrino");
+    EXPECT_TRUE(window.titlebarTransparent);
+    EXPECT_FALSE(window.releasedWhenClosed);
+    EXPECT_EQ(window.minimum, (platform::Size{640, 480}));
+    EXPECT_EQ(window.autosaveName, "KestrinoMainWindow");
+    EXPECT_EQ(window.contentWebView, fakes.toolkit.webView.get());
+    EXPECT_EQ(window.contentProgress, fakes.toolkit.progress.get());
+    EXPECT_EQ(window.contentFailureView, fakes.toolkit.failureView.get());
+
+    const auto& progress = *fakes.toolkit.progress;
+    EXPECT_EQ(progress.spec.minValue, 0.0);
+    EXPECT_EQ(progress.spec.maxValue, 1.0);
+    EXPECT_EQ(progress.spec.height, 2);
+    EXPECT_EQ(progress.currentValue, 0.0);
+    EXPECT_FALSE(progress.hidden);
+
+    const auto& failure = *fakes.toolkit.failureView;
+    EXPECT_TRUE(failure.hidden);
+    EXPECT_EQ(failure.spec.title, "Kestrinoに接続できません");
+    EXPECT_EQ(failure.spec.titleFontSize, 20);
+    EXPECT_EQ(failure.spec.message,
+              "ネットワークを確認して、もう一度お試しください。\n保存済みの記録は削除されません。");
+    EXPECT_EQ(failure.spec.buttonTitle, "再接続");
+    EXPECT_EQ(failure.spec.stackSpacing, 16);
+    EXPECT_EQ(failure.spec.stackMargin, 48);
+}
+
+TEST_F(KestrinoAppTest, SavedFrameIsRestoredInsteadOfCentring) {
+    fakes.toolkit.windowsHaveSavedFrame = true;
+    auto controller = launch();
+
+    const auto& entries = fakes.journal.entries();
+    EXPECT_NE(
+        std::find(entries.begin(), entries.end(), "window.setFrameUsingName KestrinoMainWindow"),
+        entries.end());
+    EXPECT_EQ(std::find(entries.begin(), entries.end(), "window.center"), entries.end());
+}
+
+TEST(UserAgentApplicationName, FollowsTheVersionOrFallsBack) {
+    EXPECT_EQ(userAgentApplicationName(std::string_view("2.3.4")), "KestrinoMac/2.3.4");
+    EXPECT_EQ(userAgentApplicationName(std::nullopt), "KestrinoMac/1.0.0");
+    EXPECT_EQ(userAgentApplicationName(std::string_view("")), "KestrinoMac/1.0.0");
+}
+
+TEST_F(KestrinoAppTest, ActivationBeforeTheWebViewExistsDoesNothing) {
+    auto controller = std::make_shared<KestrinoApp>(fakes.platform);
+    controller->applicationDidBecomeActive();
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+}
+
+TEST_F(KestrinoAppTest, ActivationSendsTheResumeEventOnlyWhileTheWorkspaceIsShown) {
+    auto controller = launch();
+    auto& webView = *fakes.toolkit.webView;
+    struct Case {
+        std::optional<std::string> shown;
+        bool sendsResume;
+    };
+    const std::string workspace = NavigationPolicy::workspace();
+    const std::vector<Case> cases = {
+        {workspace, true},
+        {workspace + "/channel/7?tab=files#top", true},
+        {std::nullopt, false},
+        {"about:blank", false},
+        {NavigationPolicy::origin() + "/help", false},
+        {"https://example.org/app/kestrino", false},
+    };
+    for (const auto& testCase : cases) {
+        webView.currentURL = testCase.shown;
+        webView.scripts.clear();
+        fakes.journal.clear();
+
+        controller->applicationDidBecomeActive();
+
+        if (testCase.sendsResume) {
+            ASSERT_EQ(webView.scripts.size(), 1u) << testCase.shown.value_or("(none)");
+            EXPECT_EQ(webView.scripts[0].script, resumeScript);
+            // Fire and forget: no completion is handed in.
+            EXPECT_FALSE(webView.scripts[0].hasCompletion);
+            EXPECT_THAT(fakes.journal.entries(), ElementsAre("webView.evaluateJavaScript"));
+        } else {
+            EXPECT_THAT(webView.scripts, IsEmpty()) << testCase.shown.value_or("(none)");
+            EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+        }
+    }
+}
+
+TEST_F(KestrinoAppTest, ReopenBringsTheSameWindowBackWithoutReloadingAndAnswersTrue) {
+    auto controller = launch();
+    auto window = fakes.toolkit.window;
+    window->close();
+    fakes.journal.clear();
+
+    for (const bool hasVisibleWindows : {false, true}) {
+        EXPECT_TRUE(controller->applicationShouldHandleReopen(hasVisibleWindows));
+        EXPECT_THAT(fakes.journal.take(),
+                    ElementsAre("window.makeKeyAndOrderFront",
+                                "application.activateIgnoringOtherApps true"));
+    }
+    EXPECT_EQ(fakes.toolkit.window, window);
+    EXPECT_TRUE(window->visible);
+    EXPECT_EQ(fakes.toolkit.webView->loads.size(), 1u);
+}
+
+TEST_F(KestrinoAppTest, ShowWindowBringsTheWindowToTheFront) {
+    auto controller = launch();
+    fakes.journal.clear();
+    controller->showWindow(nullptr);
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.makeKeyAndOrderFront",
+                                                     "application.activateIgnoringOtherApps true"));
+}
+
+TEST_F(KestrinoAppTest, ReopenBeforeTheWindowExistsStillActivates) {
+    auto controller = std::make_shared<KestrinoApp>(fakes.platform);
+    EXPECT_TRUE(controller->applicationShouldHandleReopen(false));
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("application.activateIgnoringOtherApps true"));
+}
+
+TEST_F(KestrinoAppTest, ProgressChangesReachTheBarOnlyThroughTheMainQueueAndAreReadAfresh) {
+    auto controller = launch();
+    auto& webView = *fakes.toolkit.webView;
+    auto& bar = *fakes.toolkit.progress;
+    fakes.mainQueue.runUntilIdle();
+
+    webView.reportProgress(0.3);
+    // The handler itself touches no view.
+    EXPECT_EQ(bar.currentValue, 0.0);
+    EXPECT_EQ(fakes.mainQueue.pendingCount(), 1u);
+
+    // The task shows the progress at the time it runs, not the value of the change.
+    webView.progress = 0.6;
+    fakes.mainQueue.runUntilIdle();
+    EXPECT_EQ(bar.currentValue, 0.6);
+    EXPECT_FALSE(bar.hidden);
+
+    webView.reportProgress(1.0);
+    fakes.mainQueue.runUntilIdle();
+    EXPECT_EQ(bar.currentValue, 1.0);
+    EXPECT_TRUE(bar.hidden);
+
+    // A new load shows the bar again as soon as its progress drops below 1.0.
+    webView.reportProgress(0.1);
+    fakes.mainQueue.runUntilIdle();
+    EXPECT_FALSE(bar.hidden);
+    EXPECT_EQ(bar.currentValue, 0.1);
+}
+
+TEST_F(KestrinoAppTest, ProgressTaskDoesNothingOnceTheControllerIsGone) {
+    auto controller = launch();
+    auto webView = fakes.toolkit.webView;
+    auto bar = fakes.toolkit.progress;
+    webView->reportProgress(0.5);
+    controller.reset();
+    const int readsBefore = webView->progressReads;
+
+    fakes.mainQueue.runUntilIdle();
+
+    EXPECT_EQ(bar->currentValue, 0.0);
+    EXPECT_EQ(webView->progressReads, readsBefore);
+    // The observation ended with the controller.
+    EXPECT_EQ(webView->liveObservations(), 0u);
+}
+
+TEST_F(KestrinoAppTest, ReconnectButtonHidesTheFailureViewAndReloadsOrLoadsTheWorkspace) {
+    auto controller = launch();
+    auto& webView = *fakes.toolkit.webView;
+    auto& failure = *fakes.toolkit.failureView;
+
+    webView.currentURL = NavigationPolicy::workspace() + "?room=1";
+    failure.hidden = false;
+    fakes.journal.clear();
+    failure.pressButton();
+    EXPECT_TRUE(failure.hidden);
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("webView.reload"));
+
+    for (const auto& shown :
+         {std::optional<std::string>(), std::optional<std::string>("about:blank")}) {
+        webView.currentURL = shown;
+        failure.hidden = false;
+        failure.pressButton();
+        EXPECT_TRUE(failure.hidden);
+        EXPECT_THAT(fakes.journal.take(),
+                    ElementsAre("webView.loadRequest " + NavigationPolicy::workspace()));
+        EXPECT_EQ(webView.loads.back().timeoutInterval, std::chrono::seconds(60));
+    }
+}
+
+TEST(KestrinoMainTest, OwnsTheControllerForTheWholeRunAndReturnsZero) {
+    FakePlatform fakes;
+    bool delegateAliveDuringRun = false;
+    fakes.application.onRun = [&] {
+        auto delegate = fakes.application.delegate.lock();
+        delegateAliveDuringRun = delegate != nullptr;
+        if (delegate) {
+            delegate->applicationDidFinishLaunching();
+        }
+    };
+
+    EXPECT_EQ(KestrinoMain::main(fakes.platform), 0);
+
+    EXPECT_TRUE(delegateAliveDuringRun);
+    // Released once the event loop has returned.
+    EXPECT_TRUE(fakes.application.delegate.expired());
+    EXPECT_EQ(fakes.journal.entries().front(), "application.setDelegate");
+    EXPECT_EQ(fakes.journal.entries().at(1), "application.run");
+}
+
+}  // namespace
+}  // namespace kestrino
