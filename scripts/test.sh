@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Kestrino with warnings as errors and runs every test: unit tests, checks of the sources
+# and data files, and the end-to-end cases with the real binary under Xvfb.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KESTRINO_TEST_BUILD_DIR:-$root/build-test}"
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRINO_WARNINGS_AS_ERRORS=ON
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j"$(nproc)"

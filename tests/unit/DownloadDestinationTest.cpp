@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "downloads/DownloadDestination.h"
+#include "navigation/RandomUUID.h"
+
+namespace kestrino {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DownloadDestinationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("kestrino-destination-" + randomUUIDString());
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    static void write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+    }
+
+    fs::path folder;
+};
+
+TEST_F(DownloadDestinationTest, TemporaryIsAHiddenFreshNameBesideTheChosenFile) {
+    const DownloadDestination one(folder / "report.csv");
+    const DownloadDestination two(folder / "report.csv");
+    const std::regex name(
+        R"(\.kestrino-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\.download)");
+
+    for (const auto* destination : {&one, &two}) {
+        EXPECT_EQ(destination->final(), folder / "report.csv");
+        EXPECT_EQ(destination->temporary().parent_path(), folder);
+        EXPECT_TRUE(std::regex_match(destination->temporary().filename().string(), name))
+            << destination->temporary();
+    }
+    EXPECT_NE(one.temporary(), two.temporary());
+}
+
+TEST_F(DownloadDestinationTest, CommitMovesOntoAFreeName) {
+    const DownloadDestination destination(folder / "new.csv");
+    write(destination.temporary(), "a,b\n");
+
+    EXPECT_FALSE(destination.commit());
+    EXPECT_EQ(read(folder / "new.csv"), "a,b\n");
+    EXPECT_FALSE(fs::exists(destination.temporary()));
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(DownloadDestinationTest, CommitReplacesAnExistingFileAndLeavesNoBackup) {
+    write(folder / "old.csv", "old content");
+    const DownloadDestination destination(folder / "old.csv");
+    write(destination.temporary(), "new content");
+
+    EXPECT_FALSE(destination.commit());
+    EXPECT_EQ(read(folder / "old.csv"), "new content");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(DownloadDestinationTest, CommitOfAVanishedTemporaryFailsAndKeepsTheOldFile) {
+    write(folder / "kept.csv", "keep me");
+    const DownloadDestination destination(folder / "kept.csv");
+
+    const auto error = destination.commit();
+    EXPECT_TRUE(error);
+    EXPECT_EQ(read(folder / "kept.csv"), "keep me");
+
+    destination.discard();  // nothing to remove: no effect, no report
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(DownloadDestinationTest, DiscardRemovesOnlyTheTemporaryFile) {
+    write(folder / "chosen.csv", "existing");
+    const DownloadDestination destination(folder / "chosen.csv");
+    write(destination.temporary(), "partial");
+
+    destination.discard();
+    EXPECT_FALSE(fs::exists(destination.temporary()));
+    EXPECT_EQ(read(folder / "chosen.csv"), "existing");
+}
+
+}  // namespace
+}  // namespace kestrino
