@@ -11,12 +11,33 @@ GObjectPtr<GtkWidget> sink(GtkWidget* widget) {
     return GObjectPtr<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(widget)));
 }
 
+// GTK's progress bar is thicker than a load indicator should be; this thins it to the requested
+// height and lets it lie flat on the page.
+void installProgressStyle(GtkWidget* widget, int height) {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    GObjectPtr<GtkCssProvider> provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    const std::string css =
+        ".kestrino-load-progress, .kestrino-load-progress trough, "
+        ".kestrino-load-progress progress { min-height: " +
+        std::to_string(height) +
+        "px; border-radius: 0; border: none; padding: 0; margin: 0; }"
+        " .kestrino-load-progress trough { background: none; }";
+    gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1);
+    gtk_style_context_add_provider_for_display(gtk_widget_get_display(widget),
+                                               GTK_STYLE_PROVIDER(provider.get()),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 }  // namespace
 
 GtkProgressIndicator::GtkProgressIndicator(const platform::ProgressIndicatorSpec& spec)
     : widget_(sink(gtk_progress_bar_new())), minValue_(spec.minValue), maxValue_(spec.maxValue) {
-    gtk_widget_add_css_class(widget_.get(), "osd");
     gtk_widget_add_css_class(widget_.get(), "kestrino-load-progress");
+    installProgressStyle(widget_.get(), spec.height);
     gtk_widget_set_valign(widget_.get(), GTK_ALIGN_START);
     gtk_widget_set_hexpand(widget_.get(), TRUE);
     gtk_widget_set_size_request(widget_.get(), -1, spec.height);
