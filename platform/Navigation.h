@@ -12,7 +12,7 @@ struct FrameInfo {
 };
 
 struct NavigationAction {
-    std::string requestURL;
+    std::optional<std::string> requestURL;  // absent when the request has no address
     FrameInfo sourceFrame;
     std::optional<FrameInfo> targetFrame;  // absent: the page asked for a new window
     bool shouldPerformDownload = false;    // the link carried the download attribute

@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "platform/MainQueue.h"
 #include "platform/SettingsStore.h"
+#include "platform/SignInSession.h"
 #include "platform/SystemLog.h"
 #include "platform/Toolkit.h"
 #include "platform/Updater.h"
@@ -19,6 +20,7 @@ struct Platform {
     SystemLog& log;
     Toolkit& toolkit;
     UpdaterFactory& updaters;
+    SignInSessions& signInSessions;
 };
 
 }  // namespace kestrino::platform

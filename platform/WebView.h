@@ -5,9 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/Navigation.h"
 #include "platform/URLRequest.h"
 
 namespace kestrino::platform {
+
+class NavigationDelegate;
+class UIDelegate;
 
 struct WebViewConfiguration {
     bool usesPersistentWebsiteData = true;  // cookies and storage survive restarts
@@ -33,11 +37,17 @@ class WebView {
 
     virtual ~WebView() = default;
 
+    // The controller is held weakly: a callback arriving after it is gone gets the safe answer
+    // (cancel a navigation, no new window).
+    virtual void setNavigationDelegate(std::weak_ptr<NavigationDelegate> delegate) = 0;
+    virtual void setUIDelegate(std::weak_ptr<UIDelegate> delegate) = 0;
     virtual void setAllowsBackForwardNavigationGestures(bool allowed) = 0;
     // The window's own background colour is shown wherever the page leaves the view uncovered.
     virtual void setUnderPageBackgroundToWindowBackground() = 0;
 
     virtual void loadRequest(const URLRequest& request) = 0;
+    // Loads the request of an action that is being decided, unchanged, in this view.
+    virtual void loadActionRequest(const NavigationAction& action) = 0;
     virtual void reload() = 0;
     virtual void goBack() = 0;
     virtual void goForward() = 0;

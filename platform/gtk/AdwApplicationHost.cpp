@@ -96,10 +96,21 @@ void AdwApplicationHost::activate(GApplication*, gpointer self) {
     static_cast<AdwApplicationHost*>(self)->launchOrReopen();
 }
 
-void AdwApplicationHost::open(GApplication*, GFile**, gint, const gchar*, gpointer self) {
-    // Addresses handed to a launch are not acted on here: the launch or reopen goes ahead as if
-    // the application had been started without them.
-    static_cast<AdwApplicationHost*>(self)->launchOrReopen();
+void AdwApplicationHost::open(GApplication*, GFile** files, gint count, const gchar*,
+                              gpointer data) {
+    auto* self = static_cast<AdwApplicationHost*>(data);
+    if (!self->launched_) {
+        // Addresses given to the very first launch have nobody waiting for them: the application
+        // starts as if it had been launched without them.
+        self->launchOrReopen();
+        return;
+    }
+    for (gint index = 0; index < count; ++index) {
+        GCharPtr uri(g_file_get_uri(files[index]));
+        if (uri && self->addressHandler_) {
+            self->addressHandler_(uri.get());
+        }
+    }
 }
 
 void AdwApplicationHost::launchOrReopen() {

@@ -2,6 +2,7 @@
 
 #include <adwaita.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ class AdwApplicationHost final : public platform::Application {
     void activateIgnoringOtherApps(bool ignoringOtherApps) override;
     std::vector<std::string> arguments() const override;
 
+    // Receives the addresses that a later launch hands to the running instance.
+    void setAddressHandler(std::function<void(const std::string&)> handler) {
+        addressHandler_ = std::move(handler);
+    }
+
   private:
     static void startup(GApplication* application, gpointer self);
     static void activate(GApplication* application, gpointer self);
@@ -44,6 +50,7 @@ class AdwApplicationHost final : public platform::Application {
     std::vector<std::string> arguments_;
     GObjectPtr<AdwApplication> application_;
     std::weak_ptr<platform::ApplicationDelegate> delegate_;
+    std::function<void(const std::string&)> addressHandler_;
     bool launched_ = false;
     bool wasActive_ = false;
     guint activationCheckSource_ = 0;

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/NavigationDelegate.h"
+
 namespace kestrino::gtk {
 
 namespace {
@@ -139,9 +141,40 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent, const ch
     return TRUE;
 }
 
-GtkWidget* WebKitWebViewHost::createRequested(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+GtkWidget* WebKitWebViewHost::createRequested(WebKitWebView*, WebKitNavigationAction* action,
+                                              gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    if (auto delegate = self->uiDelegate_.lock()) {
+        platform::NavigationAction request;
+        WebKitURIRequest* uriRequest = webkit_navigation_action_get_request(action);
+        const char* uri = uriRequest ? webkit_uri_request_get_uri(uriRequest) : nullptr;
+        if (uri && *uri) {
+            request.requestURL = uri;
+        }
+        self->actionBeingDecided_ = action;
+        delegate->createWebView(*self, request);
+        self->actionBeingDecided_ = nullptr;
+    }
     // Kestrino never opens a second window or web view.
     return nullptr;
+}
+
+void WebKitWebViewHost::loadActionRequest(const platform::NavigationAction&) {
+    // Only an action that is being answered has a request to load; WebKit then navigates this
+    // view with it as an ordinary navigation.
+    if (actionBeingDecided_) {
+        webkit_web_view_load_request(view_.get(),
+                                     webkit_navigation_action_get_request(actionBeingDecided_));
+    }
+}
+
+void WebKitWebViewHost::setNavigationDelegate(
+    std::weak_ptr<platform::NavigationDelegate> delegate) {
+    navigationDelegate_ = std::move(delegate);
+}
+
+void WebKitWebViewHost::setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) {
+    uiDelegate_ = std::move(delegate);
 }
 
 void WebKitWebViewHost::reload() {

@@ -16,10 +16,13 @@ class WebKitWebViewHost final : public platform::WebView {
 
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
 
+    void setNavigationDelegate(std::weak_ptr<platform::NavigationDelegate> delegate) override;
+    void setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) override;
     void setAllowsBackForwardNavigationGestures(bool allowed) override;
     void setUnderPageBackgroundToWindowBackground() override;
 
     void loadRequest(const platform::URLRequest& request) override;
+    void loadActionRequest(const platform::NavigationAction& action) override;
     void reload() override;
     void goBack() override;
     void goForward() override;
@@ -47,6 +50,10 @@ class WebKitWebViewHost final : public platform::WebView {
     void stopLoadTimeout();
 
     GObjectPtr<WebKitWebView> view_;
+    std::weak_ptr<platform::NavigationDelegate> navigationDelegate_;
+    std::weak_ptr<platform::UIDelegate> uiDelegate_;
+    // The engine's action while its new-window request is being answered.
+    WebKitNavigationAction* actionBeingDecided_ = nullptr;
     guint loadTimeoutSource_ = 0;
     bool loadTimedOut_ = false;
 };

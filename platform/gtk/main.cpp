@@ -8,6 +8,7 @@
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GioDesktop.h"
 #include "platform/gtk/GtkMainQueue.h"
+#include "platform/gtk/GtkSignInSessions.h"
 #include "platform/gtk/GtkToolkit.h"
 #include "platform/gtk/KeyFileSettingsStore.h"
 #include "platform/gtk/StructuredSystemLog.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     using namespace kestrino;
     gtk::AdwApplicationHost application(argc, argv);
     gtk::KeyFileSettingsStore settings(userPath(g_get_user_config_dir(), "settings.ini"));
-    gtk::GioDesktop desktop;
+    gtk::GioDesktop desktop(application.gtkApplication());
     gtk::GtkMainQueue mainQueue;
     gtk::StructuredSystemLog log;
     gtk::GtkToolkit toolkit(
@@ -34,7 +35,11 @@ int main(int argc, char** argv) {
         gtk::WebsiteDataLocations{userPath(g_get_user_data_dir(), "website-data"),
                                   userPath(g_get_user_cache_dir(), "website-cache")});
     gtk::UnconfiguredUpdaterFactory updaters(settings);
+    gtk::GtkSignInSessions signInSessions;
+    application.setAddressHandler(
+        [&signInSessions](const std::string& address) { signInSessions.deliver(address); });
 
-    platform::Platform platform{application, desktop, mainQueue, settings, log, toolkit, updaters};
+    platform::Platform platform{application, desktop, mainQueue, settings,
+                                log,         toolkit, updaters,  signInSessions};
     return KestrinoMain::main(platform);
 }

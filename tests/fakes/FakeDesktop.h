@@ -51,7 +51,15 @@ class FakeDesktop final : public platform::Desktop {
         journal_.record("desktop.openURL " + url);
         return opensSucceed;
     }
+    void beginSheetAlert(const platform::Alert& alert,
+                         std::function<void(int)> completion) override {
+        journal_.record("desktop.beginSheetAlert " + alert.messageText);
+        alerts.push_back(alert);
+        alertCompletions.push_back(std::move(completion));
+    }
     bool opensSucceed = true;
+    std::vector<platform::Alert> alerts;
+    std::vector<std::function<void(int)>> alertCompletions;
 
   private:
     Journal& journal_;
@@ -134,6 +142,52 @@ class FakeUpdaterFactory final : public platform::UpdaterFactory {
 
   public:
     FakeUpdater& updater;  // stays valid while the controller that took it lives
+};
+
+}  // namespace kestrino::testing
+
+namespace kestrino::testing {
+
+class FakeSignInSession final : public platform::SignInSession {
+  public:
+    FakeSignInSession(Journal& journal, int number, bool starts)
+        : journal_(journal), number_(number), starts_(starts) {}
+    bool start() override {
+        journal_.record("session" + std::to_string(number_) + ".start");
+        return starts_;
+    }
+    void cancel() override { journal_.record("session" + std::to_string(number_) + ".cancel"); }
+
+  private:
+    Journal& journal_;
+    int number_;
+    bool starts_;
+};
+
+// Records every session made; a test completes one by its number.
+class FakeSignInSessions final : public platform::SignInSessions {
+  public:
+    explicit FakeSignInSessions(Journal& journal) : journal_(journal) {}
+    std::unique_ptr<platform::SignInSession> makeSession(const std::string& url,
+                                                         const std::string& callbackScheme,
+                                                         Completion completion) override {
+        const int number = static_cast<int>(made.size()) + 1;
+        journal_.record("signIn.makeSession" + std::to_string(number) + " " + url + " " +
+                        callbackScheme);
+        made.push_back(Made{url, callbackScheme, std::move(completion)});
+        return std::make_unique<FakeSignInSession>(journal_, number, sessionsStart);
+    }
+
+    struct Made {
+        std::string url;
+        std::string callbackScheme;
+        Completion completion;
+    };
+    std::vector<Made> made;
+    bool sessionsStart = true;
+
+  private:
+    Journal& journal_;
 };
 
 }  // namespace kestrino::testing

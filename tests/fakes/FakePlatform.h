@@ -16,7 +16,9 @@ struct FakePlatform {
     FakeSystemLog log;
     FakeToolkit toolkit{journal};
     FakeUpdaterFactory updaters{journal};
-    platform::Platform platform{application, desktop, mainQueue, settings, log, toolkit, updaters};
+    FakeSignInSessions signInSessions{journal};
+    platform::Platform platform{application, desktop, mainQueue, settings,
+                                log,         toolkit, updaters,  signInSessions};
 };
 
 }  // namespace kestrino::testing

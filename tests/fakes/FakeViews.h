@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fakes/Journal.h"
+#include "platform/NavigationDelegate.h"
 #include "platform/Toolkit.h"
 
 namespace kestrino::testing {
@@ -21,6 +22,12 @@ class FakeWebView final : public platform::WebView {
     FakeWebView(Journal& journal, platform::WebViewConfiguration madeWith)
         : configuration(std::move(madeWith)), journal_(journal) {}
 
+    void setNavigationDelegate(std::weak_ptr<platform::NavigationDelegate> delegate) override {
+        navigationDelegate = std::move(delegate);
+    }
+    void setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) override {
+        uiDelegate = std::move(delegate);
+    }
     void setAllowsBackForwardNavigationGestures(bool allowed) override {
         allowsBackForwardGestures = allowed;
     }
@@ -29,6 +36,9 @@ class FakeWebView final : public platform::WebView {
     void loadRequest(const platform::URLRequest& request) override {
         journal_.record("webView.loadRequest " + request.url);
         loads.push_back(request);
+    }
+    void loadActionRequest(const platform::NavigationAction& action) override {
+        journal_.record("webView.loadActionRequest " + action.requestURL.value_or("(none)"));
     }
     void reload() override { journal_.record("webView.reload"); }
     void goBack() override { journal_.record("webView.goBack"); }
@@ -56,6 +66,8 @@ class FakeWebView final : public platform::WebView {
     std::size_t liveObservations() const;
 
     const platform::WebViewConfiguration configuration;
+    std::weak_ptr<platform::NavigationDelegate> navigationDelegate;
+    std::weak_ptr<platform::UIDelegate> uiDelegate;
     bool allowsBackForwardGestures = false;
     bool underPageIsWindowBackground = false;
     std::vector<platform::URLRequest> loads;

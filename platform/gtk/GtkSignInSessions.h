@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/SignInSession.h"
+
+namespace kestrino::gtk {
+
+// A sign-in in the user's default browser. The service's last redirect goes to the callback
+// scheme, whose handler is this application's desktop file: the desktop launches the application
+// with the address, the single instance forwards it here, and deliver() completes the session.
+// Any local program can send such an address; only one that arrives while a session runs is
+// passed on, and the address itself is judged by the address policy.
+class GtkSignInSessions final : public platform::SignInSessions {
+  public:
+    std::unique_ptr<platform::SignInSession> makeSession(const std::string& url,
+                                                         const std::string& callbackScheme,
+                                                         Completion completion) override;
+
+    // An address handed to the application; dropped unless a session runs and it has that
+    // session's callback scheme.
+    void deliver(const std::string& address);
+
+  private:
+    class Session;
+    struct Running {
+        std::uint64_t id = 0;
+        std::string callbackScheme;
+        Completion completion;
+    };
+    void end(std::uint64_t id);
+
+    std::optional<Running> running_;
+    std::uint64_t nextID_ = 1;
+};
+
+}  // namespace kestrino::gtk
