@@ -8,6 +8,7 @@
 #include "navigation/AuthenticationFlow.h"
 #include "platform/Application.h"
 #include "platform/Download.h"
+#include "platform/NavigationDelegate.h"
 #include "platform/Platform.h"
 #include "platform/Sender.h"
 #include "platform/SignInSession.h"
@@ -20,7 +21,9 @@ namespace kestrino {
 // The one controller: the application's delegate and the owner of the window, the web view and
 // everything the run keeps. It lives on the main thread; asynchronous work holds it weakly.
 class KestrinoApp final : public std::enable_shared_from_this<KestrinoApp>,
-                          public platform::ApplicationDelegate {
+                          public platform::ApplicationDelegate,
+                          public platform::NavigationDelegate,
+                          public platform::UIDelegate {
   public:
     explicit KestrinoApp(platform::Platform& platform);
     KestrinoApp(const KestrinoApp&) = delete;
@@ -31,11 +34,29 @@ class KestrinoApp final : public std::enable_shared_from_this<KestrinoApp>,
     void applicationDidBecomeActive() override;
     bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
 
+    // Navigation decisions of the web view.
+    void decidePolicyForNavigationAction(
+        platform::WebView& webView, const platform::NavigationAction& action,
+        platform::CompletionHandler<platform::NavigationActionPolicy> decisionHandler) override;
+    void decidePolicyForNavigationResponse(
+        platform::WebView& webView, const platform::NavigationResponse& response,
+        platform::CompletionHandler<platform::NavigationResponsePolicy> decisionHandler) override;
+    void createWebView(platform::WebView& webView,
+                       const platform::NavigationAction& action) override;
+
     // Menu commands.
     void showWindow(platform::Sender sender);
     void reload(platform::Sender sender);
 
   private:
+    // Sign-in in the user's browser.
+    void beginAuthentication(const std::string& url);
+    void cancelAuthentication();
+    void restoreLoginAfterCancellation();
+    void authenticationDidComplete(const AuthenticationFlow::Attempt& attempt,
+                                   const std::optional<std::string>& callbackURL);
+    void loadWorkspaceAddress(const std::string& url);
+
     void buildMainMenu();
     void makeWindow();
     void startUpdatesUnlessSkipped();

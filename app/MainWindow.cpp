@@ -21,6 +21,8 @@ void KestrinoApp::makeWindow() {
     configuration.javaScriptCanOpenWindowsAutomatically = false;
 
     webView = platform_.toolkit.makeWebView(configuration);
+    webView->setNavigationDelegate(weak_from_this());
+    webView->setUIDelegate(weak_from_this());
     webView->setAllowsBackForwardNavigationGestures(true);
     webView->setUnderPageBackgroundToWindowBackground();
 

@@ -70,6 +70,19 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
     view_ = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "network-session", session, "settings", settings.get(), nullptr))));
 
+    // The click reporter runs in its own script world, out of the page's reach.
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_.get());
+    WebKitUserScript* reporter = webkit_user_script_new_for_world(
+        clickReporterScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, clickReporterWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, reporter);
+    webkit_user_script_unref(reporter);
+    webkit_user_content_manager_register_script_message_handler(content, clickReporterHandler,
+                                                                clickReporterWorld);
+    const std::string signal = std::string("script-message-received::") + clickReporterHandler;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(clickReported), this);
+
+    g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(decidePolicy), this);
     g_signal_connect(view_.get(), "load-changed", G_CALLBACK(loadChanged), this);
     g_signal_connect(view_.get(), "load-failed", G_CALLBACK(loadFailed), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(createRequested), this);
@@ -77,6 +90,8 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
 
 WebKitWebViewHost::~WebKitWebViewHost() {
     stopLoadTimeout();
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_.get()),
+                                         this);
     g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
 
@@ -97,6 +112,7 @@ void WebKitWebViewHost::loadRequest(const platform::URLRequest& request) {
     // WebKit's normal behaviour, and the timeout is kept here.
     GObjectPtr<WebKitURIRequest> uriRequest =
         GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(request.url.c_str()));
+    facts_.noteOwnLoad(webkit_uri_request_get_uri(uriRequest.get()));
     webkit_web_view_load_request(view_.get(), uriRequest.get());
     startLoadTimeout(request.timeoutInterval);
 }
@@ -131,9 +147,18 @@ void WebKitWebViewHost::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpoin
     }
 }
 
-gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent, const char*, GError*,
+gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError*,
                                        gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
+    // A navigation whose decision waited for a response that never came was the main frame's
+    // (only the main frame reports failures here): decide it now, so an outside address that
+    // cannot be reached from here still opens in the browser.
+    if (uri) {
+        if (auto deferred = self->facts_.takeDeferred(uri)) {
+            deferred->targetFrame = platform::FrameInfo{std::nullopt, true};
+            self->askAction(*deferred);
+        }
+    }
     self->stopLoadTimeout();
     self->loadTimedOut_ = false;
     // Returning TRUE keeps WebKit from drawing its own English error page; the application shows
@@ -175,6 +200,147 @@ void WebKitWebViewHost::setNavigationDelegate(
 
 void WebKitWebViewHost::setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) {
     uiDelegate_ = std::move(delegate);
+}
+
+namespace {
+
+std::string stringProperty(JSCValue* object, const char* name) {
+    GObjectPtr<JSCValue> value =
+        GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+    if (!value || !jsc_value_is_string(value.get())) {
+        return std::string();
+    }
+    GCharPtr text(jsc_value_to_string(value.get()));
+    return text ? std::string(text.get()) : std::string();
+}
+
+bool booleanProperty(JSCValue* object, const char* name) {
+    GObjectPtr<JSCValue> value =
+        GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+    return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+}
+
+}  // namespace
+
+void WebKitWebViewHost::clickReported(WebKitUserContentManager*, JSCValue* message, gpointer data) {
+    if (!message || !jsc_value_is_object(message)) {
+        return;
+    }
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    self->facts_.noteClick(NavigationFacts::Click{
+        stringProperty(message, "href"), booleanProperty(message, "download"),
+        stringProperty(message, "target"), booleanProperty(message, "top"),
+        stringProperty(message, "frameUrl")});
+}
+
+gboolean WebKitWebViewHost::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+            self->decideAction(decision, false);
+            return TRUE;
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            self->decideAction(decision, true);
+            return TRUE;
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            self->decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+            return TRUE;
+    }
+    return FALSE;
+}
+
+platform::NavigationActionPolicy WebKitWebViewHost::askAction(
+    const platform::NavigationAction& action) {
+    auto delegate = navigationDelegate_.lock();
+    if (!delegate) {
+        return platform::NavigationActionPolicy::cancel;
+    }
+    // The answer must come before the call returns; one that does not counts as cancel, and a
+    // late one lands in the shared slot, harmlessly.
+    auto answer = std::make_shared<std::optional<platform::NavigationActionPolicy>>();
+    delegate->decidePolicyForNavigationAction(
+        *this, action,
+        platform::CompletionHandler<platform::NavigationActionPolicy>(
+            [answer](platform::NavigationActionPolicy policy) { *answer = policy; }));
+    return answer->value_or(platform::NavigationActionPolicy::cancel);
+}
+
+void WebKitWebViewHost::applyActionPolicy(WebKitPolicyDecision* decision,
+                                          platform::NavigationActionPolicy policy) {
+    switch (policy) {
+        case platform::NavigationActionPolicy::allow:
+            webkit_policy_decision_use(decision);
+            return;
+        case platform::NavigationActionPolicy::download:
+            webkit_policy_decision_download(decision);
+            return;
+        case platform::NavigationActionPolicy::cancel:
+            webkit_policy_decision_ignore(decision);
+            return;
+    }
+}
+
+void WebKitWebViewHost::decideAction(WebKitPolicyDecision* decision, bool newWindow) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    // The engine's own document for srcdoc frames.
+    if (!newWindow && uri && g_str_equal(uri, "about:srcdoc")) {
+        webkit_policy_decision_use(decision);
+        return;
+    }
+    auto derived = facts_.derive(action, newWindow, url());
+    if (!derived.decidedNow) {
+        facts_.defer(derived.action);
+        webkit_policy_decision_use(decision);
+        return;
+    }
+    applyActionPolicy(decision, askAction(derived.action));
+}
+
+void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
+    WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri) {
+        if (auto deferred = facts_.takeDeferred(uri)) {
+            // The flag is exact here: this response tells which frame the navigation was for.
+            deferred->targetFrame = platform::FrameInfo{
+                std::nullopt,
+                static_cast<bool>(
+                    webkit_response_policy_decision_is_main_frame_main_resource(decision))};
+            const auto policy = askAction(*deferred);
+            if (policy != platform::NavigationActionPolicy::allow) {
+                applyActionPolicy(WEBKIT_POLICY_DECISION(decision), policy);
+                return;
+            }
+        }
+    }
+    auto delegate = navigationDelegate_.lock();
+    if (!delegate) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        return;
+    }
+    const platform::NavigationResponse response{
+        static_cast<bool>(webkit_response_policy_decision_is_mime_type_supported(decision)),
+        static_cast<bool>(webkit_response_policy_decision_is_main_frame_main_resource(decision))};
+    auto answer = std::make_shared<std::optional<platform::NavigationResponsePolicy>>();
+    delegate->decidePolicyForNavigationResponse(
+        *this, response,
+        platform::CompletionHandler<platform::NavigationResponsePolicy>(
+            [answer](platform::NavigationResponsePolicy policy) { *answer = policy; }));
+    switch (answer->value_or(platform::NavigationResponsePolicy::cancel)) {
+        case platform::NavigationResponsePolicy::allow:
+            webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+            return;
+        case platform::NavigationResponsePolicy::download:
+            webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+            return;
+        case platform::NavigationResponsePolicy::cancel:
+            webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+            return;
+    }
 }
 
 void WebKitWebViewHost::reload() {

@@ -2,8 +2,10 @@
 
 #include <webkit/webkit.h>
 
+#include "platform/Navigation.h"
 #include "platform/WebView.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/NavigationFacts.h"
 
 namespace kestrino::gtk {
 
@@ -46,12 +48,20 @@ class WebKitWebViewHost final : public platform::WebView {
     static GtkWidget* createRequested(WebKitWebView* view, WebKitNavigationAction* action,
                                       gpointer self);
     static gboolean loadTimedOut(gpointer self);
+    static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
+    static void clickReported(WebKitUserContentManager* manager, JSCValue* message, gpointer self);
+    void decideAction(WebKitPolicyDecision* decision, bool newWindow);
+    void decideResponse(WebKitResponsePolicyDecision* decision);
+    platform::NavigationActionPolicy askAction(const platform::NavigationAction& action);
+    void applyActionPolicy(WebKitPolicyDecision* decision, platform::NavigationActionPolicy policy);
     void startLoadTimeout(std::chrono::seconds timeout);
     void stopLoadTimeout();
 
     GObjectPtr<WebKitWebView> view_;
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate_;
     std::weak_ptr<platform::UIDelegate> uiDelegate_;
+    NavigationFacts facts_;
     // The engine's action while its new-window request is being answered.
     WebKitNavigationAction* actionBeingDecided_ = nullptr;
     guint loadTimeoutSource_ = 0;

@@ -1,0 +1,297 @@
+// Where navigations, responses and new-window requests go, and the sign-in they start or end.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/KestrinoApp.h"
+#include "fakes/FakePlatform.h"
+#include "kestrino/BuildSettings.h"
+#include "navigation/NavigationPolicy.h"
+
+namespace kestrino {
+namespace {
+
+using platform::FrameInfo;
+using platform::NavigationAction;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Policy = platform::NavigationActionPolicy;
+using testing::FakePlatform;
+
+const std::string workspace = NavigationPolicy::workspace();
+const std::string cancellation = NavigationPolicy::authenticationCancellation();
+const std::string authorize = "https://" + std::string(build::authorizationHost) +
+                              "/auth/v1/authorize?provider=google&redirect_to=" + workspace +
+                              "&code_challenge_method=s256&code_challenge=abc";
+const std::string deniedAddress = workspace + "?error=access_denied";
+
+FrameInfo mainFrame(std::optional<std::string> url = workspace) {
+    return FrameInfo{url, true};
+}
+FrameInfo subFrame(std::optional<std::string> url = workspace) {
+    return FrameInfo{url, false};
+}
+
+NavigationAction action(std::optional<std::string> url, FrameInfo source = mainFrame(),
+                        std::optional<FrameInfo> target = mainFrame(), bool download = false) {
+    return NavigationAction{std::move(url), std::move(source), std::move(target), download};
+}
+
+class NavigationDecisionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        controller = std::make_shared<KestrinoApp>(fakes.platform);
+        fakes.application.commandLine = {"kestrino", "--skip-updates"};
+        controller->applicationDidFinishLaunching();
+        fakes.journal.clear();
+    }
+
+    // Decides and checks that the handler ran exactly once, before the call returned.
+    Policy decide(const NavigationAction& navigation) {
+        int calls = 0;
+        Policy answer = Policy::allow;
+        controller->decidePolicyForNavigationAction(
+            *fakes.toolkit.webView, navigation,
+            platform::CompletionHandler<Policy>([&](Policy policy) {
+                ++calls;
+                answer = policy;
+            }));
+        EXPECT_EQ(calls, 1);
+        return answer;
+    }
+
+    void completeSession(std::size_t index, std::optional<std::string> callback) {
+        fakes.signInSessions.made.at(index).completion(std::move(callback));
+        fakes.mainQueue.runUntilIdle();
+    }
+
+    FakePlatform fakes;
+    std::shared_ptr<KestrinoApp> controller;
+};
+
+TEST_F(NavigationDecisionsTest, ActionRulesInOrder) {
+    struct Case {
+        const char* name;
+        NavigationAction navigation;
+        Policy policy;
+        std::vector<std::string> effects;
+    };
+    const std::string help = NavigationPolicy::origin() + "/help";
+    const std::vector<Case> cases = {
+        {"no address", action(std::nullopt), Policy::cancel, {}},
+        {"workspace link", action(workspace + "/room/2"), Policy::allow, {}},
+        {"workspace without target frame",
+         action(workspace, mainFrame(), std::nullopt),
+         Policy::allow,
+         {}},
+        {"service page outside the workspace",
+         action(help),
+         Policy::cancel,
+         {"desktop.openURL " + help}},
+        {"external web",
+         action("https://example.org/x"),
+         Policy::cancel,
+         {"desktop.openURL https://example.org/x"}},
+        {"external without target frame",
+         action("http://example.org/", mainFrame(), std::nullopt),
+         Policy::cancel,
+         {"desktop.openURL http://example.org/"}},
+        {"mail",
+         action("mailto:a@example.org"),
+         Policy::cancel,
+         {"desktop.openURL mailto:a@example.org"}},
+        {"tel does nothing", action("tel:+8112345"), Policy::cancel, {}},
+        {"file does nothing", action("file:///etc/passwd"), Policy::cancel, {}},
+        {"blob", action("blob:https://x/1"), Policy::allow, {}},
+        {"about:blank", action("about:blank"), Policy::allow, {}},
+        {"about:blank#x is not about:blank", action("about:blank#x"), Policy::cancel, {}},
+        {"sub-frame loads anything",
+         action("https://example.org/", mainFrame(), subFrame()),
+         Policy::allow,
+         {}},
+        {"sub-frame authorize starts nothing",
+         action(authorize, mainFrame(), subFrame()),
+         Policy::allow,
+         {}},
+        {"download link to the workspace",
+         action(workspace, mainFrame(), mainFrame(), true),
+         Policy::download,
+         {}},
+        {"download link to a blob",
+         action("blob:https://x/1", mainFrame(), mainFrame(), true),
+         Policy::download,
+         {}},
+        {"download link outside",
+         action("https://example.org/f.csv", mainFrame(), mainFrame(), true),
+         Policy::download,
+         {}},
+        {"rejected authorize address is external",
+         action("https://" + std::string(build::authorizationHost) + "/auth/v1/authorize"),
+         Policy::cancel,
+         {"desktop.openURL https://" + std::string(build::authorizationHost) +
+          "/auth/v1/authorize"}},
+        {"cancellation address with no sign-in", action(cancellation), Policy::cancel, {}},
+        {"cancellation from a sub-frame target",
+         action(cancellation, mainFrame(), subFrame()),
+         Policy::cancel,
+         {}},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(decide(testCase.navigation), testCase.policy) << testCase.name;
+        EXPECT_EQ(fakes.journal.take(), testCase.effects) << testCase.name;
+    }
+}
+
+TEST_F(NavigationDecisionsTest, ResponseIsShownWhenItCanBeAndDownloadedOtherwise) {
+    for (const bool mainFrameResponse : {true, false}) {
+        for (const bool canShow : {true, false}) {
+            int calls = 0;
+            controller->decidePolicyForNavigationResponse(
+                *fakes.toolkit.webView, platform::NavigationResponse{canShow, mainFrameResponse},
+                platform::CompletionHandler<platform::NavigationResponsePolicy>(
+                    [&](platform::NavigationResponsePolicy policy) {
+                        ++calls;
+                        EXPECT_EQ(policy, canShow ? platform::NavigationResponsePolicy::allow
+                                                  : platform::NavigationResponsePolicy::download);
+                    }));
+            EXPECT_EQ(calls, 1);
+        }
+    }
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+}
+
+TEST_F(NavigationDecisionsTest, NewWindowRequestsNeverMakeAWindow) {
+    struct Case {
+        std::optional<std::string> url;
+        std::vector<std::string> effects;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {}},
+        {workspace + "/doc", {"webView.loadActionRequest " + workspace + "/doc"}},
+        {cancellation, {"webView.loadActionRequest " + cancellation}},
+        {"blob:https://x/2", {"webView.loadActionRequest blob:https://x/2"}},
+        {"https://example.org/", {"desktop.openURL https://example.org/"}},
+        {"about:blank", {}},
+        {"tel:123", {}},
+    };
+    for (const auto& testCase : cases) {
+        controller->createWebView(*fakes.toolkit.webView,
+                                  action(testCase.url, mainFrame(), std::nullopt));
+        EXPECT_EQ(fakes.journal.take(), testCase.effects) << testCase.url.value_or("(none)");
+    }
+}
+
+TEST_F(NavigationDecisionsTest, AuthorizeAddressStartsTheBrowserSignInAndLoadsNothing) {
+    EXPECT_EQ(decide(action(authorize)), Policy::cancel);
+
+    ASSERT_EQ(fakes.signInSessions.made.size(), 1u);
+    EXPECT_EQ(fakes.signInSessions.made[0].callbackScheme, "kestrino");
+    EXPECT_TRUE(fakes.signInSessions.made[0].url.starts_with(
+        NavigationPolicy::origin() + "/kestrino/native-auth.html?authorize="));
+    EXPECT_THAT(fakes.journal.take(),
+                ElementsAre("signIn.makeSession1 " + fakes.signInSessions.made[0].url + " kestrino",
+                            "session1.start"));
+
+    // The same from a new-window request.
+    controller->createWebView(*fakes.toolkit.webView, action(authorize, mainFrame(), std::nullopt));
+    EXPECT_EQ(fakes.signInSessions.made.size(), 2u);
+    EXPECT_THAT(fakes.journal.take(),
+                ElementsAre("session1.cancel",
+                            "signIn.makeSession2 " + fakes.signInSessions.made[1].url + " kestrino",
+                            "session2.start"));
+}
+
+TEST_F(NavigationDecisionsTest, AcceptedCallbackLoadsItsItemsAndBringsTheWindowBack) {
+    decide(action(authorize));
+    fakes.journal.clear();
+
+    completeSession(0, "kestrino://oauth?error=denied&error_code=7&error_description=no");
+
+    EXPECT_THAT(
+        fakes.journal.take(),
+        ElementsAre(
+            "webView.loadRequest " + workspace + "?error=denied&error_code=7&error_description=no",
+            "window.makeKeyAndOrderFront", "application.activateIgnoringOtherApps true"));
+    EXPECT_EQ(fakes.toolkit.webView->loads.back().timeoutInterval, std::chrono::seconds(60));
+    // Ended: a second report of the same session does nothing.
+    completeSession(0, "kestrino://oauth?code=again");
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+}
+
+TEST_F(NavigationDecisionsTest, MissingOrRefusedCallbackRestoresTheSignInPage) {
+    for (const auto& callback :
+         {std::optional<std::string>(), std::optional<std::string>("kestrino://oauth?state=1"),
+          std::optional<std::string>("kestrino://oauth?error_description=x"),
+          std::optional<std::string>("kestrino://other?code=1")}) {
+        decide(action(authorize));
+        fakes.journal.clear();
+        completeSession(fakes.signInSessions.made.size() - 1, callback);
+        EXPECT_THAT(fakes.journal.take(), ElementsAre("webView.loadRequest " + deniedAddress))
+            << callback.value_or("(none)");
+    }
+}
+
+TEST_F(NavigationDecisionsTest, OnlyTheNewestOfTwoQuickSignInsIsActedOn) {
+    decide(action(authorize));
+    decide(action(authorize));
+    fakes.journal.clear();
+
+    completeSession(0, "kestrino://oauth?code=first");
+    EXPECT_THAT(fakes.journal.take(), IsEmpty());
+
+    // The second session is still the one held: cancelling through the page reaches it.
+    EXPECT_EQ(decide(action(cancellation)), Policy::cancel);
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("session2.cancel"));
+    completeSession(1, "kestrino://oauth?code=second");
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+}
+
+TEST_F(NavigationDecisionsTest, OnlyTheWorkspaceMainFrameCancelsARunningSignIn) {
+    struct Case {
+        const char* name;
+        NavigationAction navigation;
+        bool cancels;
+    };
+    const std::vector<Case> cases = {
+        {"sub-frame source", action(cancellation, subFrame(), mainFrame()), false},
+        {"sub-frame target", action(cancellation, mainFrame(), subFrame()), false},
+        {"no target frame", action(cancellation, mainFrame(), std::nullopt), false},
+        {"no source address", action(cancellation, mainFrame(std::nullopt), mainFrame()), false},
+        {"source outside the workspace",
+         action(cancellation, mainFrame("https://example.org/"), mainFrame()), false},
+        {"the workspace page itself", action(cancellation), true},
+    };
+    decide(action(authorize));
+    for (const auto& testCase : cases) {
+        fakes.journal.clear();
+        EXPECT_EQ(decide(testCase.navigation), Policy::cancel) << testCase.name;
+        const auto entries = fakes.journal.take();
+        EXPECT_EQ(entries == std::vector<std::string>{"session1.cancel"}, testCase.cancels)
+            << testCase.name;
+        if (!testCase.cancels) {
+            EXPECT_TRUE(entries.empty()) << testCase.name;
+        }
+    }
+    // Cancelled: its late report is ignored and nothing is loaded.
+    completeSession(0, "kestrino://oauth?code=late");
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+}
+
+TEST_F(NavigationDecisionsTest, SessionThatCannotStartRestoresThePageThenAlertsOnce) {
+    fakes.signInSessions.sessionsStart = false;
+    decide(action(authorize));
+
+    EXPECT_THAT(fakes.journal.take(),
+                ElementsAre("signIn.makeSession1 " + fakes.signInSessions.made[0].url + " kestrino",
+                            "session1.start", "webView.loadRequest " + deniedAddress,
+                            "desktop.beginSheetAlert 認証画面を開けませんでした"));
+    ASSERT_EQ(fakes.desktop.alerts.size(), 1u);
+    EXPECT_EQ(fakes.desktop.alerts[0].informativeText,
+              "既定のブラウザを確認し、もう一度お試しください。");
+    EXPECT_THAT(fakes.desktop.alerts[0].buttons, IsEmpty());
+
+    completeSession(0, std::nullopt);
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace kestrino
