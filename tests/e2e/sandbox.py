@@ -40,7 +40,6 @@ if str(HERE) not in sys.path:
 
 from service import AUTH_HOST, WORKSPACE_HOST  # noqa: E402
 
-APP_ID = "org.kestrino.Kestrino"
 APP_TITLE = "Kestrino"
 WORKSPACE_URL = f"https://{WORKSPACE_HOST}/app/kestrino"
 SYSTEM_TRUST_FILE = Path("/etc/ssl/certs/ca-certificates.crt")
@@ -106,6 +105,9 @@ def _become_init():
         except ChildProcessError:
             os._exit(1)
         if pid == child:
+            # The outer process removes the folder too, but it may have been killed.
+            if os.environ.get(KEEP_ENV) != "1":
+                shutil.rmtree(os.environ[ROOT_ENV], ignore_errors=True)
             os._exit(_exit_code(status))
 
 
@@ -125,7 +127,6 @@ def enter_namespace():
     if not shutil.which("unshare"):
         raise SandboxError("unshare (util-linux) is required")
     root = Path(tempfile.mkdtemp(prefix="kestrino-e2e-"))
-    os.chmod(root, 0o755)  # the app's WebKit sandbox and helpers read below it
     command = ["unshare", "--user", "--map-root-user", "--net", "--mount", "--pid", "--fork",
                "--mount-proc", "--kill-child=SIGTERM", "--",
                sys.executable, *sys.orig_argv[1:]]
@@ -156,9 +157,9 @@ def _on_sigterm(_signum, _frame):
 
 # --- Small helpers ----------------------------------------------------------------------------
 
-def run(command, *, env=None, timeout=30, check=True, input=None):
+def run(command, *, env=None, timeout=30, check=True):
     try:
-        result = subprocess.run(command, env=env, input=input, capture_output=True, text=True,
+        result = subprocess.run(command, env=env, capture_output=True, text=True,
                                 timeout=timeout)
     except subprocess.TimeoutExpired as error:
         raise SandboxError(f"{shlex.join(command)}: no result within {timeout} s") from error
@@ -214,12 +215,16 @@ def read_json_lines(path):
         text = Path(path).read_text(encoding="utf-8")
     except FileNotFoundError:
         return []
-    return [json.loads(line) for line in text.splitlines() if line.strip()]
+    # A line still being written has no newline yet: it is read next time.
+    complete = text.split("\n")[:-1]
+    return [json.loads(line) for line in complete if line.strip()]
 
 
 def desktop_exec_quote(arg):
-    # The quoting rules of the Desktop Entry format for one Exec argument.
-    return '"' + re.sub(r'(["`$\\])', r"\\\1", arg) + '"'
+    """One Exec argument in a .desktop file: quoted for the Exec rules, then escaped again for
+    the key file's own string rules, with field codes doubled."""
+    quoted = '"' + re.sub(r'(["`$\\])', r"\\\1", arg) + '"'
+    return quoted.replace("\\", "\\\\").replace("%", "%%")
 
 
 def cmdline(pid):
@@ -261,21 +266,21 @@ class Image:
         (header_size, _version, pixmap_format, depth, width, height, _xoffset, byte_order,
          _unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask,
          blue_mask, _bits_rgb, _entries, ncolors) = fields[:20]
-        if pixmap_format != 2 or bits_per_pixel != 32 or depth < 24:
+        if pixmap_format != 2 or bits_per_pixel not in (24, 32) or depth < 24:
             raise SandboxError(f"unexpected screen format: ZPixmap={pixmap_format == 2}, "
                                f"{bits_per_pixel} bpp, depth {depth}")
         offset = header_size + ncolors * 12
-        order = "<" if byte_order == 0 else ">"
-        shifts = [(mask, (mask & -mask).bit_length() - 1) for mask in (red_mask, green_mask,
-                                                                        blue_mask)]
+        size = bits_per_pixel // 8
+        pixels = b"".join(data[offset + y * bytes_per_line:
+                               offset + y * bytes_per_line + width * size] for y in range(height))
         rgb = bytearray(width * height * 3)
-        out = 0
-        for y in range(height):
-            row = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * 4]
-            for (pixel,) in struct.iter_unpack(order + "I", row):
-                for mask, shift in shifts:
-                    rgb[out] = (pixel & mask) >> shift
-                    out += 1
+        for channel, mask in enumerate((red_mask, green_mask, blue_mask)):
+            shift = (mask & -mask).bit_length() - 1
+            if mask >> shift != 0xFF or shift % 8:
+                raise SandboxError(f"unexpected colour masks {red_mask:#x} {green_mask:#x} "
+                                   f"{blue_mask:#x}")
+            index = shift // 8 if byte_order == 0 else size - 1 - shift // 8
+            rgb[channel::3] = pixels[index::size]
         return cls(width, height, bytes(rgb))
 
     def crop(self, x, y, width, height):
@@ -375,8 +380,10 @@ class App:
 class Sandbox:
     """Everything the app runs against. Use inside the namespace, as a context manager."""
 
-    def __init__(self, root, *, caller_display=False, route_modules=(), screen="1280x800x24"):
+    def __init__(self, root, *, caller_display=False, route_modules=(), artifacts=None,
+                 screen="1920x1200x24"):
         self.root = Path(root)
+        self.artifacts = Path(artifacts) if artifacts else None
         self.caller_display = caller_display
         self.route_modules = [str(Path(m).resolve()) for m in route_modules]
         self.screen = screen
@@ -461,6 +468,11 @@ class Sandbox:
                          f"127.0.0.1 {hostname}\n"
                          f"127.0.0.1 {WORKSPACE_HOST} {AUTH_HOST}\n")
         run(["ip", "link", "set", "lo", "up"])
+        # GLib resolves IPv4 and IPv6 separately with AI_ADDRCONFIG, and glibc then answers
+        # nothing while 127.0.0.1 is the only IPv4 address ("Error resolving ...: Name or service
+        # not known" in WebKit). A documentation address on lo counts as configured; there is
+        # still no route anywhere but loopback.
+        run(["ip", "addr", "add", "192.0.2.1/32", "dev", "lo"])
         # Bind mounts in this mount namespace only; the files outside stay as they are.
         run(["mount", "--bind", str(hosts), "/etc/hosts"])
         run(["mount", "--bind", str(self.tls / "trust.pem"), str(SYSTEM_TRUST_FILE)])
@@ -488,21 +500,34 @@ class Sandbox:
             raise SandboxError(f"stand-in service said {line!r}")
 
     def _start_xvfb(self):
+        """A private X server: its socket folder is a tmpfs of this mount namespace.
+
+        X lock files name pids, which mean nothing across PID namespaces: an Xvfb in here would
+        take a host display's lock for stale and replace that display's socket. With its own
+        /tmp/.X11-unix and no lock file it touches nothing outside, and any number is free.
+        """
         if not shutil.which("Xvfb"):
             raise SandboxError("Xvfb is required (package xvfb)")
+        sockets = Path("/tmp/.X11-unix")
+        if not sockets.is_dir():
+            # Normally made at boot; this is the folder every X server expects there.
+            sockets.mkdir(mode=0o1777)
+            os.chmod(sockets, 0o1777)
+        run(["mount", "-t", "tmpfs", "-o", "mode=1777,size=1m", "tmpfs", str(sockets)])
+        number = "99"
         read_end, write_end = os.pipe()
         try:
-            # Xvfb picks a free display itself and writes its number here once it accepts
-            # connections.
-            proc = self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                        self.screen, "-nolisten", "tcp", "-noreset"],
+            # Xvfb writes the display number here once it accepts connections.
+            proc = self._spawn("xvfb", ["Xvfb", f":{number}", "-nolock", "-displayfd",
+                                        str(write_end), "-screen", "0", self.screen,
+                                        "-nolisten", "tcp", "-noreset"],
                                pass_fds=(write_end,))
         finally:
             os.close(write_end)
         with os.fdopen(read_end, "rb") as pipe:
-            number = read_line(pipe, 30, "Xvfb")
-        if proc.poll() is not None:
-            raise SandboxError(f"Xvfb exited: {(self.logs / 'xvfb.log').read_text()}")
+            ready = read_line(pipe, 30, "Xvfb")
+        if proc.poll() is not None or ready != number:
+            raise SandboxError(f"Xvfb did not start: {(self.logs / 'xvfb.log').read_text()}")
         return {"DISPLAY": f":{number}", "GDK_BACKEND": "x11"}
 
     def _use_caller_display(self):
@@ -546,7 +571,7 @@ class Sandbox:
     def _write_desktop_config(self):
         applications = self.data_home / "applications"
         applications.mkdir(parents=True, exist_ok=True)
-        recorder = [sys.executable, str(HERE / "recorder.py"), "--out", str(self.opened_path)]
+        recorder = [sys.executable, str(HERE / "recorder.py"), "--out", str(self.opened_path), "--"]
         exec_line = " ".join(desktop_exec_quote(a) for a in recorder) + " %u"
         mime_types = "".join(f"x-scheme-handler/{s};" for s in RECORDED_SCHEMES)
         (applications / RECORDER_DESKTOP_ID).write_text(
@@ -575,7 +600,7 @@ class Sandbox:
                     env[name] = value
         else:
             env["LANG"] = "C.UTF-8"
-            # No accessibility bus under Xvfb: it would only add daemons to the private bus.
+            # Nobody reads the accessibility tree under Xvfb.
             env["GTK_A11Y"] = "none"
             env["NO_AT_BRIDGE"] = "1"
         env.setdefault("LANG", "C.UTF-8")
@@ -608,6 +633,12 @@ class Sandbox:
             if proc.stdout:
                 proc.stdout.close()
         self._sweep()
+        if self.artifacts:
+            # Logs and screenshots outlive the run's folder, for whoever reads a failure.
+            for folder in (self.logs, self.shots):
+                target = self.artifacts / folder.name
+                shutil.rmtree(target, ignore_errors=True)  # an earlier run's files would mislead
+                shutil.copytree(folder, target)
 
     def _sweep(self):
         """Ends whatever is still running in the namespace (daemons the bus started, or helpers
@@ -703,6 +734,8 @@ class Sandbox:
 
     def screenshot(self, window=None, name="screen"):
         """The screen (or one window's area of it) as an Image; also saved as a PNG."""
+        if window is not None:
+            self.xdotool("windowraise", str(window))
         dump = self.shots / f"{name}.xwd"
         run(["xwd", "-root", "-silent", "-out", str(dump)], env=self.x_env(), timeout=30)
         image = Image.from_xwd(dump.read_bytes())
@@ -718,27 +751,36 @@ class Sandbox:
     # WebKit's own sandbox.
 
     def web_processes(self):
-        """(pid, sandboxed) for each WebKit web content process: sandboxed means it runs in a
-        user namespace of its own, as bubblewrap puts it."""
-        own = os.readlink("/proc/self/ns/user")
-        found = []
+        """{pid: namespaces it does not share with this process} for each WebKit web content
+        process. bubblewrap gives a sandboxed one its own mount, network and PID namespaces."""
+        found = {}
         for pid in _own_processes():
             argv = cmdline(pid)
-            if argv and Path(argv[0]).name == "WebKitWebProcess":
-                try:
-                    found.append((pid, os.readlink(f"/proc/{pid}/ns/user") != own))
-                except OSError:
-                    continue
+            if not argv or Path(argv[0]).name != "WebKitWebProcess":
+                continue
+            try:
+                found[pid] = {kind for kind in ("mnt", "net", "pid", "user", "ipc", "uts")
+                              if os.readlink(f"/proc/{pid}/ns/{kind}")
+                              != os.readlink(f"/proc/self/ns/{kind}")}
+            except OSError:
+                continue  # it just exited
         return found
 
 
 # --- Command line -----------------------------------------------------------------------------
 
-def _follow(sandbox, proc):
-    """Until proc exits: prints each new page report and each recorded hand-off."""
+def _follow(sandbox, app):
+    """Until the app exits: passes on its output, each page report and each recorded hand-off."""
     seen_reports = seen_opened = 0
+    offsets = {app.stdout_path: 0, app.stderr_path: 0}
     while True:
-        exited = proc.poll() is not None
+        exited = not app.running()
+        for path in offsets:
+            with open(path, "rb") as f:
+                f.seek(offsets[path])
+                chunk = f.read()
+            offsets[path] += len(chunk)
+            sys.stderr.write(chunk.decode(errors="replace"))
         reports = sandbox.reports()
         for report in reports[seen_reports:]:
             log(f"page report: {json.dumps(report, ensure_ascii=False)}")
@@ -747,9 +789,10 @@ def _follow(sandbox, proc):
         for url in opened[seen_opened:]:
             log(f"handed to the default browser / mail client: {url}")
         seen_opened = len(opened)
+        sys.stderr.flush()
         if exited:
-            return proc.returncode
-        time.sleep(0.5)
+            return app.proc.returncode
+        time.sleep(0.3)
 
 
 def main(argv=None):
@@ -771,23 +814,30 @@ def main(argv=None):
         os.environ[KEEP_ENV] = "1"  # read by the outer process after the run
 
     root = enter_namespace()
+    try:
+        return _run_command(root, args, command)
+    except (SandboxError, OSError) as error:
+        log(f"error: {error}")
+        return 1
+
+
+def _run_command(root, args, command):
     with Sandbox(root, caller_display=args.caller_display, route_modules=args.routes) as sandbox:
-        log(f"service at https://{WORKSPACE_HOST} and https://{AUTH_HOST} (loopback only); "
-            f"logs in {sandbox.logs}")
+        name = Path(command[0]).name
+        log(f"service at https://{WORKSPACE_HOST} and https://{AUTH_HOST} (loopback only)")
         log(f"display {sandbox.env.get('DISPLAY') or sandbox.env.get('WAYLAND_DISPLAY')}, "
-            f"session bus {sandbox.env['DBUS_SESSION_BUS_ADDRESS']}")
+            f"logs in {sandbox.logs}" + ("" if args.keep else " (removed at the end; --keep)"))
         app = sandbox.launch(command[0], command[1:])
         try:
-            status = _follow(sandbox, app.proc)
+            status = _follow(sandbox, app)
         except KeyboardInterrupt:
-            log("interrupted; stopping")
-            status = 130
-        for name in ("stdout", "stderr"):
-            text = getattr(app, f"{name}_path").read_text(errors="replace")
-            if text:
-                sys.stderr.write(f"--- {Path(command[0]).name} {name} ---\n{text}")
-        log(f"{Path(command[0]).name} exited with status {status}")
-    return 0 if status is None else (128 - status if status < 0 else status)
+            log(f"interrupted; stopping {name}")
+            status = app.stop()
+        if status < 0:
+            log(f"{name} ended by {signal.Signals(-status).name}")
+        else:
+            log(f"{name} exited with status {status}")
+    return 128 - status if status < 0 else status
 
 
 if __name__ == "__main__":
