@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "commands/StartupUpdateCheck.h"
 #include "downloads/DownloadDestination.h"
@@ -22,8 +24,10 @@ namespace kestrino {
 // everything the run keeps. It lives on the main thread; asynchronous work holds it weakly.
 class KestrinoApp final : public std::enable_shared_from_this<KestrinoApp>,
                           public platform::ApplicationDelegate,
+                          public platform::WindowDelegate,
                           public platform::NavigationDelegate,
-                          public platform::UIDelegate {
+                          public platform::UIDelegate,
+                          public platform::DownloadDelegate {
   public:
     explicit KestrinoApp(platform::Platform& platform);
     KestrinoApp(const KestrinoApp&) = delete;
@@ -33,6 +37,13 @@ class KestrinoApp final : public std::enable_shared_from_this<KestrinoApp>,
     void applicationDidFinishLaunching() override;
     void applicationDidBecomeActive() override;
     bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
+    platform::TerminateReply applicationShouldTerminate() override;
+    void applicationWillTerminate() override;
+    bool applicationShouldTerminateAfterLastWindowClosed() override;
+
+    // The main window.
+    bool windowShouldClose(platform::Window& closing) override;
+    void windowWillClose(platform::Window& closing) override;
 
     // Navigation decisions of the web view.
     void decidePolicyForNavigationAction(
@@ -43,6 +54,27 @@ class KestrinoApp final : public std::enable_shared_from_this<KestrinoApp>,
         platform::CompletionHandler<platform::NavigationResponsePolicy> decisionHandler) override;
     void createWebView(platform::WebView& webView,
                        const platform::NavigationAction& action) override;
+    void navigationActionDidBecomeDownload(platform::WebView& webView,
+                                           std::shared_ptr<platform::Download> download) override;
+    void navigationResponseDidBecomeDownload(platform::WebView& webView,
+                                             std::shared_ptr<platform::Download> download) override;
+
+    // The page's own dialogs.
+    void runJavaScriptAlertPanel(platform::WebView& webView, const std::string& message,
+                                 platform::CompletionHandler<> completion) override;
+    void runJavaScriptConfirmPanel(platform::WebView& webView, const std::string& message,
+                                   platform::CompletionHandler<bool> completion) override;
+    void runOpenPanel(platform::WebView& webView, const platform::OpenPanelParameters& parameters,
+                      platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>>
+                          completion) override;
+
+    // Downloads.
+    void decideDestination(
+        platform::Download& download, const std::optional<std::string>& suggestedFilename,
+        platform::CompletionHandler<std::optional<std::filesystem::path>> completion) override;
+    void downloadDidFinish(platform::Download& download) override;
+    void downloadDidFail(platform::Download& download,
+                         const platform::NavigationError& error) override;
 
     // Menu commands.
     void showWindow(platform::Sender sender);
@@ -56,6 +88,14 @@ class KestrinoApp final : public std::enable_shared_from_this<KestrinoApp>,
     void authenticationDidComplete(const AuthenticationFlow::Attempt& attempt,
                                    const std::optional<std::string>& callbackURL);
     void loadWorkspaceAddress(const std::string& url);
+
+    // Asks the page, and the user when the page holds unsaved work, whether to leave.
+    void confirmLeaving(const std::string& action, std::function<void(bool leave)> completion);
+    void decideLeaving(bool blocked, const std::string& action,
+                       const std::function<void(bool)>& completion);
+    void continueQuitAfterDownloads();
+    void registerDownload(std::shared_ptr<platform::Download> download);
+    void showDownloadError();
 
     void buildMainMenu();
     void makeWindow();

@@ -32,6 +32,7 @@ void KestrinoApp::makeWindow() {
     window->setTitle("Kestrino");
     window->setTitlebarAppearsTransparent(true);
     window->setReleasedWhenClosed(false);
+    window->setDelegate(weak_from_this());
     window->setMinSize(platform::Size{640, 480});
 
     window->setFrameAutosaveName(std::string(frameAutosaveName));

@@ -40,7 +40,7 @@ void KestrinoApp::beginAuthentication(const std::string& url) {
     }
     authSession.reset();
     restoreLoginAfterCancellation();
-    platform_.desktop.beginSheetAlert(
+    window->beginSheet(
         platform::Alert{
             "認証画面を開けませんでした", "既定のブラウザを確認し、もう一度お試しください。", {}},
         [](int) {});

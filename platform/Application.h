@@ -1,10 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Alert.h"
+
 namespace kestrino::platform {
+
+enum class TerminateReply {
+    cancel = 0,  // keep running
+    now = 1,     // quit
+    later = 2,   // the answer comes through replyToApplicationShouldTerminate
+};
 
 class ApplicationDelegate {
   public:
@@ -15,6 +24,11 @@ class ApplicationDelegate {
     virtual void applicationDidBecomeActive() = 0;
     // The user launched the application again while it runs.
     virtual bool applicationShouldHandleReopen(bool hasVisibleWindows) = 0;
+    // The user or the desktop asked the application to quit.
+    virtual TerminateReply applicationShouldTerminate() = 0;
+    // Once, just before the process ends, also when it is ended from outside.
+    virtual void applicationWillTerminate() = 0;
+    virtual bool applicationShouldTerminateAfterLastWindowClosed() = 0;
 };
 
 enum class ActivationPolicy {
@@ -35,6 +49,12 @@ class Application {
     virtual void activateIgnoringOtherApps(bool ignoringOtherApps) = 0;
     // The process's whole command line, the program name first.
     virtual std::vector<std::string> arguments() const = 0;
+
+    // Answers a quit request that was answered "later": true quits, false keeps running.
+    virtual void replyToApplicationShouldTerminate(bool shouldTerminate) = 0;
+    // An alert that holds the whole application until it is answered.
+    virtual void runModalAlert(const Alert& alert,
+                               std::function<void(int response)> completion) = 0;
 };
 
 }  // namespace kestrino::platform

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <functional>
+#include <filesystem>
 #include <string>
-
-#include "platform/Alert.h"
 
 namespace kestrino::platform {
 
@@ -15,11 +13,8 @@ class Desktop {
     // Hands the address to the user's default browser or mail client; false when nothing could be
     // launched for it.
     virtual bool openURL(const std::string& url) = 0;
-
-    // Shows the alert as a sheet on the main window; the completion runs once, on the main
-    // thread, with the button's number.
-    virtual void beginSheetAlert(const Alert& alert,
-                                 std::function<void(int response)> completion) = 0;
+    // Lists the file among the recently used documents.
+    virtual void noteNewRecentDocument(const std::filesystem::path& file) = 0;
 };
 
 }  // namespace kestrino::platform

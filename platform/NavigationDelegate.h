@@ -1,6 +1,13 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/CompletionHandler.h"
+#include "platform/Download.h"
 #include "platform/Navigation.h"
 
 namespace kestrino::platform {
@@ -18,6 +25,16 @@ class NavigationDelegate {
     virtual void decidePolicyForNavigationResponse(
         WebView& webView, const NavigationResponse& response,
         CompletionHandler<NavigationResponsePolicy> decisionHandler) = 0;
+    // A navigation answered with the download policy became this download.
+    virtual void navigationActionDidBecomeDownload(WebView& webView,
+                                                   std::shared_ptr<Download> download) = 0;
+    virtual void navigationResponseDidBecomeDownload(WebView& webView,
+                                                     std::shared_ptr<Download> download) = 0;
+};
+
+struct OpenPanelParameters {
+    bool allowsMultipleSelection = false;
+    bool allowsDirectories = false;
 };
 
 // The page's requests for windows and panels.
@@ -27,6 +44,16 @@ class UIDelegate {
     // The page asked for a new window. No second web view is ever made: the platform always
     // answers that there is none, after this returns.
     virtual void createWebView(WebView& webView, const NavigationAction& action) = 0;
+
+    // The page's own dialogs. Each completion runs exactly once.
+    virtual void runJavaScriptAlertPanel(WebView& webView, const std::string& message,
+                                         CompletionHandler<> completion) = 0;
+    virtual void runJavaScriptConfirmPanel(WebView& webView, const std::string& message,
+                                           CompletionHandler<bool> completion) = 0;
+    // The chosen files, or none when the choice was cancelled.
+    virtual void runOpenPanel(
+        WebView& webView, const OpenPanelParameters& parameters,
+        CompletionHandler<std::optional<std::vector<std::filesystem::path>>> completion) = 0;
 };
 
 }  // namespace kestrino::platform

@@ -28,6 +28,8 @@ class ObservationToken {
 struct ScriptResult {
     bool succeeded = false;
     std::string errorMessage;
+    // The result when it is a boolean; absent for any other kind of value.
+    std::optional<bool> boolean;
 };
 
 class WebView {

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/Alert.h"
 #include "platform/Geometry.h"
+#include "platform/Panels.h"
 
 namespace kestrino::platform {
 
@@ -59,6 +65,19 @@ class Window {
     virtual bool isVisible() const = 0;
     // Closes without asking the delegate's windowShouldClose.
     virtual void close() = 0;
+
+    // Sheets: window-modal, attached to this window, answered later on the main thread. Each
+    // completion runs exactly once.
+    virtual void beginSheet(const Alert& alert, std::function<void(int response)> completion) = 0;
+    virtual void beginSavePanel(
+        const SavePanel& panel,
+        std::function<void(std::optional<std::filesystem::path> chosen)> completion) = 0;
+    virtual void beginOpenPanel(
+        const OpenPanel& panel,
+        std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)>
+            completion) = 0;
+    // True while one of the sheets above is attached.
+    virtual bool hasAttachedSheet() const = 0;
 };
 
 }  // namespace kestrino::platform

@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "platform/gtk/AdwAlerts.h"
+
 namespace kestrino::gtk {
 
 AdwApplicationHost::AdwApplicationHost(int argc, char** argv)
@@ -76,7 +78,10 @@ void AdwApplicationHost::startup(GApplication* application, gpointer data) {
     }
 
     GSimpleAction* quit = g_simple_action_new("quit", nullptr);
-    g_signal_connect_swapped(quit, "activate", G_CALLBACK(g_application_quit), application);
+    g_signal_connect_swapped(quit, "activate", G_CALLBACK(+[](gpointer host) {
+                                 static_cast<AdwApplicationHost*>(host)->requestQuit();
+                             }),
+                             self);
     g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(quit));
     g_object_unref(quit);
     const char* quitAccels[] = {"<Primary>q", nullptr};
@@ -87,9 +92,83 @@ void AdwApplicationHost::startup(GApplication* application, gpointer data) {
 }
 
 gboolean AdwApplicationHost::quitOnSignal(gpointer data) {
-    auto* self = static_cast<AdwApplicationHost*>(data);
-    g_application_quit(G_APPLICATION(self->application_.get()));
+    // A signal cannot wait for questions: the clean-up runs, then the application ends.
+    static_cast<AdwApplicationHost*>(data)->terminate();
     return G_SOURCE_CONTINUE;
+}
+
+void AdwApplicationHost::requestQuit() {
+    if (quitRequest_ != QuitRequest::none) {
+        // One question at a time: a second Ctrl+Q while the first is answered does nothing.
+        return;
+    }
+    auto delegate = delegate_.lock();
+    if (!delegate) {
+        terminate();
+        return;
+    }
+    quitRequest_ = QuitRequest::asking;
+    earlyReply_.reset();
+    const auto reply = delegate->applicationShouldTerminate();
+    quitRequest_ = QuitRequest::none;
+    switch (reply) {
+        case platform::TerminateReply::now:
+            terminate();
+            return;
+        case platform::TerminateReply::cancel:
+            return;
+        case platform::TerminateReply::later:
+            // The reply may already have come while the request was being answered.
+            if (earlyReply_) {
+                if (*earlyReply_) {
+                    terminate();
+                }
+                return;
+            }
+            quitRequest_ = QuitRequest::waitingForReply;
+            return;
+    }
+}
+
+void AdwApplicationHost::replyToApplicationShouldTerminate(bool shouldTerminate) {
+    switch (quitRequest_) {
+        case QuitRequest::asking:
+            earlyReply_ = shouldTerminate;
+            return;
+        case QuitRequest::waitingForReply:
+            quitRequest_ = QuitRequest::none;
+            if (shouldTerminate) {
+                terminate();
+            }
+            return;
+        case QuitRequest::none:
+            return;
+    }
+}
+
+void AdwApplicationHost::terminate() {
+    if (!terminated_) {
+        terminated_ = true;
+        if (auto delegate = delegate_.lock()) {
+            delegate->applicationWillTerminate();
+        }
+    }
+    g_application_quit(G_APPLICATION(application_.get()));
+}
+
+void AdwApplicationHost::runModalAlert(const platform::Alert& alert,
+                                       std::function<void(int response)> completion) {
+    // Modal over the main window, which holds all input the application takes; libadwaita
+    // discourages message dialogs without a parent.
+    GtkWindow* parent = gtk_application_get_active_window(gtkApplication());
+    if (!parent) {
+        GList* windows = gtk_application_get_windows(gtkApplication());
+        parent = windows ? GTK_WINDOW(windows->data) : nullptr;
+    }
+    if (parent && !gtk_widget_get_visible(GTK_WIDGET(parent))) {
+        gtk_window_present(parent);
+    }
+    presentAlert(parent, alert, std::move(completion));
 }
 
 void AdwApplicationHost::activate(GApplication*, gpointer self) {
@@ -131,6 +210,13 @@ void AdwApplicationHost::launchOrReopen() {
 
 void AdwApplicationHost::shutdown(GApplication*, gpointer data) {
     auto* self = static_cast<AdwApplicationHost*>(data);
+    // However the event loop ended (the desktop session closing included), the clean-up runs.
+    if (!self->terminated_ && self->launched_) {
+        self->terminated_ = true;
+        if (auto delegate = self->delegate_.lock()) {
+            delegate->applicationWillTerminate();
+        }
+    }
     if (self->launched_) {
         self->launched_ = false;
         g_application_release(G_APPLICATION(self->application_.get()));

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class AdwApplicationHost final : public platform::Application {
     void setActivationPolicy(platform::ActivationPolicy policy) override;
     void activateIgnoringOtherApps(bool ignoringOtherApps) override;
     std::vector<std::string> arguments() const override;
+    void replyToApplicationShouldTerminate(bool shouldTerminate) override;
+    void runModalAlert(const platform::Alert& alert,
+                       std::function<void(int response)> completion) override;
 
     // Receives the addresses that a later launch hands to the running instance.
     void setAddressHandler(std::function<void(const std::string&)> handler) {
@@ -45,6 +49,10 @@ class AdwApplicationHost final : public platform::Application {
     static gboolean checkActivation(gpointer self);
     static gboolean quitOnSignal(gpointer self);
     void launchOrReopen();
+    // The quit request from the user or the desktop: asks the delegate, which may answer later.
+    void requestQuit();
+    // Runs the delegate's last step once, then ends the event loop.
+    void terminate();
     bool hasVisibleWindows() const;
 
     std::vector<std::string> arguments_;
@@ -54,6 +62,10 @@ class AdwApplicationHost final : public platform::Application {
     bool launched_ = false;
     bool wasActive_ = false;
     guint activationCheckSource_ = 0;
+    enum class QuitRequest { none, asking, waitingForReply };
+    QuitRequest quitRequest_ = QuitRequest::none;
+    std::optional<bool> earlyReply_;
+    bool terminated_ = false;
     std::vector<guint> signalSources_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/gtk/AdwAlerts.h"
 #include "platform/gtk/GtkViews.h"
 #include "platform/gtk/WebKitWebViewHost.h"
 
@@ -213,6 +214,120 @@ void AdwMainWindow::takeOffScreen() {
         // Kept with its web view and page, ready to be shown again.
         gtk_widget_set_visible(window_.get(), FALSE);
     }
+}
+
+namespace {
+
+// Counts a dialog as attached from when it is shown until its answer has been handled.
+std::function<void()> attachSheet(const std::shared_ptr<int>& count) {
+    ++*count;
+    return [count] { --*count; };
+}
+
+struct PanelAnswer {
+    std::function<void(GtkFileChooserNative*, int)> handle;
+};
+
+void panelAnswered(GtkNativeDialog* dialog, int response, gpointer data) {
+    std::unique_ptr<PanelAnswer> answer(static_cast<PanelAnswer*>(data));
+    g_signal_handlers_disconnect_by_data(dialog, data);
+    answer->handle(GTK_FILE_CHOOSER_NATIVE(dialog), response);
+    // The reference taken when the panel was made.
+    g_object_unref(dialog);
+}
+
+std::vector<std::filesystem::path> chosenFiles(GtkFileChooser* chooser) {
+    std::vector<std::filesystem::path> files;
+    GListModel* list = gtk_file_chooser_get_files(chooser);
+    const guint count = g_list_model_get_n_items(list);
+    for (guint index = 0; index < count; ++index) {
+        GObjectPtr<GFile> file =
+            GObjectPtr<GFile>::adopt(G_FILE(g_list_model_get_item(list, index)));
+        GCharPtr path(g_file_get_path(file.get()));
+        if (path) {
+            files.emplace_back(path.get());
+        }
+    }
+    g_object_unref(list);
+    return files;
+}
+
+void showPanel(GtkFileChooserNative* panel,
+               std::function<void(GtkFileChooserNative*, int)> handle) {
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(panel), TRUE);
+    g_signal_connect(panel, "response", G_CALLBACK(panelAnswered),
+                     new PanelAnswer{std::move(handle)});
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(panel));
+}
+
+}  // namespace
+
+void AdwMainWindow::beginSheet(const platform::Alert& alert,
+                               std::function<void(int response)> completion) {
+    auto detach = attachSheet(attachedSheets_);
+    presentAlert(gtkWindow(), alert, [detach, completion = std::move(completion)](int response) {
+        detach();
+        if (completion) {
+            completion(response);
+        }
+    });
+}
+
+void AdwMainWindow::beginSavePanel(
+    const platform::SavePanel& panel,
+    std::function<void(std::optional<std::filesystem::path> chosen)> completion) {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        panel.title.c_str(), gtkWindow(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser),
+                                      panel.nameFieldStringValue.c_str());
+    gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(chooser), panel.canCreateDirectories);
+    auto detach = attachSheet(attachedSheets_);
+    // GTK asks its own question before an existing file is chosen.
+    showPanel(chooser, [detach, completion = std::move(completion)](GtkFileChooserNative* dialog,
+                                                                    int response) {
+        std::optional<std::filesystem::path> chosen;
+        if (response == GTK_RESPONSE_ACCEPT) {
+            GObjectPtr<GFile> file =
+                GObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
+            GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
+            if (path) {
+                chosen = std::filesystem::path(path.get());
+            }
+        }
+        detach();
+        completion(std::move(chosen));
+    });
+}
+
+void AdwMainWindow::beginOpenPanel(
+    const platform::OpenPanel& panel,
+    std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)> completion) {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        nullptr, gtkWindow(),
+        panel.canChooseDirectories ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                   : GTK_FILE_CHOOSER_ACTION_OPEN,
+        nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), panel.allowsMultipleSelection);
+    const bool multiple = panel.allowsMultipleSelection;
+    auto detach = attachSheet(attachedSheets_);
+    showPanel(chooser, [detach, multiple, completion = std::move(completion)](
+                           GtkFileChooserNative* dialog, int response) {
+        std::optional<std::vector<std::filesystem::path>> chosen;
+        if (response == GTK_RESPONSE_ACCEPT) {
+            auto files = chosenFiles(GTK_FILE_CHOOSER(dialog));
+            // The engine takes more files than a single-file input asked for; never give it more.
+            if (!multiple && files.size() > 1) {
+                files.resize(1);
+            }
+            chosen = std::move(files);
+        }
+        detach();
+        completion(std::move(chosen));
+    });
+}
+
+bool AdwMainWindow::hasAttachedSheet() const {
+    return *attachedSheets_ > 0;
 }
 
 }  // namespace kestrino::gtk

@@ -36,6 +36,16 @@ class AdwMainWindow final : public platform::Window {
     void makeKeyAndOrderFront() override;
     bool isVisible() const override;
     void close() override;
+    void beginSheet(const platform::Alert& alert,
+                    std::function<void(int response)> completion) override;
+    void beginSavePanel(
+        const platform::SavePanel& panel,
+        std::function<void(std::optional<std::filesystem::path> chosen)> completion) override;
+    void beginOpenPanel(
+        const platform::OpenPanel& panel,
+        std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)> completion)
+        override;
+    bool hasAttachedSheet() const override;
 
   private:
     static gboolean closeRequested(GtkWindow* window, gpointer self);
@@ -53,6 +63,8 @@ class AdwMainWindow final : public platform::Window {
     std::string autosaveName_;
     guint saveFrameSource_ = 0;
     bool releasedWhenClosed_ = true;
+    // GTK has no notion of a sheet: the window keeps count of the dialogs it shows for itself.
+    std::shared_ptr<int> attachedSheets_ = std::make_shared<int>(0);
 };
 
 }  // namespace kestrino::gtk

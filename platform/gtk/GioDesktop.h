@@ -11,8 +11,7 @@ class GioDesktop final : public platform::Desktop {
     explicit GioDesktop(GtkApplication* application) : application_(application) {}
 
     bool openURL(const std::string& url) override;
-    void beginSheetAlert(const platform::Alert& alert,
-                         std::function<void(int response)> completion) override;
+    void noteNewRecentDocument(const std::filesystem::path& file) override;
 
   private:
     GtkApplication* application_;  // outlives the desktop

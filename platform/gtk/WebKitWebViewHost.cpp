@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/NavigationDelegate.h"
+#include "platform/gtk/WebKitDownloadHost.h"
 
 namespace kestrino::gtk {
 
@@ -40,6 +41,9 @@ void scriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
         outcome.errorMessage = owned->message ? owned->message : "";
     } else {
         outcome.succeeded = true;
+        if (value && jsc_value_is_boolean(value.get())) {
+            outcome.boolean = jsc_value_to_boolean(value.get());
+        }
     }
     (*completion)(outcome);
 }
@@ -83,6 +87,10 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
     g_signal_connect(content, signal.c_str(), G_CALLBACK(clickReported), this);
 
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(decidePolicy), this);
+    g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(scriptDialog), this);
+    g_signal_connect(view_.get(), "run-file-chooser", G_CALLBACK(fileChooser), this);
+    session_ = GObjectPtr<WebKitNetworkSession>::retain(session);
+    g_signal_connect(session, "download-started", G_CALLBACK(downloadStarted), this);
     g_signal_connect(view_.get(), "load-changed", G_CALLBACK(loadChanged), this);
     g_signal_connect(view_.get(), "load-failed", G_CALLBACK(loadFailed), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(createRequested), this);
@@ -93,6 +101,7 @@ WebKitWebViewHost::~WebKitWebViewHost() {
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_.get()),
                                          this);
     g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_signal_handlers_disconnect_by_data(session_.get(), this);
 }
 
 void WebKitWebViewHost::setAllowsBackForwardNavigationGestures(bool allowed) {
@@ -273,6 +282,7 @@ void WebKitWebViewHost::applyActionPolicy(WebKitPolicyDecision* decision,
             webkit_policy_decision_use(decision);
             return;
         case platform::NavigationActionPolicy::download:
+            responseBecameDownload_ = WEBKIT_IS_RESPONSE_POLICY_DECISION(decision);
             webkit_policy_decision_download(decision);
             return;
         case platform::NavigationActionPolicy::cancel:
@@ -335,12 +345,117 @@ void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
             webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
             return;
         case platform::NavigationResponsePolicy::download:
+            responseBecameDownload_ = true;
             webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
             return;
         case platform::NavigationResponsePolicy::cancel:
             webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
             return;
     }
+}
+
+void WebKitWebViewHost::downloadStarted(WebKitNetworkSession*, WebKitDownload* download,
+                                        gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    // The session is shared; only this view's downloads are this view's.
+    if (webkit_download_get_web_view(download) != self->view_.get()) {
+        return;
+    }
+    auto host = std::make_shared<WebKitDownloadHost>(download);
+    host->attach();
+    const bool fromResponse = std::exchange(self->responseBecameDownload_, false);
+    auto delegate = self->navigationDelegate_.lock();
+    if (!delegate) {
+        host->cancel(nullptr);
+        return;
+    }
+    if (fromResponse) {
+        delegate->navigationResponseDidBecomeDownload(*self, host);
+    } else {
+        delegate->navigationActionDidBecomeDownload(*self, host);
+    }
+}
+
+gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
+                                         gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    auto delegate = self->uiDelegate_.lock();
+    // Every kind is answered here (TRUE), so WebKit never draws its own English dialog.
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
+            if (!delegate) {
+                return TRUE;
+            }
+            // The page waits until the dialog is closed; keep it until the sheet is answered.
+            webkit_script_dialog_ref(dialog);
+            auto release = [dialog](std::optional<bool> confirmed) {
+                if (confirmed) {
+                    webkit_script_dialog_confirm_set_confirmed(dialog, *confirmed);
+                }
+                webkit_script_dialog_close(dialog);
+                webkit_script_dialog_unref(dialog);
+            };
+            const char* text = webkit_script_dialog_get_message(dialog);
+            const std::string message = text ? text : "";
+            if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_ALERT) {
+                delegate->runJavaScriptAlertPanel(
+                    *self, message,
+                    platform::CompletionHandler<>([release] { release(std::nullopt); },
+                                                  [release] { release(std::nullopt); }));
+            } else {
+                delegate->runJavaScriptConfirmPanel(
+                    *self, message,
+                    platform::CompletionHandler<bool>([release](bool ok) { release(ok); },
+                                                      [release] { release(false); }));
+            }
+            return TRUE;
+        }
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            // No panel: the page gets null, as from a cancelled prompt.
+            return TRUE;
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            // The application has already asked the page and the user before it navigates.
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+            return TRUE;
+    }
+    return TRUE;
+}
+
+gboolean WebKitWebViewHost::fileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
+                                        gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    auto delegate = self->uiDelegate_.lock();
+    if (!delegate) {
+        webkit_file_chooser_request_cancel(request);
+        return TRUE;
+    }
+    g_object_ref(request);
+    auto answer = [request](std::optional<std::vector<std::filesystem::path>> chosen) {
+        if (chosen) {
+            std::vector<std::string> paths;
+            for (const auto& path : *chosen) {
+                paths.push_back(path.string());
+            }
+            std::vector<const char*> list;
+            for (const auto& path : paths) {
+                list.push_back(path.c_str());
+            }
+            list.push_back(nullptr);
+            webkit_file_chooser_request_select_files(request, list.data());
+        } else {
+            webkit_file_chooser_request_cancel(request);
+        }
+        g_object_unref(request);
+    };
+    // WebKitGTK does not say whether the input takes folders (webkitdirectory); it never does here.
+    const platform::OpenPanelParameters parameters{
+        static_cast<bool>(webkit_file_chooser_request_get_select_multiple(request)), false};
+    delegate->runOpenPanel(
+        *self, parameters,
+        platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>>(
+            answer, [answer] { answer(std::nullopt); }));
+    return TRUE;
 }
 
 void WebKitWebViewHost::reload() {

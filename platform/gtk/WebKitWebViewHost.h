@@ -50,6 +50,11 @@ class WebKitWebViewHost final : public platform::WebView {
     static gboolean loadTimedOut(gpointer self);
     static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
+    static void downloadStarted(WebKitNetworkSession* session, WebKitDownload* download,
+                                gpointer self);
+    static gboolean scriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+    static gboolean fileChooser(WebKitWebView* view, WebKitFileChooserRequest* request,
+                                gpointer self);
     static void clickReported(WebKitUserContentManager* manager, JSCValue* message, gpointer self);
     void decideAction(WebKitPolicyDecision* decision, bool newWindow);
     void decideResponse(WebKitResponsePolicyDecision* decision);
@@ -59,6 +64,9 @@ class WebKitWebViewHost final : public platform::WebView {
     void stopLoadTimeout();
 
     GObjectPtr<WebKitWebView> view_;
+    GObjectPtr<WebKitNetworkSession> session_;
+    // Which of the engine's decisions the next download comes from.
+    bool responseBecameDownload_ = false;
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate_;
     std::weak_ptr<platform::UIDelegate> uiDelegate_;
     NavigationFacts facts_;

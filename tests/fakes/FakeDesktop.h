@@ -35,6 +35,23 @@ class FakeApplication final : public platform::Application {
                         (ignoring ? "true" : "false"));
     }
     std::vector<std::string> arguments() const override { return commandLine; }
+    void replyToApplicationShouldTerminate(bool shouldTerminate) override {
+        journal_.record(std::string("application.replyToApplicationShouldTerminate ") +
+                        (shouldTerminate ? "true" : "false"));
+    }
+    void runModalAlert(const platform::Alert& alert, std::function<void(int)> completion) override {
+        journal_.record("application.runModalAlert " + alert.messageText);
+        modalAlerts.push_back(alert);
+        modalCompletions.push_back(std::move(completion));
+    }
+    // Answers the oldest open modal alert.
+    void answerModal(int response) {
+        auto completion = std::move(modalCompletions.front());
+        modalCompletions.erase(modalCompletions.begin());
+        completion(response);
+    }
+    std::vector<platform::Alert> modalAlerts;
+    std::vector<std::function<void(int)>> modalCompletions;
 
     std::weak_ptr<platform::ApplicationDelegate> delegate;
     std::vector<std::string> commandLine{"kestrino"};
@@ -51,15 +68,10 @@ class FakeDesktop final : public platform::Desktop {
         journal_.record("desktop.openURL " + url);
         return opensSucceed;
     }
-    void beginSheetAlert(const platform::Alert& alert,
-                         std::function<void(int)> completion) override {
-        journal_.record("desktop.beginSheetAlert " + alert.messageText);
-        alerts.push_back(alert);
-        alertCompletions.push_back(std::move(completion));
+    void noteNewRecentDocument(const std::filesystem::path& file) override {
+        journal_.record("desktop.noteNewRecentDocument " + file.string());
     }
     bool opensSucceed = true;
-    std::vector<platform::Alert> alerts;
-    std::vector<std::function<void(int)>> alertCompletions;
 
   private:
     Journal& journal_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,7 +54,17 @@ class FakeWebView final : public platform::WebView {
     void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override {
         journal_.record("webView.evaluateJavaScript");
         scripts.push_back(ScriptCall{script, static_cast<bool>(completion)});
+        if (completion) {
+            scriptCompletions.push_back(std::move(completion));
+        }
     }
+    // Answers the oldest script that waits for its result.
+    void answerScript(const platform::ScriptResult& result) {
+        auto completion = std::move(scriptCompletions.front());
+        scriptCompletions.erase(scriptCompletions.begin());
+        completion(result);
+    }
+    std::vector<ScriptCompletion> scriptCompletions;
 
     double estimatedProgress() const override {
         ++progressReads;
@@ -126,6 +138,47 @@ class FakeWindow final : public platform::Window {
         journal_.record("window.close");
         visible = false;
     }
+    void beginSheet(const platform::Alert& alert, std::function<void(int)> completion) override {
+        journal_.record("window.beginSheet " + alert.messageText);
+        sheets.push_back(Sheet{alert, std::move(completion), {}, {}});
+    }
+    void beginSavePanel(
+        const platform::SavePanel& panel,
+        std::function<void(std::optional<std::filesystem::path>)> completion) override {
+        journal_.record("window.beginSavePanel " + panel.title + " [" + panel.nameFieldStringValue +
+                        "]" + (panel.canCreateDirectories ? " folders" : ""));
+        sheets.push_back(Sheet{{}, {}, std::move(completion), {}});
+    }
+    void beginOpenPanel(const platform::OpenPanel& panel,
+                        std::function<void(std::optional<std::vector<std::filesystem::path>>)>
+                            completion) override {
+        journal_.record(std::string("window.beginOpenPanel") +
+                        (panel.allowsMultipleSelection ? " multiple" : "") +
+                        (panel.canChooseDirectories ? " directories" : ""));
+        sheets.push_back(Sheet{{}, {}, {}, std::move(completion)});
+    }
+    bool hasAttachedSheet() const override { return !sheets.empty(); }
+
+    struct Sheet {
+        platform::Alert alert;
+        std::function<void(int)> alertCompletion;
+        std::function<void(std::optional<std::filesystem::path>)> saveCompletion;
+        std::function<void(std::optional<std::vector<std::filesystem::path>>)> openCompletion;
+    };
+    // Each answer ends the oldest attached sheet, as the user would.
+    Sheet takeSheet() {
+        Sheet sheet = std::move(sheets.front());
+        sheets.erase(sheets.begin());
+        return sheet;
+    }
+    void answerAlert(int response) { takeSheet().alertCompletion(response); }
+    void answerSave(std::optional<std::filesystem::path> chosen) {
+        takeSheet().saveCompletion(std::move(chosen));
+    }
+    void answerOpen(std::optional<std::vector<std::filesystem::path>> chosen) {
+        takeSheet().openCompletion(std::move(chosen));
+    }
+    std::vector<Sheet> sheets;
 
     const platform::WindowSpec spec;
     std::string windowTitle;

@@ -283,15 +283,20 @@ TEST_F(KestrinoAppTest, ProgressTaskDoesNothingOnceTheControllerIsGone) {
     EXPECT_EQ(webView->liveObservations(), 0u);
 }
 
-TEST_F(KestrinoAppTest, ReconnectButtonHidesTheFailureViewAndReloadsOrLoadsTheWorkspace) {
+TEST_F(KestrinoAppTest, ReconnectButtonAsksThePageThenReloadsOrLoadsTheWorkspace) {
     auto controller = launch();
     auto& webView = *fakes.toolkit.webView;
     auto& failure = *fakes.toolkit.failureView;
+    const platform::ScriptResult nothingUnsaved{true, "", false};
 
     webView.currentURL = NavigationPolicy::workspace() + "?room=1";
     failure.hidden = false;
     fakes.journal.clear();
     failure.pressButton();
+    // Nothing changes until the page has answered.
+    EXPECT_FALSE(failure.hidden);
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("webView.evaluateJavaScript"));
+    webView.answerScript(nothingUnsaved);
     EXPECT_TRUE(failure.hidden);
     EXPECT_THAT(fakes.journal.take(), ElementsAre("webView.reload"));
 
@@ -300,9 +305,11 @@ TEST_F(KestrinoAppTest, ReconnectButtonHidesTheFailureViewAndReloadsOrLoadsTheWo
         webView.currentURL = shown;
         failure.hidden = false;
         failure.pressButton();
+        webView.answerScript(nothingUnsaved);
         EXPECT_TRUE(failure.hidden);
         EXPECT_THAT(fakes.journal.take(),
-                    ElementsAre("webView.loadRequest " + NavigationPolicy::workspace()));
+                    ElementsAre("webView.evaluateJavaScript",
+                                "webView.loadRequest " + NavigationPolicy::workspace()));
         EXPECT_EQ(webView.loads.back().timeoutInterval, std::chrono::seconds(60));
     }
 }

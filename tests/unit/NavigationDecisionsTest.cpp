@@ -283,11 +283,13 @@ TEST_F(NavigationDecisionsTest, SessionThatCannotStartRestoresThePageThenAlertsO
     EXPECT_THAT(fakes.journal.take(),
                 ElementsAre("signIn.makeSession1 " + fakes.signInSessions.made[0].url + " kestrino",
                             "session1.start", "webView.loadRequest " + deniedAddress,
-                            "desktop.beginSheetAlert 認証画面を開けませんでした"));
-    ASSERT_EQ(fakes.desktop.alerts.size(), 1u);
-    EXPECT_EQ(fakes.desktop.alerts[0].informativeText,
-              "既定のブラウザを確認し、もう一度お試しください。");
-    EXPECT_THAT(fakes.desktop.alerts[0].buttons, IsEmpty());
+                            "window.beginSheet 認証画面を開けませんでした"));
+    auto& sheets = fakes.toolkit.window->sheets;
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].alert.informativeText, "既定のブラウザを確認し、もう一度お試しください。");
+    EXPECT_THAT(sheets[0].alert.buttons, IsEmpty());
+    fakes.toolkit.window->answerAlert(platform::Alert::firstButton);
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 
     completeSession(0, std::nullopt);
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());

@@ -1,0 +1,31 @@
+// What happens once the main window has closed and once the application quits.
+#include "app/KestrinoApp.h"
+
+namespace kestrino {
+
+void KestrinoApp::windowWillClose(platform::Window& closing) {
+    if (&closing != window.get()) {
+        return;
+    }
+    const bool signInWasRunning = static_cast<bool>(authSession);
+    cancelAuthentication();
+    if (signInWasRunning) {
+        restoreLoginAfterCancellation();
+    }
+}
+
+bool KestrinoApp::applicationShouldTerminateAfterLastWindowClosed() {
+    return false;
+}
+
+void KestrinoApp::applicationWillTerminate() {
+    cancelAuthentication();
+    for (const auto& [identity, download] : downloads) {
+        download->cancel([](platform::Download::ResumeData) {});
+    }
+    for (const auto& [identity, destination] : downloadDestinations) {
+        destination.discard();
+    }
+}
+
+}  // namespace kestrino

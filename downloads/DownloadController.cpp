@@ -1,0 +1,93 @@
+// Saving the files the page exports: a save sheet, the hidden temporary file, and the move into
+// place once the transfer is complete.
+#include "app/KestrinoApp.h"
+
+namespace kestrino {
+
+void KestrinoApp::navigationActionDidBecomeDownload(platform::WebView&,
+                                                    std::shared_ptr<platform::Download> download) {
+    registerDownload(std::move(download));
+}
+
+void KestrinoApp::navigationResponseDidBecomeDownload(
+    platform::WebView&, std::shared_ptr<platform::Download> download) {
+    registerDownload(std::move(download));
+}
+
+void KestrinoApp::registerDownload(std::shared_ptr<platform::Download> download) {
+    const platform::Download* identity = download.get();
+    download->setDelegate(weak_from_this());
+    downloads[identity] = std::move(download);
+}
+
+void KestrinoApp::decideDestination(
+    platform::Download& download, const std::optional<std::string>& suggestedFilename,
+    platform::CompletionHandler<std::optional<std::filesystem::path>> completion) {
+    platform::SavePanel panel;
+    panel.title = "ファイルを保存";
+    // Only the part after the last separator: a suggested name never picks the folder.
+    panel.nameFieldStringValue =
+        suggestedFilename ? std::filesystem::path(*suggestedFilename).filename().string() : "";
+    panel.canCreateDirectories = true;
+
+    const platform::Download* identity = &download;
+    std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
+    auto shared = std::make_shared<decltype(completion)>(std::move(completion));
+    window->beginSavePanel(
+        panel, [weakSelf, identity, shared](std::optional<std::filesystem::path> chosen) {
+            if (chosen) {
+                DownloadDestination destination(*chosen);
+                if (auto self = weakSelf.lock()) {
+                    self->downloadDestinations.insert_or_assign(identity, destination);
+                }
+                (*shared)(destination.temporary());
+                return;
+            }
+            // No place chosen: the engine cancels the transfer.
+            (*shared)(std::nullopt);
+            if (auto self = weakSelf.lock()) {
+                self->downloads.erase(identity);
+            }
+        });
+}
+
+void KestrinoApp::downloadDidFinish(platform::Download& download) {
+    const platform::Download* identity = &download;
+    // Keep the download alive until this call returns: the map may hold the last reference.
+    auto held = downloads.extract(identity);
+    auto entry = downloadDestinations.extract(identity);
+    if (!entry) {
+        return;
+    }
+    const DownloadDestination destination = entry.mapped();
+    if (!destination.commit()) {
+        platform_.desktop.noteNewRecentDocument(destination.final());
+        return;
+    }
+    destination.discard();
+    showDownloadError();
+}
+
+void KestrinoApp::downloadDidFail(platform::Download& download,
+                                  const platform::NavigationError& error) {
+    const platform::Download* identity = &download;
+    auto held = downloads.extract(identity);
+    auto entry = downloadDestinations.extract(identity);
+    if (entry) {
+        entry.mapped().discard();
+    }
+    if (error.code == platform::NavigationError::cancelled) {
+        return;
+    }
+    showDownloadError();
+}
+
+void KestrinoApp::showDownloadError() {
+    window->makeKeyAndOrderFront();
+    window->beginSheet(platform::Alert{"ファイルを保存できませんでした",
+                                       "接続と保存先を確認し、もう一度書き出してください。",
+                                       {}},
+                       [](int) {});
+}
+
+}  // namespace kestrino

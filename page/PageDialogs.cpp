@@ -1,0 +1,41 @@
+// The page's alert, confirmation and file chooser, as sheets on the main window.
+#include "app/KestrinoApp.h"
+
+namespace kestrino {
+
+namespace {
+
+// Sheet completions are copyable; the engine's completion is not.
+template <typename Handler>
+std::shared_ptr<Handler> share(Handler handler) {
+    return std::make_shared<Handler>(std::move(handler));
+}
+
+}  // namespace
+
+void KestrinoApp::runJavaScriptAlertPanel(platform::WebView&, const std::string& message,
+                                          platform::CompletionHandler<> completion) {
+    auto shared = share(std::move(completion));
+    window->beginSheet(platform::Alert{message, "", {}}, [shared](int) { (*shared)(); });
+}
+
+void KestrinoApp::runJavaScriptConfirmPanel(platform::WebView&, const std::string& message,
+                                            platform::CompletionHandler<bool> completion) {
+    auto shared = share(std::move(completion));
+    window->beginSheet(platform::Alert{message, "", {"OK", "キャンセル"}}, [shared](int response) {
+        (*shared)(response == platform::Alert::firstButton);
+    });
+}
+
+void KestrinoApp::runOpenPanel(
+    platform::WebView&, const platform::OpenPanelParameters& parameters,
+    platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>> completion) {
+    auto shared = share(std::move(completion));
+    window->beginOpenPanel(
+        platform::OpenPanel{parameters.allowsMultipleSelection, parameters.allowsDirectories},
+        [shared](std::optional<std::vector<std::filesystem::path>> chosen) {
+            (*shared)(std::move(chosen));
+        });
+}
+
+}  // namespace kestrino

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+#include "platform/Alert.h"
+
+namespace kestrino::gtk {
+
+// Shows the alert as a modal libadwaita message dialog over the parent. The completion runs
+// exactly once, with the button's number (1000 for the first added); Escape answers like the
+// first button, the default.
+void presentAlert(GtkWindow* parent, const platform::Alert& alert,
+                  std::function<void(int response)> completion);
+
+}  // namespace kestrino::gtk

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/Download.h"
+#include "platform/gtk/GObjectPtr.h"
+
+namespace kestrino::gtk {
+
+// One WebKitGTK download, reported in the platform's terms:
+// - WebKit emits "finished" after every "failed"; only the first ending is reported.
+// - WebKit reports a transfer the server cut short as finished; a download that received less
+//   than the response announced is reported as failed, so a partial file is never committed.
+// - WebKit's cancellation error is reported as the cancelled code.
+// - The destination is always a fresh name: WebKit deletes an existing file it is given.
+class WebKitDownloadHost final : public platform::Download,
+                                 public std::enable_shared_from_this<WebKitDownloadHost> {
+  public:
+    explicit WebKitDownloadHost(WebKitDownload* download);
+    ~WebKitDownloadHost() override;
+
+    // Starts following the engine's signals; the host keeps itself alive until the download ends.
+    void attach();
+
+    void setDelegate(std::weak_ptr<platform::DownloadDelegate> delegate) override;
+    void cancel(std::function<void(ResumeData)> completion) override;
+
+  private:
+    static gboolean decideDestination(WebKitDownload* download, const char* suggestedFilename,
+                                      gpointer self);
+    static void finished(WebKitDownload* download, gpointer self);
+    static void failed(WebKitDownload* download, GError* error, gpointer self);
+    void end();
+    void removeEngineLeftovers() const;
+
+    GObjectPtr<WebKitDownload> download_;
+    std::weak_ptr<platform::DownloadDelegate> delegate_;
+    std::shared_ptr<WebKitDownloadHost> keepAlive_;
+    std::string destination_;
+    bool ended_ = false;
+};
+
+}  // namespace kestrino::gtk

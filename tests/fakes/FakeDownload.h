@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "fakes/Journal.h"
+#include "platform/Download.h"
+
+namespace kestrino::testing {
+
+class FakeDownload final : public platform::Download {
+  public:
+    FakeDownload(Journal& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
+
+    void setDelegate(std::weak_ptr<platform::DownloadDelegate> newDelegate) override {
+        delegate = std::move(newDelegate);
+    }
+    void cancel(std::function<void(ResumeData)> completion) override {
+        journal_.record(name_ + ".cancel");
+        completion(std::string("resume-data"));
+    }
+
+    std::weak_ptr<platform::DownloadDelegate> delegate;
+
+  private:
+    Journal& journal_;
+    std::string name_;
+};
+
+}  // namespace kestrino::testing
