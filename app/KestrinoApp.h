@@ -28,7 +28,7 @@ class KestrinoApp final : public std::enable_shared_from_this<KestrinoApp>,
                           public platform::NavigationDelegate,
                           public platform::UIDelegate,
                           public platform::DownloadDelegate {
-  public:
+public:
     explicit KestrinoApp(platform::Platform& platform);
     KestrinoApp(const KestrinoApp&) = delete;
     KestrinoApp& operator=(const KestrinoApp&) = delete;
@@ -80,7 +80,7 @@ class KestrinoApp final : public std::enable_shared_from_this<KestrinoApp>,
     void showWindow(platform::Sender sender);
     void reload(platform::Sender sender);
 
-  private:
+private:
     // Sign-in in the user's browser.
     void beginAuthentication(const std::string& url);
     void cancelAuthentication();

@@ -9,11 +9,11 @@ namespace kestrino {
 // Starts the updater once per process and, when the user allows automatic checks, asks for one
 // quiet check at launch.
 class StartupUpdateCheck {
-  public:
+public:
     // Success is nullopt; a failed start is never retried in the same process.
     std::optional<StartupUpdateError> start(StartupUpdating& updater);
 
-  private:
+private:
     bool hasStarted_ = false;
 };
 

@@ -11,7 +11,7 @@ struct StartupUpdateError {
 
 // What the launch-time check sees of the updater.
 class StartupUpdating {
-  public:
+public:
     virtual ~StartupUpdating() = default;
     virtual bool automaticallyChecksForUpdates() const = 0;
     virtual bool sessionInProgress() const = 0;

@@ -7,7 +7,7 @@ namespace kestrino {
 
 // Presents the platform's updater to the launch-time check, member by member.
 class UpdaterStartupAdapter final : public StartupUpdating {
-  public:
+public:
     explicit UpdaterStartupAdapter(platform::Updater& updater) : updater_(updater) {}
 
     bool automaticallyChecksForUpdates() const override {
@@ -23,7 +23,7 @@ class UpdaterStartupAdapter final : public StartupUpdating {
     }
     void checkForUpdatesInBackground() override { updater_.checkForUpdatesInBackground(); }
 
-  private:
+private:
     platform::Updater& updater_;
 };
 

@@ -8,7 +8,7 @@ namespace kestrino {
 // Pairs the place the user chose with the hidden temporary file next to it that the web view
 // writes into. The file reaches the chosen place only through commit, in one rename.
 class DownloadDestination {
-  public:
+public:
     // Draws a fresh temporary name in the chosen file's folder.
     explicit DownloadDestination(std::filesystem::path finalLocation);
 
@@ -22,7 +22,7 @@ class DownloadDestination {
     // Removes the temporary file; never reports.
     void discard() const noexcept;
 
-  private:
+private:
     std::filesystem::path temporary_;
     std::filesystem::path final_;
 };

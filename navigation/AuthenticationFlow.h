@@ -9,12 +9,12 @@ namespace kestrino {
 // Gives every sign-in attempt an identity and remembers the current one, so that exactly one
 // party acts on the end of an attempt and every stale report is ignored.
 class AuthenticationFlow {
-  public:
+public:
     class Attempt {
-      public:
+    public:
         friend bool operator==(const Attempt&, const Attempt&) = default;
 
-      private:
+    private:
         friend class AuthenticationFlow;
         explicit Attempt(std::string id) : id_(std::move(id)) {}
         std::string id_;
@@ -27,7 +27,7 @@ class AuthenticationFlow {
     // Forgets the current attempt, whatever it was, then cancels the session.
     void cancel(const std::function<void()>& cancelSession);
 
-  private:
+private:
     std::optional<Attempt> current_;
 };
 

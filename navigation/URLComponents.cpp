@@ -9,7 +9,7 @@ namespace {
 // Owns the members uriparser allocates for a successful parse. On failure uriparser has already
 // released them itself, so only a successful parse is freed here.
 class ParsedURI {
-  public:
+public:
     explicit ParsedURI(std::string_view text) {
         // uriparser needs a non-null start even for an empty text.
         const char* first = text.empty() ? "" : text.data();
@@ -26,7 +26,7 @@ class ParsedURI {
     bool parsed() const { return parsed_; }
     const UriUriA& uri() const { return uri_; }
 
-  private:
+private:
     UriUriA uri_{};
     bool parsed_ = false;
 };

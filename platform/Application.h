@@ -16,7 +16,7 @@ enum class TerminateReply {
 };
 
 class ApplicationDelegate {
-  public:
+public:
     virtual ~ApplicationDelegate() = default;
     // Once, when the application has started and may show its window.
     virtual void applicationDidFinishLaunching() = 0;
@@ -37,7 +37,7 @@ enum class ActivationPolicy {
 
 // The shared application object: the one event loop on the main thread.
 class Application {
-  public:
+public:
     virtual ~Application() = default;
 
     virtual void setDelegate(std::weak_ptr<ApplicationDelegate> delegate) = 0;

@@ -10,7 +10,7 @@ namespace kestrino::platform {
 // so the engine never waits forever for an answer that the controller forgot to give.
 template <typename... Args>
 class CompletionHandler {
-  public:
+public:
     using Function = std::function<void(Args...)>;
     using Fallback = std::function<void()>;
 
@@ -43,7 +43,7 @@ class CompletionHandler {
     // True until the handler has been called or moved from.
     bool isPending() const { return static_cast<bool>(function_); }
 
-  private:
+private:
     void dropUncalled() {
         function_ = nullptr;
         if (auto fallback = std::exchange(fallback_, nullptr)) {

@@ -7,7 +7,7 @@ namespace kestrino::platform {
 
 // The desktop's services outside the application's own windows.
 class Desktop {
-  public:
+public:
     virtual ~Desktop() = default;
 
     // Hands the address to the user's default browser or mail client; false when nothing could be

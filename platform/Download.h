@@ -15,7 +15,7 @@ class Download;
 
 // Follows one download. All calls arrive on the main thread.
 class DownloadDelegate {
-  public:
+public:
     virtual ~DownloadDelegate() = default;
     // The completion takes the file the engine writes into, or none to cancel the download.
     virtual void decideDestination(
@@ -29,7 +29,7 @@ class DownloadDelegate {
 
 // One transfer that the web view turned into a download. The controller keeps it by identity.
 class Download {
-  public:
+public:
     using ResumeData = std::optional<std::string>;
 
     virtual ~Download() = default;

@@ -8,7 +8,7 @@ namespace kestrino::platform {
 // The main thread's queue. All controller state lives on the main thread; work that arrives
 // elsewhere, and work that must not run inside the callback that caused it, goes through here.
 class MainQueue {
-  public:
+public:
     using Task = std::function<void()>;
 
     virtual ~MainQueue() = default;

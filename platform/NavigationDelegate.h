@@ -17,7 +17,7 @@ class WebView;
 // Decides where navigations of the web view go. Each decision handler must be called exactly
 // once, before the callback returns.
 class NavigationDelegate {
-  public:
+public:
     virtual ~NavigationDelegate() = default;
     virtual void decidePolicyForNavigationAction(
         WebView& webView, const NavigationAction& action,
@@ -39,7 +39,7 @@ struct OpenPanelParameters {
 
 // The page's requests for windows and panels.
 class UIDelegate {
-  public:
+public:
     virtual ~UIDelegate() = default;
     // The page asked for a new window. No second web view is ever made: the platform always
     // answers that there is none, after this returns.

@@ -8,7 +8,7 @@ namespace kestrino::platform {
 
 // The user defaults: small named values grouped under a name, kept across launches.
 class SettingsStore {
-  public:
+public:
     virtual ~SettingsStore() = default;
 
     virtual std::optional<std::string> string(std::string_view group,

@@ -9,7 +9,7 @@ namespace kestrino::platform {
 
 // A sign-in that runs in the user's own browser and comes back on the callback scheme.
 class SignInSession {
-  public:
+public:
     virtual ~SignInSession() = default;
     // Opens the sign-in; false when it could not begin.
     virtual bool start() = 0;
@@ -18,7 +18,7 @@ class SignInSession {
 };
 
 class SignInSessions {
-  public:
+public:
     // Runs at most once per session, with the callback address or none, on any thread.
     using Completion = std::function<void(std::optional<std::string> callbackURL)>;
 

@@ -6,7 +6,7 @@ namespace kestrino::platform {
 
 // The system log (the journal when there is one).
 class SystemLog {
-  public:
+public:
     virtual ~SystemLog() = default;
     virtual void write(std::string_view line) = 0;
 };

@@ -10,7 +10,7 @@ namespace kestrino::platform {
 
 // Creates the toolkit's windows and views. Nothing is shown until asked.
 class Toolkit {
-  public:
+public:
     virtual ~Toolkit() = default;
 
     virtual std::shared_ptr<WebView> makeWebView(const WebViewConfiguration& configuration) = 0;

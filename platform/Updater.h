@@ -11,7 +11,7 @@ struct UpdaterError {
 
 // The application's updater: checks for, downloads and installs new versions of itself.
 class Updater {
-  public:
+public:
     virtual ~Updater() = default;
 
     // The user's choice, kept by the updater across launches.
@@ -27,7 +27,7 @@ class Updater {
 
 // Owns the updater and the updater's own windows.
 class UpdaterController {
-  public:
+public:
     virtual ~UpdaterController() = default;
     // The one updater of the process, the same object on every call.
     virtual Updater& updater() = 0;
@@ -36,7 +36,7 @@ class UpdaterController {
 };
 
 class UpdaterFactory {
-  public:
+public:
     virtual ~UpdaterFactory() = default;
     // A controller whose updater exists but is not started yet.
     virtual std::unique_ptr<UpdaterController> makeUpdaterController() = 0;

@@ -13,7 +13,7 @@ struct ProgressIndicatorSpec {
 };
 
 class ProgressIndicator {
-  public:
+public:
     virtual ~ProgressIndicator() = default;
     virtual void setValue(double value) = 0;
     virtual double value() const = 0;
@@ -34,7 +34,7 @@ struct FailureViewSpec {
 };
 
 class FailureView {
-  public:
+public:
     virtual ~FailureView() = default;
     virtual void setHidden(bool hidden) = 0;
     virtual bool isHidden() const = 0;

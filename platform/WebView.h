@@ -21,7 +21,7 @@ struct WebViewConfiguration {
 
 // Keeps an observation alive for as long as it is held.
 class ObservationToken {
-  public:
+public:
     virtual ~ObservationToken() = default;
 };
 
@@ -33,7 +33,7 @@ struct ScriptResult {
 };
 
 class WebView {
-  public:
+public:
     using ProgressObserver = std::function<void()>;
     using ScriptCompletion = std::function<void(const ScriptResult&)>;
 

@@ -28,7 +28,7 @@ struct WindowSpec {
 };
 
 class WindowDelegate {
-  public:
+public:
     virtual ~WindowDelegate() = default;
     // Answers whether the window may close now. Answering false defers: the delegate closes the
     // window itself later with Window::close.
@@ -37,7 +37,7 @@ class WindowDelegate {
 };
 
 class Window {
-  public:
+public:
     virtual ~Window() = default;
 
     virtual void setTitle(const std::string& title) = 0;

@@ -18,7 +18,7 @@ inline constexpr const char* applicationID = "org.kestrino.Kestrino";
 // The single-instance libadwaita application. The first activation of the primary instance is
 // the launch; a later one (the application started again while it runs) is a reopen.
 class AdwApplicationHost final : public platform::Application {
-  public:
+public:
     AdwApplicationHost(int argc, char** argv);
     ~AdwApplicationHost() override;
 
@@ -38,7 +38,7 @@ class AdwApplicationHost final : public platform::Application {
         addressHandler_ = std::move(handler);
     }
 
-  private:
+private:
     static void startup(GApplication* application, gpointer self);
     static void activate(GApplication* application, gpointer self);
     static void open(GApplication* application, GFile** files, gint count, const gchar* hint,

@@ -13,7 +13,7 @@ namespace kestrino::gtk {
 
 // A libadwaita application window with a flat header bar as its title bar.
 class AdwMainWindow final : public platform::Window {
-  public:
+public:
     AdwMainWindow(GtkApplication* application, platform::SettingsStore& settings,
                   const platform::WindowSpec& spec);
     ~AdwMainWindow() override;
@@ -47,7 +47,7 @@ class AdwMainWindow final : public platform::Window {
         override;
     bool hasAttachedSheet() const override;
 
-  private:
+private:
     static gboolean closeRequested(GtkWindow* window, gpointer self);
     static void frameChanged(GObject* window, GParamSpec*, gpointer self);
     static gboolean saveFrameLater(gpointer self);

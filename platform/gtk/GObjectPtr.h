@@ -11,7 +11,7 @@ namespace kestrino::gtk {
 // Owns one reference to a GObject.
 template <typename T>
 class GObjectPtr {
-  public:
+public:
     GObjectPtr() = default;
     // Takes over a reference the caller already owns (a "transfer full" result).
     static GObjectPtr adopt(T* object) { return GObjectPtr(object); }
@@ -42,7 +42,7 @@ class GObjectPtr {
     T* get() const { return object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
-  private:
+private:
     explicit GObjectPtr(T* object) : object_(object) {}
     T* object_ = nullptr;
 };
@@ -64,7 +64,7 @@ using GKeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileDeleter>;
 
 // A signal connection that ends with its owner.
 class SignalConnection {
-  public:
+public:
     SignalConnection() = default;
     SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {
         g_object_add_weak_pointer(G_OBJECT(instance_), &instance_);
@@ -81,7 +81,7 @@ class SignalConnection {
         }
     }
 
-  private:
+private:
     gpointer instance_ = nullptr;
     gulong id_ = 0;
 };

@@ -7,13 +7,13 @@
 namespace kestrino::gtk {
 
 class GioDesktop final : public platform::Desktop {
-  public:
+public:
     explicit GioDesktop(GtkApplication* application) : application_(application) {}
 
     bool openURL(const std::string& url) override;
     void noteNewRecentDocument(const std::filesystem::path& file) override;
 
-  private:
+private:
     GtkApplication* application_;  // outlives the desktop
 };
 

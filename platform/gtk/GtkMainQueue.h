@@ -6,7 +6,7 @@ namespace kestrino::gtk {
 
 // Tasks on the default GLib main context, which GTK runs on the main thread.
 class GtkMainQueue final : public platform::MainQueue {
-  public:
+public:
     void post(Task task) override;
     void postAfter(std::chrono::milliseconds delay, Task task) override;
 };

@@ -7,7 +7,7 @@
 namespace kestrino::gtk {
 
 class GtkSignInSessions::Session final : public platform::SignInSession {
-  public:
+public:
     Session(GtkSignInSessions& owner, std::uint64_t id, std::string url)
         : owner_(owner), id_(id), url_(std::move(url)) {}
     ~Session() override { cancel(); }
@@ -25,7 +25,7 @@ class GtkSignInSessions::Session final : public platform::SignInSession {
     // The browser tab cannot be closed from here; the session only stops listening.
     void cancel() override { owner_.end(id_); }
 
-  private:
+private:
     GtkSignInSessions& owner_;  // lives for the whole run
     std::uint64_t id_;
     std::string url_;

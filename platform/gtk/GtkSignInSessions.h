@@ -14,7 +14,7 @@ namespace kestrino::gtk {
 // Any local program can send such an address; only one that arrives while a session runs is
 // passed on, and the address itself is judged by the address policy.
 class GtkSignInSessions final : public platform::SignInSessions {
-  public:
+public:
     std::unique_ptr<platform::SignInSession> makeSession(const std::string& url,
                                                          const std::string& callbackScheme,
                                                          Completion completion) override;
@@ -23,7 +23,7 @@ class GtkSignInSessions final : public platform::SignInSessions {
     // session's callback scheme.
     void deliver(const std::string& address);
 
-  private:
+private:
     class Session;
     struct Running {
         std::uint64_t id = 0;

@@ -17,7 +17,7 @@ struct WebsiteDataLocations {
 };
 
 class GtkToolkit final : public platform::Toolkit {
-  public:
+public:
     GtkToolkit(GtkApplication* application, platform::SettingsStore& settings,
                WebsiteDataLocations websiteData);
 
@@ -29,7 +29,7 @@ class GtkToolkit final : public platform::Toolkit {
     std::shared_ptr<platform::FailureView> makeFailureView(
         const platform::FailureViewSpec& spec) override;
 
-  private:
+private:
     WebKitNetworkSession* networkSession(bool persistent);
 
     GtkApplication* application_;  // outlives the toolkit

@@ -11,7 +11,7 @@
 namespace kestrino::gtk {
 
 class GtkProgressIndicator final : public platform::ProgressIndicator {
-  public:
+public:
     explicit GtkProgressIndicator(const platform::ProgressIndicatorSpec& spec);
     GtkWidget* widget() const { return widget_.get(); }
 
@@ -20,14 +20,14 @@ class GtkProgressIndicator final : public platform::ProgressIndicator {
     void setHidden(bool hidden) override;
     bool isHidden() const override;
 
-  private:
+private:
     GObjectPtr<GtkWidget> widget_;
     double minValue_;
     double maxValue_;
 };
 
 class GtkFailureView final : public platform::FailureView {
-  public:
+public:
     explicit GtkFailureView(const platform::FailureViewSpec& spec);
     ~GtkFailureView() override;
     GtkWidget* widget() const { return widget_.get(); }
@@ -35,7 +35,7 @@ class GtkFailureView final : public platform::FailureView {
     void setHidden(bool hidden) override;
     bool isHidden() const override;
 
-  private:
+private:
     static void buttonClicked(GtkButton* button, gpointer self);
 
     GObjectPtr<GtkWidget> widget_;

@@ -24,7 +24,7 @@ namespace kestrino::gtk {
 //   shown (without its fragment) means the page itself started it. Other schemes have no response:
 //   with a user gesture they count as the main frame's, without one as a sub-frame's.
 class NavigationFacts {
-  public:
+public:
     struct Click {
         std::string href;
         bool download = false;
@@ -49,7 +49,7 @@ class NavigationFacts {
     void defer(const platform::NavigationAction& action);
     std::optional<platform::NavigationAction> takeDeferred(const std::string& url);
 
-  private:
+private:
     std::optional<Click> takeClick(const std::string& url);
 
     std::deque<Click> clicks_;

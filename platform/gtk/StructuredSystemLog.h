@@ -6,7 +6,7 @@ namespace kestrino::gtk {
 
 // GLib's structured log, which reaches the journal when there is one.
 class StructuredSystemLog final : public platform::SystemLog {
-  public:
+public:
     void write(std::string_view line) override;
 };
 

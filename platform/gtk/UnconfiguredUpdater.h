@@ -8,7 +8,7 @@ namespace kestrino::gtk {
 // The updater of a build that names no signed update feed: it keeps the user's choice but cannot
 // start, and says so, so the launch reports that no automatic check runs.
 class UnconfiguredUpdater final : public platform::Updater, public platform::UpdaterController {
-  public:
+public:
     explicit UnconfiguredUpdater(platform::SettingsStore& settings) : settings_(settings) {}
 
     bool automaticallyChecksForUpdates() const override;
@@ -20,18 +20,18 @@ class UnconfiguredUpdater final : public platform::Updater, public platform::Upd
     platform::Updater& updater() override { return *this; }
     void checkForUpdates() override {}
 
-  private:
+private:
     platform::SettingsStore& settings_;
 };
 
 class UnconfiguredUpdaterFactory final : public platform::UpdaterFactory {
-  public:
+public:
     explicit UnconfiguredUpdaterFactory(platform::SettingsStore& settings) : settings_(settings) {}
     std::unique_ptr<platform::UpdaterController> makeUpdaterController() override {
         return std::make_unique<UnconfiguredUpdater>(settings_);
     }
 
-  private:
+private:
     platform::SettingsStore& settings_;
 };
 

@@ -18,7 +18,7 @@ namespace kestrino::gtk {
 // - The destination is always a fresh name: WebKit deletes an existing file it is given.
 class WebKitDownloadHost final : public platform::Download,
                                  public std::enable_shared_from_this<WebKitDownloadHost> {
-  public:
+public:
     explicit WebKitDownloadHost(WebKitDownload* download);
     ~WebKitDownloadHost() override;
 
@@ -28,7 +28,7 @@ class WebKitDownloadHost final : public platform::Download,
     void setDelegate(std::weak_ptr<platform::DownloadDelegate> delegate) override;
     void cancel(std::function<void(ResumeData)> completion) override;
 
-  private:
+private:
     static gboolean decideDestination(WebKitDownload* download, const char* suggestedFilename,
                                       gpointer self);
     static void finished(WebKitDownload* download, gpointer self);

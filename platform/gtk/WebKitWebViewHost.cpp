@@ -11,7 +11,7 @@ namespace kestrino::gtk {
 namespace {
 
 class ProgressObservation final : public platform::ObservationToken {
-  public:
+public:
     ProgressObservation(WebKitWebView* view, platform::WebView::ProgressObserver observer)
         : observer_(std::make_unique<platform::WebView::ProgressObserver>(std::move(observer))) {
         const gulong id = g_signal_connect(view, "notify::estimated-load-progress",
@@ -19,7 +19,7 @@ class ProgressObservation final : public platform::ObservationToken {
         connection_ = std::make_unique<SignalConnection>(view, id);
     }
 
-  private:
+private:
     static void changed(GObject*, GParamSpec*, gpointer observer) {
         (*static_cast<platform::WebView::ProgressObserver*>(observer))();
     }

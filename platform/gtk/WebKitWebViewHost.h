@@ -11,7 +11,7 @@ namespace kestrino::gtk {
 
 // The main web view on WebKitGTK.
 class WebKitWebViewHost final : public platform::WebView {
-  public:
+public:
     WebKitWebViewHost(WebKitNetworkSession* session,
                       const platform::WebViewConfiguration& configuration);
     ~WebKitWebViewHost() override;
@@ -41,7 +41,7 @@ class WebKitWebViewHost final : public platform::WebView {
     std::unique_ptr<platform::ObservationToken> observeEstimatedProgress(
         ProgressObserver observer) override;
 
-  private:
+private:
     static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean loadFailed(WebKitWebView* view, WebKitLoadEvent event, const char* uri,
                                GError* error, gpointer self);

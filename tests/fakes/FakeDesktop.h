@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,7 +14,7 @@
 namespace kestrino::testing {
 
 class FakeApplication final : public platform::Application {
-  public:
+public:
     explicit FakeApplication(Journal& journal) : journal_(journal) {}
 
     void setDelegate(std::weak_ptr<platform::ApplicationDelegate> newDelegate) override {
@@ -46,6 +48,10 @@ class FakeApplication final : public platform::Application {
     }
     // Answers the oldest open modal alert.
     void answerModal(int response) {
+        if (modalCompletions.empty()) {
+            ADD_FAILURE() << "no modal alert is open";
+            return;
+        }
         auto completion = std::move(modalCompletions.front());
         modalCompletions.erase(modalCompletions.begin());
         completion(response);
@@ -57,12 +63,12 @@ class FakeApplication final : public platform::Application {
     std::vector<std::string> commandLine{"kestrino"};
     std::function<void()> onRun;
 
-  private:
+private:
     Journal& journal_;
 };
 
 class FakeDesktop final : public platform::Desktop {
-  public:
+public:
     explicit FakeDesktop(Journal& journal) : journal_(journal) {}
     bool openURL(const std::string& url) override {
         journal_.record("desktop.openURL " + url);
@@ -73,12 +79,12 @@ class FakeDesktop final : public platform::Desktop {
     }
     bool opensSucceed = true;
 
-  private:
+private:
     Journal& journal_;
 };
 
 class FakeSettingsStore final : public platform::SettingsStore {
-  public:
+public:
     std::optional<std::string> string(std::string_view group, std::string_view key) const override {
         const auto found = values.find({std::string(group), std::string(key)});
         if (found == values.end()) {
@@ -93,13 +99,13 @@ class FakeSettingsStore final : public platform::SettingsStore {
 };
 
 class FakeSystemLog final : public platform::SystemLog {
-  public:
+public:
     void write(std::string_view line) override { lines.emplace_back(line); }
     std::vector<std::string> lines;
 };
 
 class FakeUpdater final : public platform::Updater, public platform::UpdaterController {
-  public:
+public:
     explicit FakeUpdater(Journal& journal) : journal_(journal) {}
 
     bool automaticallyChecksForUpdates() const override {
@@ -132,13 +138,13 @@ class FakeUpdater final : public platform::Updater, public platform::UpdaterCont
     bool busy = false;
     std::optional<std::string> startFailure;
 
-  private:
+private:
     Journal& journal_;
 };
 
 // Hands out one prepared updater controller; a second request fails the test through the journal.
 class FakeUpdaterFactory final : public platform::UpdaterFactory {
-  public:
+public:
     explicit FakeUpdaterFactory(Journal& journal)
         : journal_(journal),
           prepared_(std::make_unique<FakeUpdater>(journal)),
@@ -148,11 +154,11 @@ class FakeUpdaterFactory final : public platform::UpdaterFactory {
         return std::move(prepared_);
     }
 
-  private:
+private:
     Journal& journal_;
     std::unique_ptr<FakeUpdater> prepared_;
 
-  public:
+public:
     FakeUpdater& updater;  // stays valid while the controller that took it lives
 };
 
@@ -161,7 +167,7 @@ class FakeUpdaterFactory final : public platform::UpdaterFactory {
 namespace kestrino::testing {
 
 class FakeSignInSession final : public platform::SignInSession {
-  public:
+public:
     FakeSignInSession(Journal& journal, int number, bool starts)
         : journal_(journal), number_(number), starts_(starts) {}
     bool start() override {
@@ -170,7 +176,7 @@ class FakeSignInSession final : public platform::SignInSession {
     }
     void cancel() override { journal_.record("session" + std::to_string(number_) + ".cancel"); }
 
-  private:
+private:
     Journal& journal_;
     int number_;
     bool starts_;
@@ -178,7 +184,7 @@ class FakeSignInSession final : public platform::SignInSession {
 
 // Records every session made; a test completes one by its number.
 class FakeSignInSessions final : public platform::SignInSessions {
-  public:
+public:
     explicit FakeSignInSessions(Journal& journal) : journal_(journal) {}
     std::unique_ptr<platform::SignInSession> makeSession(const std::string& url,
                                                          const std::string& callbackScheme,
@@ -198,7 +204,7 @@ class FakeSignInSessions final : public platform::SignInSessions {
     std::vector<Made> made;
     bool sessionsStart = true;
 
-  private:
+private:
     Journal& journal_;
 };
 

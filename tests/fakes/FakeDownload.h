@@ -9,7 +9,7 @@
 namespace kestrino::testing {
 
 class FakeDownload final : public platform::Download {
-  public:
+public:
     FakeDownload(Journal& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
 
     void setDelegate(std::weak_ptr<platform::DownloadDelegate> newDelegate) override {
@@ -22,7 +22,7 @@ class FakeDownload final : public platform::Download {
 
     std::weak_ptr<platform::DownloadDelegate> delegate;
 
-  private:
+private:
     Journal& journal_;
     std::string name_;
 };

@@ -3,7 +3,7 @@
 namespace kestrino::testing {
 
 class FakeObservation final : public platform::ObservationToken {
-  public:
+public:
     FakeObservation(std::weak_ptr<std::map<int, platform::WebView::ProgressObserver>> observers,
                     int id)
         : observers_(std::move(observers)), id_(id) {}
@@ -13,7 +13,7 @@ class FakeObservation final : public platform::ObservationToken {
         }
     }
 
-  private:
+private:
     std::weak_ptr<std::map<int, platform::WebView::ProgressObserver>> observers_;
     int id_;
 };

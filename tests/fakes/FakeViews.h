@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -20,7 +22,7 @@ struct ScriptCall {
 };
 
 class FakeWebView final : public platform::WebView {
-  public:
+public:
     FakeWebView(Journal& journal, platform::WebViewConfiguration madeWith)
         : configuration(std::move(madeWith)), journal_(journal) {}
 
@@ -60,6 +62,10 @@ class FakeWebView final : public platform::WebView {
     }
     // Answers the oldest script that waits for its result.
     void answerScript(const platform::ScriptResult& result) {
+        if (scriptCompletions.empty()) {
+            ADD_FAILURE() << "no script waits for an answer";
+            return;
+        }
         auto completion = std::move(scriptCompletions.front());
         scriptCompletions.erase(scriptCompletions.begin());
         completion(result);
@@ -91,7 +97,7 @@ class FakeWebView final : public platform::WebView {
     double progress = 0.0;
     mutable int progressReads = 0;
 
-  private:
+private:
     friend class FakeObservation;
     Journal& journal_;
     std::shared_ptr<std::map<int, ProgressObserver>> observers_ =
@@ -100,7 +106,7 @@ class FakeWebView final : public platform::WebView {
 };
 
 class FakeWindow final : public platform::Window {
-  public:
+public:
     FakeWindow(Journal& journal, platform::WindowSpec madeWith)
         : spec(madeWith), journal_(journal) {}
 
@@ -167,6 +173,10 @@ class FakeWindow final : public platform::Window {
     };
     // Each answer ends the oldest attached sheet, as the user would.
     Sheet takeSheet() {
+        if (sheets.empty()) {
+            ADD_FAILURE() << "no sheet is attached";
+            return Sheet{{}, [](int) {}, [](auto) {}, [](auto) {}};
+        }
         Sheet sheet = std::move(sheets.front());
         sheets.erase(sheets.begin());
         return sheet;
@@ -193,12 +203,12 @@ class FakeWindow final : public platform::Window {
     const platform::ProgressIndicator* contentProgress = nullptr;
     const platform::FailureView* contentFailureView = nullptr;
 
-  private:
+private:
     Journal& journal_;
 };
 
 class FakeProgressIndicator final : public platform::ProgressIndicator {
-  public:
+public:
     explicit FakeProgressIndicator(platform::ProgressIndicatorSpec madeWith) : spec(madeWith) {}
     void setValue(double newValue) override { currentValue = newValue; }
     double value() const override { return currentValue; }
@@ -211,7 +221,7 @@ class FakeProgressIndicator final : public platform::ProgressIndicator {
 };
 
 class FakeFailureView final : public platform::FailureView {
-  public:
+public:
     explicit FakeFailureView(platform::FailureViewSpec madeWith) : spec(std::move(madeWith)) {}
     void setHidden(bool newHidden) override { hidden = newHidden; }
     bool isHidden() const override { return hidden; }
@@ -222,7 +232,7 @@ class FakeFailureView final : public platform::FailureView {
 };
 
 class FakeToolkit final : public platform::Toolkit {
-  public:
+public:
     explicit FakeToolkit(Journal& journal) : journal_(journal) {}
 
     std::shared_ptr<platform::WebView> makeWebView(
@@ -256,7 +266,7 @@ class FakeToolkit final : public platform::Toolkit {
     std::shared_ptr<FakeProgressIndicator> progress;
     std::shared_ptr<FakeFailureView> failureView;
 
-  private:
+private:
     Journal& journal_;
 };
 

@@ -11,7 +11,7 @@ namespace kestrino::testing {
 
 // The main queue on a virtual clock: nothing runs until the test says so.
 class ManualMainQueue final : public platform::MainQueue {
-  public:
+public:
     void post(Task task) override { postAfter(std::chrono::milliseconds(0), std::move(task)); }
     void postAfter(std::chrono::milliseconds delay, Task task) override {
         tasks_.emplace(std::pair(now_ + delay, sequence_++), std::move(task));
@@ -34,7 +34,7 @@ class ManualMainQueue final : public platform::MainQueue {
     std::size_t pendingCount() const { return tasks_.size(); }
     std::chrono::milliseconds now() const { return now_; }
 
-  private:
+private:
     std::chrono::milliseconds now_{0};
     std::uint64_t sequence_ = 0;
     std::map<std::pair<std::chrono::milliseconds, std::uint64_t>, Task> tasks_;

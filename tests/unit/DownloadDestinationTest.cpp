@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DownloadDestinationTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder = fs::temp_directory_path() / ("kestrino-destination-" + randomUUIDString());
         fs::create_directories(folder);

@@ -19,7 +19,7 @@ using ::testing::IsEmpty;
 const std::string resumeScript = "window.dispatchEvent(new Event('kestrino:native-resume'));";
 
 class KestrinoAppTest : public ::testing::Test {
-  protected:
+protected:
     std::shared_ptr<KestrinoApp> launch() {
         auto controller = std::make_shared<KestrinoApp>(fakes.platform);
         controller->applicationDidFinishLaunching();

@@ -37,7 +37,7 @@ NavigationAction action(std::optional<std::string> url, FrameInfo source = mainF
 }
 
 class NavigationDecisionsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         controller = std::make_shared<KestrinoApp>(fakes.platform);
         fakes.application.commandLine = {"kestrino", "--skip-updates"};

@@ -1,0 +1,236 @@
+// The unsaved-work question before close, quit and reload, and the quit guard for downloads.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fakes/FakeDownload.h"
+#include "navigation/NavigationPolicy.h"
+#include "unit/ControllerFixture.h"
+
+namespace kestrino {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::pageHasNothingUnsaved;
+using testing::pageHoldsUnsavedWork;
+using Reply = platform::TerminateReply;
+
+const std::string probe =
+    "(() => { const event = new Event('beforeunload', {cancelable:true}); "
+    "window.dispatchEvent(event); return event.defaultPrevented; })()";
+const std::string question = "window.beginSheet まだ保存が完了していません";
+
+class LeaveConfirmationTest : public testing::LaunchedController {
+protected:
+    void startDownload() {
+        download = std::make_shared<testing::FakeDownload>(fakes.journal, "download");
+        controller->navigationActionDidBecomeDownload(webView(), download);
+    }
+    std::shared_ptr<testing::FakeDownload> download;
+};
+
+TEST_F(LeaveConfirmationTest, PageWithoutUnsavedWorkLetsEachActionGoAheadAtOnce) {
+    EXPECT_FALSE(controller->windowShouldClose(window()));
+    ASSERT_EQ(webView().scripts.size(), 1u);
+    EXPECT_EQ(webView().scripts[0].script, probe);
+    webView().answerScript(pageHasNothingUnsaved);
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("webView.evaluateJavaScript", "window.close"));
+
+    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
+    webView().answerScript(pageHasNothingUnsaved);
+    EXPECT_THAT(fakes.journal.take(),
+                ElementsAre("webView.evaluateJavaScript",
+                            "application.replyToApplicationShouldTerminate true"));
+
+    // The timeout that follows a decided request changes nothing.
+    fakes.mainQueue.advance(std::chrono::seconds(5));
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+}
+
+TEST_F(LeaveConfirmationTest, UnsavedWorkAsksAndTheUserDecides) {
+    struct Case {
+        const char* name;
+        std::function<void(LeaveConfirmationTest&)> start;
+        std::string secondButton;
+        std::vector<std::string> onLeave;
+    };
+    const std::vector<Case> cases = {
+        {"close",
+         [](auto& t) { EXPECT_FALSE(t.controller->windowShouldClose(t.window())); },
+         "このまま閉じる",
+         {"window.close"}},
+        {"quit",
+         [](auto& t) { EXPECT_EQ(t.controller->applicationShouldTerminate(), Reply::later); },
+         "このまま終了",
+         {"application.replyToApplicationShouldTerminate true"}},
+        {"reload",
+         [](auto& t) { t.controller->reload(nullptr); },
+         "このまま再読み込み",
+         {"webView.loadRequest " + NavigationPolicy::workspace()}},
+    };
+    for (const auto& testCase : cases) {
+        for (const int answer : {platform::Alert::firstButton, platform::Alert::secondButton}) {
+            fakes.journal.clear();
+            testCase.start(*this);
+            webView().answerScript(pageHoldsUnsavedWork);
+            EXPECT_THAT(fakes.journal.take(),
+                        ElementsAre("webView.evaluateJavaScript", "window.makeKeyAndOrderFront",
+                                    "application.activateIgnoringOtherApps true", question))
+                << testCase.name;
+            const auto& alert = window().sheets.back().alert;
+            EXPECT_EQ(alert.informativeText,
+                      "今の変更が失われる可能性があります。保存を待つか、内容を確認してから続けてく"
+                      "ださい。");
+            EXPECT_THAT(alert.buttons, ElementsAre("編集に戻る", testCase.secondButton));
+
+            window().answerAlert(answer);
+            if (answer == platform::Alert::secondButton) {
+                EXPECT_EQ(fakes.journal.take(), testCase.onLeave) << testCase.name;
+            } else if (std::string(testCase.name) == "quit") {
+                EXPECT_THAT(fakes.journal.take(),
+                            ElementsAre("application.replyToApplicationShouldTerminate false"));
+            } else {
+                EXPECT_THAT(fakes.journal.take(), IsEmpty()) << testCase.name;
+            }
+        }
+    }
+}
+
+TEST_F(LeaveConfirmationTest, ScriptErrorsCountAsUnsavedWorkAndOtherValuesDoNot) {
+    struct Case {
+        platform::ScriptResult result;
+        bool asks;
+    };
+    const std::vector<Case> cases = {
+        {{false, "the listener threw", std::nullopt}, true},
+        {{true, "", std::nullopt}, false},  // a number, text, null or undefined
+        {{true, "", false}, false},
+        {{true, "", true}, true},
+    };
+    for (const auto& testCase : cases) {
+        fakes.journal.clear();
+        controller->reload(nullptr);
+        webView().answerScript(testCase.result);
+        const auto entries = fakes.journal.take();
+        EXPECT_EQ(std::find(entries.begin(), entries.end(), question) != entries.end(),
+                  testCase.asks)
+            << testCase.result.errorMessage;
+        if (testCase.asks) {
+            window().answerAlert(platform::Alert::firstButton);
+        }
+    }
+}
+
+TEST_F(LeaveConfirmationTest, PageThatDoesNotAnswerIsAskedAboutAfterThreeSeconds) {
+    controller->reload(nullptr);
+    fakes.mainQueue.advance(std::chrono::milliseconds(2999));
+    EXPECT_THAT(window().sheets, IsEmpty());
+    fakes.mainQueue.advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(window().sheets.size(), 1u);
+
+    // The page's late answer changes nothing.
+    fakes.journal.clear();
+    webView().answerScript(pageHasNothingUnsaved);
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+    EXPECT_EQ(window().sheets.size(), 1u);
+}
+
+TEST_F(LeaveConfirmationTest, AttachedSheetRefusesEveryRequestAtOnce) {
+    controller->runJavaScriptAlertPanel(webView(), "hello", platform::CompletionHandler<>([] {}));
+    fakes.journal.clear();
+
+    EXPECT_FALSE(controller->windowShouldClose(window()));
+    controller->reload(nullptr);
+    EXPECT_THAT(fakes.journal.take(), IsEmpty());
+
+    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
+    EXPECT_THAT(fakes.journal.take(),
+                ElementsAre("application.replyToApplicationShouldTerminate false"));
+}
+
+TEST_F(LeaveConfirmationTest, OtherWindowsCloseWithoutAQuestion) {
+    testing::FakeWindow other(fakes.journal, platform::WindowSpec{});
+    EXPECT_TRUE(controller->windowShouldClose(other));
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+}
+
+TEST_F(LeaveConfirmationTest, QuitBeforeTheWindowExistsGoesAheadWithoutAsking) {
+    testing::FakePlatform fresh;
+    auto early = std::make_shared<KestrinoApp>(fresh.platform);
+    EXPECT_EQ(early->applicationShouldTerminate(), Reply::now);
+    EXPECT_THAT(fresh.journal.entries(), IsEmpty());
+}
+
+TEST_F(LeaveConfirmationTest, RunningDownloadsAreAskedAboutFirstAndModally) {
+    startDownload();
+    fakes.journal.clear();
+
+    // Keep saving: the quit is cancelled and the page is not asked.
+    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
+    ASSERT_EQ(fakes.application.modalAlerts.size(), 1u);
+    const auto& alert = fakes.application.modalAlerts[0];
+    EXPECT_EQ(alert.messageText, "保存中のファイルがあります");
+    EXPECT_EQ(alert.informativeText, "保存を中止してKestrinoを終了しますか？");
+    EXPECT_THAT(alert.buttons, ElementsAre("保存を続ける", "中止して終了"));
+    fakes.application.answerModal(platform::Alert::firstButton);
+    EXPECT_THAT(fakes.journal.take(),
+                ElementsAre("application.runModalAlert 保存中のファイルがあります",
+                            "application.replyToApplicationShouldTerminate false"));
+
+    // Stop and quit: then the page is asked; only leaving ends in termination.
+    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
+    fakes.application.answerModal(platform::Alert::secondButton);
+    webView().answerScript(pageHasNothingUnsaved);
+    EXPECT_THAT(fakes.journal.take(),
+                ElementsAre("application.runModalAlert 保存中のファイルがあります",
+                            "webView.evaluateJavaScript",
+                            "application.replyToApplicationShouldTerminate true"));
+}
+
+TEST_F(LeaveConfirmationTest, OpenSaveSheetRefusesTheQuitAfterTheDownloadsQuestion) {
+    startDownload();
+    controller->decideDestination(
+        *download, "f.csv",
+        platform::CompletionHandler<std::optional<std::filesystem::path>>([](auto) {}));
+    fakes.journal.clear();
+
+    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
+    fakes.application.answerModal(platform::Alert::secondButton);
+    EXPECT_THAT(fakes.journal.take(),
+                ElementsAre("application.runModalAlert 保存中のファイルがあります",
+                            "application.replyToApplicationShouldTerminate false"));
+}
+
+TEST_F(LeaveConfirmationTest, QuitWhileTheCloseQuestionIsShownIsRefusedAndTheQuestionStays) {
+    EXPECT_FALSE(controller->windowShouldClose(window()));
+    webView().answerScript(pageHoldsUnsavedWork);
+    fakes.journal.clear();
+
+    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
+    EXPECT_THAT(fakes.journal.take(),
+                ElementsAre("application.replyToApplicationShouldTerminate false"));
+    EXPECT_EQ(window().sheets.size(), 1u);
+}
+
+TEST_F(LeaveConfirmationTest, ClosedWindowComesBackInFrontWithTheQuitQuestion) {
+    window().close();
+    fakes.journal.clear();
+    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
+    webView().answerScript(pageHoldsUnsavedWork);
+    EXPECT_TRUE(window().visible);
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("webView.evaluateJavaScript", "window.makeKeyAndOrderFront",
+                            "application.activateIgnoringOtherApps true", question));
+}
+
+TEST_F(LeaveConfirmationTest, DecisionAfterTheControllerIsGoneLetsTheActionGoAhead) {
+    controller->applicationShouldTerminate();
+    controller.reset();
+    fakes.journal.clear();
+    webView().answerScript(pageHoldsUnsavedWork);
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("application.replyToApplicationShouldTerminate true"));
+}
+
+}  // namespace
+}  // namespace kestrino

@@ -1,0 +1,76 @@
+// The page's alert, confirmation and file chooser.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "unit/ControllerFixture.h"
+
+namespace kestrino {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+namespace fs = std::filesystem;
+
+class PageDialogsTest : public testing::LaunchedController {};
+
+TEST_F(PageDialogsTest, AlertShowsTheMessageUnchangedAndAnswersOnceItEnds) {
+    int answered = 0;
+    const std::string message = "保存しました <b>&amp;</b>\nline two";
+    controller->runJavaScriptAlertPanel(webView(), message,
+                                        platform::CompletionHandler<>([&] { ++answered; }));
+    EXPECT_EQ(answered, 0);
+    ASSERT_EQ(window().sheets.size(), 1u);
+    EXPECT_EQ(window().sheets[0].alert.messageText, message);
+    EXPECT_EQ(window().sheets[0].alert.informativeText, "");
+    EXPECT_THAT(window().sheets[0].alert.buttons, IsEmpty());
+    window().answerAlert(platform::Alert::firstButton);
+    EXPECT_EQ(answered, 1);
+    // Neither the window nor the application is brought forward.
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.beginSheet " + message));
+}
+
+TEST_F(PageDialogsTest, ConfirmationIsTrueOnlyForTheFirstButton) {
+    for (const auto& [response, expected] :
+         std::vector<std::pair<int, bool>>{{platform::Alert::firstButton, true},
+                                           {platform::Alert::secondButton, false},
+                                           {0, false}}) {
+        std::optional<bool> answer;
+        controller->runJavaScriptConfirmPanel(
+            webView(), "削除しますか？",
+            platform::CompletionHandler<bool>([&](bool confirmed) { answer = confirmed; }));
+        EXPECT_THAT(window().sheets.back().alert.buttons, ElementsAre("OK", "キャンセル"));
+        window().answerAlert(response);
+        EXPECT_EQ(answer, expected) << response;
+    }
+}
+
+TEST_F(PageDialogsTest, FileChooserPassesItsFlagsAndTellsCancelFromAnEmptyChoice) {
+    using Files = std::optional<std::vector<fs::path>>;
+    struct Case {
+        platform::OpenPanelParameters parameters;
+        std::string panel;
+        Files chosen;
+    };
+    const std::vector<Case> cases = {
+        {{false, false}, "window.beginOpenPanel", std::vector<fs::path>{"/tmp/a.png"}},
+        {{true, false},
+         "window.beginOpenPanel multiple",
+         std::vector<fs::path>{"/tmp/a.png", "/tmp/b.png"}},
+        {{false, true}, "window.beginOpenPanel directories", std::vector<fs::path>{"/tmp/dir"}},
+        {{true, false}, "window.beginOpenPanel multiple", std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        fakes.journal.clear();
+        std::optional<Files> answer;
+        controller->runOpenPanel(
+            webView(), testCase.parameters,
+            platform::CompletionHandler<Files>([&](Files files) { answer = std::move(files); }));
+        EXPECT_THAT(fakes.journal.entries(), ElementsAre(testCase.panel));
+        window().answerOpen(testCase.chosen);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, testCase.chosen);
+    }
+}
+
+}  // namespace
+}  // namespace kestrino

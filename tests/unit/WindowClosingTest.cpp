@@ -1,0 +1,67 @@
+// What follows a closed main window and a quit that went ahead.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "kestrino/BuildSettings.h"
+#include "navigation/AuthorizationURLs.h"
+#include "navigation/NavigationPolicy.h"
+#include "unit/ControllerFixture.h"
+
+namespace kestrino {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class WindowClosingTest : public testing::LaunchedController {
+protected:
+    void startSignIn() {
+        const std::string authorize =
+            "https://" + std::string(build::authorizationHost) +
+            "/auth/v1/authorize?provider=apple&redirect_to=" + NavigationPolicy::workspace() +
+            "&code_challenge_method=s256&code_challenge=xyz";
+        ASSERT_TRUE(NavigationPolicy::isAuthorization(authorize));
+        controller->decidePolicyForNavigationAction(
+            webView(),
+            platform::NavigationAction{authorize,
+                                       platform::FrameInfo{NavigationPolicy::workspace(), true},
+                                       platform::FrameInfo{std::nullopt, true}, false},
+            platform::CompletionHandler<platform::NavigationActionPolicy>([](auto) {}));
+        fakes.journal.clear();
+    }
+};
+
+TEST_F(WindowClosingTest, ClosingWithoutASignInLoadsNothingAndKeepsRunning) {
+    controller->windowWillClose(window());
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+    EXPECT_FALSE(controller->applicationShouldTerminateAfterLastWindowClosed());
+}
+
+TEST_F(WindowClosingTest, ClosingDuringASignInEndsItAndRestoresTheSignInPage) {
+    startSignIn();
+    controller->windowWillClose(window());
+    EXPECT_THAT(
+        fakes.journal.take(),
+        ElementsAre("session1.cancel", "webView.loadRequest " + NavigationPolicy::workspace() +
+                                           "?error=access_denied"));
+    // The ended session's late report is ignored.
+    fakes.signInSessions.made[0].completion(std::string("kestrino://oauth?code=late"));
+    fakes.mainQueue.runUntilIdle();
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+}
+
+TEST_F(WindowClosingTest, CloseOfAnotherWindowChangesNothing) {
+    startSignIn();
+    testing::FakeWindow other(fakes.journal, platform::WindowSpec{});
+    controller->windowWillClose(other);
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+}
+
+TEST_F(WindowClosingTest, TerminationDuringASignInEndsItAndLoadsNothing) {
+    startSignIn();
+    controller->applicationWillTerminate();
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("session1.cancel"));
+}
+
+}  // namespace
+}  // namespace kestrino
