@@ -17,6 +17,13 @@ AdwApplicationHost::AdwApplicationHost(int argc, char** argv)
     g_signal_connect(application_.get(), "open", G_CALLBACK(open), this);
     g_signal_connect(application_.get(), "shutdown", G_CALLBACK(shutdown), this);
     g_signal_connect(application_.get(), "window-added", G_CALLBACK(windowAdded), this);
+    // The desktop session's end is a quit request like Ctrl+Q; if the session ends regardless,
+    // shutdown still runs the clean-up.
+    g_object_set(application_.get(), "register-session", TRUE, nullptr);
+    g_signal_connect_swapped(application_.get(), "query-end", G_CALLBACK(+[](gpointer host) {
+                                 static_cast<AdwApplicationHost*>(host)->requestQuit();
+                             }),
+                             this);
 }
 
 AdwApplicationHost::~AdwApplicationHost() {
