@@ -33,10 +33,6 @@ void KestrinoApp::applicationDidFinishLaunching() {
                                               std::chrono::seconds(60)});
 }
 
-void KestrinoApp::buildMainMenu() {
-    // The menu bar is installed here, before the window exists, once its commands are in place.
-}
-
 void KestrinoApp::startUpdatesUnlessSkipped() {
     const auto arguments = platform_.application.arguments();
     // A whole, case-sensitive argument: "--skip-updates=1" or "--Skip-Updates" do not count.

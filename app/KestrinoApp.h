@@ -10,6 +10,7 @@
 #include "navigation/AuthenticationFlow.h"
 #include "platform/Application.h"
 #include "platform/Download.h"
+#include "platform/Menu.h"
 #include "platform/NavigationDelegate.h"
 #include "platform/Platform.h"
 #include "platform/Sender.h"
@@ -27,7 +28,8 @@ class KestrinoApp final : public std::enable_shared_from_this<KestrinoApp>,
                           public platform::WindowDelegate,
                           public platform::NavigationDelegate,
                           public platform::UIDelegate,
-                          public platform::DownloadDelegate {
+                          public platform::DownloadDelegate,
+                          public platform::MenuActionHandler {
 public:
     explicit KestrinoApp(platform::Platform& platform);
     KestrinoApp(const KestrinoApp&) = delete;
@@ -54,6 +56,12 @@ public:
         platform::CompletionHandler<platform::NavigationResponsePolicy> decisionHandler) override;
     void createWebView(platform::WebView& webView,
                        const platform::NavigationAction& action) override;
+    void didFinishNavigation(platform::WebView& webView) override;
+    void didFailProvisionalNavigation(platform::WebView& webView,
+                                      const platform::NavigationError& error) override;
+    void didFailNavigation(platform::WebView& webView,
+                           const platform::NavigationError& error) override;
+    void webContentProcessDidTerminate(platform::WebView& webView) override;
     void navigationActionDidBecomeDownload(platform::WebView& webView,
                                            std::shared_ptr<platform::Download> download) override;
     void navigationResponseDidBecomeDownload(platform::WebView& webView,
@@ -79,6 +87,22 @@ public:
     // Menu commands.
     void showWindow(platform::Sender sender);
     void reload(platform::Sender sender);
+    void goBack(platform::Sender sender);
+    void goForward(platform::Sender sender);
+    void zoomIn(platform::Sender sender);
+    void zoomOut(platform::Sender sender);
+    void zoomReset(platform::Sender sender);
+    void printPage(platform::Sender sender);
+    void about(platform::Sender sender);
+    void helpPage(platform::Sender sender);
+    void support(platform::Sender sender);
+    void privacy(platform::Sender sender);
+    void feedback(platform::Sender sender);
+    void settings(platform::Sender sender);
+    void toggleUpdates(platform::Sender sender);
+    // Menu items targeted at the controller or the updater.
+    void performMenuAction(const std::string& action) override;
+    bool validateMenuItem(const std::string& action) const override;
 
 private:
     // Sign-in in the user's browser.

@@ -26,3 +26,69 @@ void KestrinoApp::reload(platform::Sender) {
 }
 
 }  // namespace kestrino
+
+namespace kestrino {
+
+namespace {
+
+constexpr double zoomStep = 0.1;
+constexpr double largestZoom = 2.0;
+constexpr double smallestZoom = 0.7;
+
+}  // namespace
+
+void KestrinoApp::goBack(platform::Sender) {
+    if (webView) {
+        webView->goBack();
+    }
+}
+
+void KestrinoApp::goForward(platform::Sender) {
+    if (webView) {
+        webView->goForward();
+    }
+}
+
+void KestrinoApp::zoomIn(platform::Sender) {
+    if (!webView) {
+        return;
+    }
+    // Set as computed: steps accumulate the representation error of 0.1; only the bound is exact.
+    const double next = webView->pageZoom() + zoomStep;
+    webView->setPageZoom(next < largestZoom ? next : largestZoom);
+}
+
+void KestrinoApp::zoomOut(platform::Sender) {
+    if (!webView) {
+        return;
+    }
+    const double next = webView->pageZoom() - zoomStep;
+    webView->setPageZoom(next > smallestZoom ? next : smallestZoom);
+}
+
+void KestrinoApp::zoomReset(platform::Sender) {
+    if (webView) {
+        webView->setPageZoom(1.0);
+    }
+}
+
+void KestrinoApp::printPage(platform::Sender) {
+    if (webView && window) {
+        webView->print(*window);
+    }
+}
+
+bool KestrinoApp::validateMenuItem(const std::string& action) const {
+    if (action.empty()) {
+        return true;
+    }
+    if (action == "goBack:") {
+        return webView && webView->canGoBack();
+    }
+    if (action == "goForward:") {
+        return webView && webView->canGoForward();
+    }
+    return true;
+}
+
+}  // namespace kestrino

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Alert.h"
+#include "platform/Menu.h"
 
 namespace kestrino::platform {
 
@@ -31,6 +32,13 @@ public:
     virtual bool applicationShouldTerminateAfterLastWindowClosed() = 0;
 };
 
+struct AboutPanelOptions {
+    std::string applicationName;
+    std::string applicationVersion;
+    std::string version;  // the build number
+    std::string credits;
+};
+
 enum class ActivationPolicy {
     regular = 0,  // an ordinary application with its own windows and menus
 };
@@ -52,6 +60,11 @@ public:
 
     // Answers a quit request that was answered "later": true quits, false keeps running.
     virtual void replyToApplicationShouldTerminate(bool shouldTerminate) = 0;
+    // Installs the menus; built once, at launch.
+    virtual void setMainMenu(const std::vector<Menu>& menus,
+                             std::weak_ptr<MenuActionHandler> handler) = 0;
+    // The standard about window.
+    virtual void orderFrontStandardAboutPanel(const AboutPanelOptions& options) = 0;
     // An alert that holds the whole application until it is answered.
     virtual void runModalAlert(const Alert& alert,
                                std::function<void(int response)> completion) = 0;

@@ -33,6 +33,19 @@ struct FailureViewSpec {
     std::function<void()> buttonAction;
 };
 
+struct SettingsWindowSpec {
+    std::string title;
+    std::string checkboxTitle;
+    bool checkboxOn = false;
+    std::string explanation;
+    int width = 440;
+    int height = 220;
+    int spacing = 18;
+    int margin = 28;
+    // Runs on every click with the checkbox as sender.
+    std::function<void(const class SenderControl& checkbox)> onToggle;
+};
+
 class FailureView {
 public:
     virtual ~FailureView() = default;

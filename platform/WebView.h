@@ -12,6 +12,7 @@ namespace kestrino::platform {
 
 class NavigationDelegate;
 class UIDelegate;
+class Window;
 
 struct WebViewConfiguration {
     bool usesPersistentWebsiteData = true;  // cookies and storage survive restarts
@@ -63,6 +64,9 @@ public:
 
     // Runs a script in the page. The completion, when given, runs exactly once on the main thread.
     virtual void evaluateJavaScript(const std::string& script, ScriptCompletion completion) = 0;
+
+    // Shows the standard print dialog for the page, attached to the window.
+    virtual void print(Window& parent) = 0;
 
     // 0.0 to 1.0; reaches 1.0 when a load completes.
     virtual double estimatedProgress() const = 0;

@@ -4,6 +4,11 @@
 
 #include <csignal>
 
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <unordered_map>
+
 #include "platform/gtk/AdwAlerts.h"
 
 namespace kestrino::gtk {
@@ -93,9 +98,6 @@ void AdwApplicationHost::startup(GApplication* application, gpointer data) {
     g_object_unref(quit);
     const char* quitAccels[] = {"<Primary>q", nullptr};
     gtk_application_set_accels_for_action(GTK_APPLICATION(application), "app.quit", quitAccels);
-    const char* closeAccels[] = {"<Primary>w", nullptr};
-    gtk_application_set_accels_for_action(GTK_APPLICATION(application), "window.close",
-                                          closeAccels);
 }
 
 gboolean AdwApplicationHost::quitOnSignal(gpointer data) {
@@ -269,6 +271,202 @@ gboolean AdwApplicationHost::checkActivation(gpointer data) {
         }
     }
     return G_SOURCE_REMOVE;
+}
+
+namespace {
+
+// GTK's name for an action: the selector without its colon.
+std::string actionName(const std::string& selector) {
+    return selector.substr(0, selector.find(':'));
+}
+
+std::string acceleratorKey(const std::string& key) {
+    static const std::unordered_map<std::string, std::string> names = {
+        {",", "comma"}, {"[", "bracketleft"}, {"]", "bracketright"},
+        {"+", "plus"},  {"-", "minus"},       {"=", "equal"}};
+    const auto named = names.find(key);
+    return named != names.end() ? named->second : key;
+}
+
+// Commands of the other desktop that GNOME has no counterpart for: they are left out.
+bool hasNoCounterpart(const platform::MenuItem& item) {
+    static const std::vector<std::string> missing = {
+        "hide:", "hideOtherApplications:", "unhideAllApplications:"};
+    return item.action.empty() ||
+           std::find(missing.begin(), missing.end(), item.action) != missing.end();
+}
+
+struct MenuActivation {
+    AdwApplicationHost* host;
+    std::string selector;
+    platform::MenuTarget target;
+};
+
+}  // namespace
+
+GtkWindow* AdwApplicationHost::frontWindow() const {
+    GtkWindow* window = gtk_application_get_active_window(gtkApplication());
+    if (!window) {
+        GList* windows = gtk_application_get_windows(gtkApplication());
+        window = windows ? GTK_WINDOW(windows->data) : nullptr;
+    }
+    return window;
+}
+
+void AdwApplicationHost::setMainMenu(const std::vector<platform::Menu>& menus,
+                                     std::weak_ptr<platform::MenuActionHandler> handler) {
+    menuHandler_ = std::move(handler);
+    GObjectPtr<GMenu> bar = GObjectPtr<GMenu>::adopt(g_menu_new());
+    for (const auto& menu : menus) {
+        GObjectPtr<GMenu> submenu = GObjectPtr<GMenu>::adopt(g_menu_new());
+        GObjectPtr<GMenu> section = GObjectPtr<GMenu>::adopt(g_menu_new());
+        for (const auto& item : menu.items) {
+            if (item.isSeparator) {
+                g_menu_append_section(submenu.get(), nullptr, G_MENU_MODEL(section.get()));
+                section = GObjectPtr<GMenu>::adopt(g_menu_new());
+                continue;
+            }
+            if (hasNoCounterpart(item)) {
+                continue;
+            }
+            addMenuAction(item);
+            const std::string detailed = "app." + actionName(item.action);
+            GObjectPtr<GMenuItem> entry =
+                GObjectPtr<GMenuItem>::adopt(g_menu_item_new(item.title.c_str(), detailed.c_str()));
+            if (!item.key.empty()) {
+                const std::string accel =
+                    std::string(item.withOption ? "<Primary><Alt>" : "<Primary>") +
+                    acceleratorKey(item.key);
+                // Shown in the menu; editing keys are not bound, so they reach the focused page.
+                g_menu_item_set_attribute(entry.get(), "accel", "s", accel.c_str());
+                if (item.target != platform::MenuTarget::responderChain ||
+                    item.action == "performClose:" || item.action == "performMiniaturize:") {
+                    std::vector<std::string> accels{accel};
+                    if (item.key == "+") {
+                        accels.push_back("<Primary>equal");  // the same key without Shift
+                    }
+                    std::vector<const char*> list;
+                    for (const auto& text : accels) {
+                        list.push_back(text.c_str());
+                    }
+                    list.push_back(nullptr);
+                    gtk_application_set_accels_for_action(gtkApplication(), detailed.c_str(),
+                                                          list.data());
+                }
+            }
+            g_menu_append_item(section.get(), entry.get());
+        }
+        g_menu_append_section(submenu.get(), nullptr, G_MENU_MODEL(section.get()));
+        g_menu_append_submenu(bar.get(), menu.title.c_str(), G_MENU_MODEL(submenu.get()));
+    }
+    gtk_application_set_menubar(gtkApplication(), G_MENU_MODEL(bar.get()));
+    validateMenus();
+}
+
+void AdwApplicationHost::addMenuAction(const platform::MenuItem& item) {
+    const std::string name = actionName(item.action);
+    if (g_action_map_lookup_action(G_ACTION_MAP(application_.get()), name.c_str())) {
+        return;
+    }
+    GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
+    auto* activation = new MenuActivation{this, item.action, item.target};
+    g_signal_connect_data(
+        action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+            auto* what = static_cast<MenuActivation*>(data);
+            switch (what->target) {
+                case platform::MenuTarget::controller:
+                case platform::MenuTarget::updater:
+                    if (auto handler = what->host->menuHandler_.lock()) {
+                        handler->performMenuAction(what->selector);
+                    }
+                    return;
+                case platform::MenuTarget::application:
+                case platform::MenuTarget::responderChain:
+                    what->host->performResponderAction(what->selector);
+                    return;
+            }
+        }),
+        activation, +[](gpointer data, GClosure*) { delete static_cast<MenuActivation*>(data); },
+        G_CONNECT_DEFAULT);
+    g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(action));
+    if (item.target == platform::MenuTarget::controller) {
+        validatedActions_.emplace_back(item.action, action);
+    }
+    g_object_unref(action);
+}
+
+void AdwApplicationHost::validateMenus() {
+    auto handler = menuHandler_.lock();
+    for (const auto& [selector, action] : validatedActions_) {
+        g_simple_action_set_enabled(action, handler ? handler->validateMenuItem(selector) : FALSE);
+    }
+}
+
+void AdwApplicationHost::performResponderAction(const std::string& action) {
+    if (action == "terminate:") {
+        requestQuit();
+        return;
+    }
+    GtkWindow* window = frontWindow();
+    if (action == "arrangeInFront:") {
+        for (GList* item = gtk_application_get_windows(gtkApplication()); item; item = item->next) {
+            if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+                gtk_window_present(GTK_WINDOW(item->data));
+            }
+        }
+        return;
+    }
+    if (!window) {
+        return;
+    }
+    if (action == "performClose:") {
+        gtk_window_close(window);
+    } else if (action == "performMiniaturize:") {
+        gtk_window_minimize(window);
+    } else if (action == "performZoom:") {
+        if (gtk_window_is_maximized(window)) {
+            gtk_window_unmaximize(window);
+        } else {
+            gtk_window_maximize(window);
+        }
+    } else {
+        // Editing commands go to whatever has the keyboard focus: the page or a text field.
+        static const std::unordered_map<std::string, std::pair<const char*, const char*>> editing =
+            {{"undo:", {WEBKIT_EDITING_COMMAND_UNDO, "text.undo"}},
+             {"cut:", {WEBKIT_EDITING_COMMAND_CUT, "clipboard.cut"}},
+             {"copy:", {WEBKIT_EDITING_COMMAND_COPY, "clipboard.copy"}},
+             {"paste:", {WEBKIT_EDITING_COMMAND_PASTE, "clipboard.paste"}},
+             {"selectAll:", {WEBKIT_EDITING_COMMAND_SELECT_ALL, "selection.select-all"}}};
+        const auto command = editing.find(action);
+        if (command == editing.end()) {
+            return;
+        }
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+        for (GtkWidget* widget = focus; widget; widget = gtk_widget_get_parent(widget)) {
+            if (WEBKIT_IS_WEB_VIEW(widget)) {
+                webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(widget),
+                                                        command->second.first);
+                return;
+            }
+        }
+        if (focus) {
+            gtk_widget_activate_action(focus, command->second.second, nullptr);
+        }
+    }
+}
+
+void AdwApplicationHost::orderFrontStandardAboutPanel(const platform::AboutPanelOptions& options) {
+    GtkWidget* about = adw_about_window_new();
+    gtk_window_set_transient_for(GTK_WINDOW(about), frontWindow());
+    adw_about_window_set_application_name(ADW_ABOUT_WINDOW(about), options.applicationName.c_str());
+    adw_about_window_set_application_icon(ADW_ABOUT_WINDOW(about), applicationID);
+    // The about window has no field for the build number: it follows the version in brackets.
+    const std::string version = options.version.empty()
+                                    ? options.applicationVersion
+                                    : options.applicationVersion + " (" + options.version + ")";
+    adw_about_window_set_version(ADW_ABOUT_WINDOW(about), version.c_str());
+    adw_about_window_set_comments(ADW_ABOUT_WINDOW(about), options.credits.c_str());
+    gtk_window_present(GTK_WINDOW(about));
 }
 
 }  // namespace kestrino::gtk

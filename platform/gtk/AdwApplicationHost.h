@@ -32,6 +32,12 @@ public:
     void replyToApplicationShouldTerminate(bool shouldTerminate) override;
     void runModalAlert(const platform::Alert& alert,
                        std::function<void(int response)> completion) override;
+    void setMainMenu(const std::vector<platform::Menu>& menus,
+                     std::weak_ptr<platform::MenuActionHandler> handler) override;
+    void orderFrontStandardAboutPanel(const platform::AboutPanelOptions& options) override;
+
+    // Asks the handler again which of its items are enabled.
+    void validateMenus();
 
     // Receives the addresses that a later launch hands to the running instance.
     void setAddressHandler(std::function<void(const std::string&)> handler) {
@@ -49,6 +55,9 @@ private:
     static gboolean checkActivation(gpointer self);
     static gboolean quitOnSignal(gpointer self);
     void launchOrReopen();
+    void addMenuAction(const platform::MenuItem& item);
+    void performResponderAction(const std::string& action);
+    GtkWindow* frontWindow() const;
     // The quit request from the user or the desktop: asks the delegate, which may answer later.
     void requestQuit();
     // Runs the delegate's last step once, then ends the event loop.
@@ -59,6 +68,9 @@ private:
     GObjectPtr<AdwApplication> application_;
     std::weak_ptr<platform::ApplicationDelegate> delegate_;
     std::function<void(const std::string&)> addressHandler_;
+    std::weak_ptr<platform::MenuActionHandler> menuHandler_;
+    // Actions whose enabled state the handler decides, by selector.
+    std::vector<std::pair<std::string, GSimpleAction*>> validatedActions_;
     bool launched_ = false;
     bool wasActive_ = false;
     guint activationCheckSource_ = 0;

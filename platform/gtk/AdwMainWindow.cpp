@@ -41,6 +41,16 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
 
     body_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     headerBar_ = adw_header_bar_new();
+    // GNOME's place for the application's menus: the primary menu at the end of the header bar
+    // (F10 opens it).
+    if (GMenuModel* menus = gtk_application_get_menubar(application)) {
+        GtkWidget* menuButton = gtk_menu_button_new();
+        gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menuButton), "open-menu-symbolic");
+        gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), menus);
+        gtk_menu_button_set_primary(GTK_MENU_BUTTON(menuButton), TRUE);
+        gtk_widget_set_tooltip_text(menuButton, "メニュー");
+        adw_header_bar_pack_end(ADW_HEADER_BAR(headerBar_), menuButton);
+    }
     gtk_box_append(GTK_BOX(body_), headerBar_);
     adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_.get()), body_);
 

@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 
 #include "platform/gtk/AdwMainWindow.h"
+#include "platform/gtk/AdwSettingsWindow.h"
 #include "platform/gtk/GtkViews.h"
 #include "platform/gtk/WebKitWebViewHost.h"
 
@@ -37,7 +38,7 @@ WebKitNetworkSession* GtkToolkit::networkSession(bool persistent) {
 std::shared_ptr<platform::WebView> GtkToolkit::makeWebView(
     const platform::WebViewConfiguration& configuration) {
     return std::make_shared<WebKitWebViewHost>(
-        networkSession(configuration.usesPersistentWebsiteData), configuration);
+        networkSession(configuration.usesPersistentWebsiteData), configuration, historyChanged_);
 }
 
 std::shared_ptr<platform::Window> GtkToolkit::makeWindow(const platform::WindowSpec& spec) {
@@ -47,6 +48,11 @@ std::shared_ptr<platform::Window> GtkToolkit::makeWindow(const platform::WindowS
 std::shared_ptr<platform::ProgressIndicator> GtkToolkit::makeProgressIndicator(
     const platform::ProgressIndicatorSpec& spec) {
     return std::make_shared<GtkProgressIndicator>(spec);
+}
+
+std::shared_ptr<platform::Window> GtkToolkit::makeSettingsWindow(
+    const platform::SettingsWindowSpec& spec) {
+    return std::make_shared<AdwSettingsWindow>(application_, spec);
 }
 
 std::shared_ptr<platform::FailureView> GtkToolkit::makeFailureView(

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/SettingsStore.h"
@@ -28,6 +29,13 @@ public:
         const platform::ProgressIndicatorSpec& spec) override;
     std::shared_ptr<platform::FailureView> makeFailureView(
         const platform::FailureViewSpec& spec) override;
+    std::shared_ptr<platform::Window> makeSettingsWindow(
+        const platform::SettingsWindowSpec& spec) override;
+
+    // Runs whenever a web view's history may have changed.
+    void setHistoryChangedHandler(std::function<void()> handler) {
+        historyChanged_ = std::move(handler);
+    }
 
 private:
     WebKitNetworkSession* networkSession(bool persistent);
@@ -36,6 +44,7 @@ private:
     platform::SettingsStore& settings_;
     WebsiteDataLocations websiteData_;
     GObjectPtr<WebKitNetworkSession> session_;
+    std::function<void()> historyChanged_;
 };
 
 }  // namespace kestrino::gtk

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/NavigationDelegate.h"
+#include "platform/gtk/AdwMainWindow.h"
 #include "platform/gtk/WebKitDownloadHost.h"
 
 namespace kestrino::gtk {
@@ -60,7 +61,9 @@ std::pair<std::string, std::string> splitApplicationName(const std::string& appl
 }  // namespace
 
 WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
-                                     const platform::WebViewConfiguration& configuration) {
+                                     const platform::WebViewConfiguration& configuration,
+                                     std::function<void()> historyChanged)
+    : historyChanged_(std::move(historyChanged)) {
     GObjectPtr<WebKitSettings> settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
     const auto [name, version] = splitApplicationName(configuration.applicationNameForUserAgent);
     // An empty version would make WebKit put its own version there.
@@ -93,6 +96,9 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
     g_signal_connect(session, "download-started", G_CALLBACK(downloadStarted), this);
     g_signal_connect(view_.get(), "load-changed", G_CALLBACK(loadChanged), this);
     g_signal_connect(view_.get(), "load-failed", G_CALLBACK(loadFailed), this);
+    g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(processTerminated), this);
+    g_signal_connect(webkit_web_view_get_back_forward_list(view_.get()), "changed",
+                     G_CALLBACK(backForwardListChanged), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(createRequested), this);
 }
 
@@ -100,6 +106,7 @@ WebKitWebViewHost::~WebKitWebViewHost() {
     stopLoadTimeout();
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_.get()),
                                          this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_.get()), this);
     g_signal_handlers_disconnect_by_data(view_.get(), this);
     g_signal_handlers_disconnect_by_data(session_.get(), this);
 }
@@ -151,25 +158,73 @@ gboolean WebKitWebViewHost::loadTimedOut(gpointer data) {
 
 void WebKitWebViewHost::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
-    if (event == WEBKIT_LOAD_COMMITTED) {
-        self->stopLoadTimeout();
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            self->loadFailed_ = false;
+            self->mainFrameStoppedByDecision_ = false;
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            self->stopLoadTimeout();
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            // WebKit reports every load finished, failed ones too: only one that no failure
+            // came for is.
+            if (!self->loadFailed_) {
+                if (auto delegate = self->navigationDelegate_.lock()) {
+                    delegate->didFinishNavigation(*self);
+                }
+            }
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
+    }
+    if (self->historyChanged_) {
+        self->historyChanged_();
     }
 }
 
-gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError*,
-                                       gpointer data) {
+gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, const char* uri,
+                                       GError* error, gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
+    self->loadFailed_ = true;
+    bool reported = true;
     // A navigation whose decision waited for a response that never came was the main frame's
     // (only the main frame reports failures here): decide it now, so an outside address that
-    // cannot be reached from here still opens in the browser.
+    // cannot be reached from here still opens in the browser, and show no failure for it.
     if (uri) {
         if (auto deferred = self->facts_.takeDeferred(uri)) {
             deferred->targetFrame = platform::FrameInfo{std::nullopt, true};
-            self->askAction(*deferred);
+            if (self->askAction(*deferred) != platform::NavigationActionPolicy::allow) {
+                reported = false;
+            }
         }
     }
+    platform::NavigationError failure{error ? error->code : 0,
+                                      error && error->message ? error->message : ""};
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
+        self->mainFrameStoppedByDecision_) {
+        reported = false;
+    } else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+        // Stopping a load that outlived its time-out also reports a cancellation.
+        failure.code = self->loadTimedOut_ ? platform::NavigationError::timedOut
+                                           : platform::NavigationError::cancelled;
+    } else if (failure.code == platform::NavigationError::cancelled) {
+        // Only the engine's own cancellation reads as cancelled.
+        failure.code = platform::NavigationError::cancelled - 1;
+    }
+    self->mainFrameStoppedByDecision_ = false;
     self->stopLoadTimeout();
     self->loadTimedOut_ = false;
+    if (reported) {
+        if (auto delegate = self->navigationDelegate_.lock()) {
+            if (event == WEBKIT_LOAD_COMMITTED) {
+                delegate->didFailNavigation(*self, failure);
+            } else {
+                delegate->didFailProvisionalNavigation(*self, failure);
+            }
+        }
+    }
     // Returning TRUE keeps WebKit from drawing its own English error page; the application shows
     // its own failure view.
     return TRUE;
@@ -322,6 +377,7 @@ void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
                     webkit_response_policy_decision_is_main_frame_main_resource(decision))};
             const auto policy = askAction(*deferred);
             if (policy != platform::NavigationActionPolicy::allow) {
+                mainFrameStoppedByDecision_ = deferred->targetFrame->isMainFrame;
                 applyActionPolicy(WEBKIT_POLICY_DECISION(decision), policy);
                 return;
             }
@@ -340,7 +396,11 @@ void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
         *this, response,
         platform::CompletionHandler<platform::NavigationResponsePolicy>(
             [answer](platform::NavigationResponsePolicy policy) { *answer = policy; }));
-    switch (answer->value_or(platform::NavigationResponsePolicy::cancel)) {
+    const auto policy = answer->value_or(platform::NavigationResponsePolicy::cancel);
+    if (policy != platform::NavigationResponsePolicy::allow && response.isForMainFrame) {
+        mainFrameStoppedByDecision_ = true;
+    }
+    switch (policy) {
         case platform::NavigationResponsePolicy::allow:
             webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
             return;
@@ -456,6 +516,30 @@ gboolean WebKitWebViewHost::fileChooser(WebKitWebView*, WebKitFileChooserRequest
         platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>>(
             answer, [answer] { answer(std::nullopt); }));
     return TRUE;
+}
+
+void WebKitWebViewHost::processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                          gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    if (auto delegate = self->navigationDelegate_.lock()) {
+        delegate->webContentProcessDidTerminate(*self);
+    }
+}
+
+void WebKitWebViewHost::backForwardListChanged(WebKitBackForwardList*, WebKitBackForwardListItem*,
+                                               gpointer, gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    if (self->historyChanged_) {
+        self->historyChanged_();
+    }
+}
+
+void WebKitWebViewHost::print(platform::Window& parent) {
+    auto* window = dynamic_cast<AdwMainWindow*>(&parent);
+    GObjectPtr<WebKitPrintOperation> operation =
+        GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(view_.get()));
+    // The standard print dialog, modal on the window; the outcome is not needed.
+    webkit_print_operation_run_dialog(operation.get(), window ? window->gtkWindow() : nullptr);
 }
 
 void WebKitWebViewHost::reload() {

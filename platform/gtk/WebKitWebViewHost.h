@@ -2,6 +2,8 @@
 
 #include <webkit/webkit.h>
 
+#include <functional>
+
 #include "platform/Navigation.h"
 #include "platform/WebView.h"
 #include "platform/gtk/GObjectPtr.h"
@@ -13,7 +15,8 @@ namespace kestrino::gtk {
 class WebKitWebViewHost final : public platform::WebView {
 public:
     WebKitWebViewHost(WebKitNetworkSession* session,
-                      const platform::WebViewConfiguration& configuration);
+                      const platform::WebViewConfiguration& configuration,
+                      std::function<void()> historyChanged);
     ~WebKitWebViewHost() override;
 
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
@@ -37,6 +40,7 @@ public:
 
     void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
 
+    void print(platform::Window& parent) override;
     double estimatedProgress() const override;
     std::unique_ptr<platform::ObservationToken> observeEstimatedProgress(
         ProgressObserver observer) override;
@@ -48,6 +52,10 @@ private:
     static GtkWidget* createRequested(WebKitWebView* view, WebKitNavigationAction* action,
                                       gpointer self);
     static gboolean loadTimedOut(gpointer self);
+    static void processTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                  gpointer self);
+    static void backForwardListChanged(WebKitBackForwardList* list, WebKitBackForwardListItem*,
+                                       gpointer, gpointer self);
     static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
     static void downloadStarted(WebKitNetworkSession* session, WebKitDownload* download,
@@ -74,6 +82,12 @@ private:
     WebKitNavigationAction* actionBeingDecided_ = nullptr;
     guint loadTimeoutSource_ = 0;
     bool loadTimedOut_ = false;
+    // Whether the current main-frame load already failed: WebKit reports it finished afterwards.
+    bool loadFailed_ = false;
+    // The main frame's response was answered with ignore or download by the application itself:
+    // the engine then reports the load as interrupted, which is no connection failure.
+    bool mainFrameStoppedByDecision_ = false;
+    std::function<void()> historyChanged_;
 };
 
 }  // namespace kestrino::gtk

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         gtk::WebsiteDataLocations{userPath(g_get_user_data_dir(), "website-data"),
                                   userPath(g_get_user_cache_dir(), "website-cache")});
     gtk::UnconfiguredUpdaterFactory updaters(settings);
+    toolkit.setHistoryChangedHandler([&application] { application.validateMenus(); });
     gtk::GtkSignInSessions signInSessions;
     application.setAddressHandler(
         [&signInSessions](const std::string& address) { signInSessions.deliver(address); });

@@ -46,6 +46,20 @@ public:
         modalAlerts.push_back(alert);
         modalCompletions.push_back(std::move(completion));
     }
+    void setMainMenu(const std::vector<platform::Menu>& newMenus,
+                     std::weak_ptr<platform::MenuActionHandler> handler) override {
+        journal_.record("application.setMainMenu");
+        menus = newMenus;
+        menuHandler = std::move(handler);
+    }
+    void orderFrontStandardAboutPanel(const platform::AboutPanelOptions& options) override {
+        journal_.record("application.orderFrontStandardAboutPanel");
+        aboutPanels.push_back(options);
+    }
+    std::vector<platform::Menu> menus;
+    std::weak_ptr<platform::MenuActionHandler> menuHandler;
+    std::vector<platform::AboutPanelOptions> aboutPanels;
+
     // Answers the oldest open modal alert.
     void answerModal(int response) {
         if (modalCompletions.empty()) {

@@ -72,6 +72,8 @@ public:
     }
     std::vector<ScriptCompletion> scriptCompletions;
 
+    void print(platform::Window&) override { journal_.record("webView.print"); }
+
     double estimatedProgress() const override {
         ++progressReads;
         return progress;
@@ -259,6 +261,16 @@ public:
         failureView = std::make_shared<FakeFailureView>(spec);
         return failureView;
     }
+
+    std::shared_ptr<platform::Window> makeSettingsWindow(
+        const platform::SettingsWindowSpec& spec) override {
+        journal_.record("toolkit.makeSettingsWindow");
+        settingsSpec = spec;
+        settingsWindow = std::make_shared<FakeWindow>(journal_, platform::WindowSpec{});
+        return settingsWindow;
+    }
+    std::optional<platform::SettingsWindowSpec> settingsSpec;
+    std::shared_ptr<FakeWindow> settingsWindow;
 
     bool windowsHaveSavedFrame = false;  // as if a frame was kept from an earlier run
     std::shared_ptr<FakeWebView> webView;

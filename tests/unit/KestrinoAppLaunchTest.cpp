@@ -34,7 +34,7 @@ TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
 
     EXPECT_THAT(fakes.journal.entries(),
                 ElementsAre("application.setActivationPolicy 0", "updaters.makeUpdaterController",
-                            "toolkit.makeWebView", "toolkit.makeWindow",
+                            "application.setMainMenu", "toolkit.makeWebView", "toolkit.makeWindow",
                             "window.setFrameUsingName KestrinoMainWindow", "window.center",
                             "toolkit.makeProgressIndicator", "webView.observeEstimatedProgress",
                             "toolkit.makeFailureView", "window.setContent", "updater.startUpdater",

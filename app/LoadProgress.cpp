@@ -1,0 +1,33 @@
+// The failure view over the web view when a load fails or the page's process dies.
+#include "app/KestrinoApp.h"
+
+namespace kestrino {
+
+void KestrinoApp::didFinishNavigation(platform::WebView&) {
+    failureView->setHidden(true);
+    progress->setHidden(true);
+}
+
+void KestrinoApp::didFailProvisionalNavigation(platform::WebView&,
+                                               const platform::NavigationError& error) {
+    // A load that was stopped or replaced is not a failure.
+    if (error.code == platform::NavigationError::cancelled) {
+        return;
+    }
+    failureView->setHidden(false);
+    progress->setHidden(true);
+}
+
+void KestrinoApp::didFailNavigation(platform::WebView&, const platform::NavigationError& error) {
+    if (error.code == platform::NavigationError::cancelled) {
+        return;
+    }
+    failureView->setHidden(false);
+}
+
+void KestrinoApp::webContentProcessDidTerminate(platform::WebView&) {
+    // Nothing is reloaded: the user reconnects.
+    failureView->setHidden(false);
+}
+
+}  // namespace kestrino

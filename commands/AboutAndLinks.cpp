@@ -1,0 +1,42 @@
+// The about panel and the pages about the service, opened in the default browser.
+#include "app/KestrinoApp.h"
+#include "kestrino/BuildSettings.h"
+#include "navigation/NavigationPolicy.h"
+
+namespace kestrino {
+
+namespace {
+
+constexpr std::string_view credits =
+    "記録・予定・請求書をひとつに。\n"
+    "無料ベータ版 · 開発支援は任意です。\n"
+    "© 2026 Kestrino\n"
+    "\n"
+    "Kestrino Updater 1.0 (libsodium, ISC License)\n"
+    "ライセンス本文はアプリ内 Resources に同梱。";
+
+}  // namespace
+
+void KestrinoApp::about(platform::Sender) {
+    platform_.application.orderFrontStandardAboutPanel(platform::AboutPanelOptions{
+        "Kestrino", std::string(build::version.value_or("ベータ")),
+        std::string(build::buildNumber.value_or("")), std::string(credits)});
+}
+
+void KestrinoApp::helpPage(platform::Sender) {
+    platform_.desktop.openURL(NavigationPolicy::origin() + "/kestrino#flow");
+}
+
+void KestrinoApp::support(platform::Sender) {
+    platform_.desktop.openURL(std::string(build::donationPageURL));
+}
+
+void KestrinoApp::privacy(platform::Sender) {
+    platform_.desktop.openURL(NavigationPolicy::origin() + "/privacy");
+}
+
+void KestrinoApp::feedback(platform::Sender) {
+    platform_.desktop.openURL(NavigationPolicy::origin() + "/contact");
+}
+
+}  // namespace kestrino

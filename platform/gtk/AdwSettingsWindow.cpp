@@ -1,0 +1,106 @@
+#include "platform/gtk/AdwSettingsWindow.h"
+
+#include "platform/gtk/AdwAlerts.h"
+
+namespace kestrino::gtk {
+
+// The checkbox as the sender of its action.
+class AdwSettingsWindow::Checkbox final : public platform::SenderControl {
+public:
+    explicit Checkbox(GtkCheckButton* button) : button_(button) {}
+    bool isOn() const override { return gtk_check_button_get_active(button_); }
+
+private:
+    GtkCheckButton* button_;
+};
+
+AdwSettingsWindow::AdwSettingsWindow(GtkApplication* application,
+                                     const platform::SettingsWindowSpec& spec)
+    : window_(GObjectPtr<GtkWidget>::retain(adw_window_new())),
+      onToggle_(spec.onToggle),
+      size_{spec.width, spec.height} {
+    gtk_window_set_application(GTK_WINDOW(window_.get()), application);
+    gtk_window_set_title(GTK_WINDOW(window_.get()), spec.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_.get()), spec.width, spec.height);
+    gtk_window_set_resizable(GTK_WINDOW(window_.get()), FALSE);
+    gtk_window_set_hide_on_close(GTK_WINDOW(window_.get()), TRUE);
+
+    GtkWidget* body = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* header = adw_header_bar_new();
+    gtk_widget_add_css_class(header, "flat");
+    gtk_box_append(GTK_BOX(body), header);
+
+    GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, spec.spacing);
+    gtk_widget_set_valign(stack, GTK_ALIGN_CENTER);
+    gtk_widget_set_vexpand(stack, TRUE);
+    gtk_widget_set_margin_start(stack, spec.margin);
+    gtk_widget_set_margin_end(stack, spec.margin);
+    checkbox_ = gtk_check_button_new_with_label(spec.checkboxTitle.c_str());
+    gtk_check_button_set_active(GTK_CHECK_BUTTON(checkbox_), spec.checkboxOn);
+    gtk_widget_set_halign(checkbox_, GTK_ALIGN_START);
+    g_signal_connect(checkbox_, "toggled", G_CALLBACK(toggled), this);
+    GtkWidget* label = gtk_label_new(spec.explanation.c_str());
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_widget_add_css_class(label, "dim-label");
+    gtk_box_append(GTK_BOX(stack), checkbox_);
+    gtk_box_append(GTK_BOX(stack), label);
+    gtk_box_append(GTK_BOX(body), stack);
+    adw_window_set_content(ADW_WINDOW(window_.get()), body);
+}
+
+AdwSettingsWindow::~AdwSettingsWindow() {
+    g_signal_handlers_disconnect_by_data(checkbox_, this);
+}
+
+void AdwSettingsWindow::toggled(GtkCheckButton* button, gpointer data) {
+    auto* self = static_cast<AdwSettingsWindow*>(data);
+    if (self->onToggle_) {
+        self->onToggle_(Checkbox(button));
+    }
+}
+
+void AdwSettingsWindow::setTitle(const std::string& title) {
+    gtk_window_set_title(GTK_WINDOW(window_.get()), title.c_str());
+}
+
+std::string AdwSettingsWindow::title() const {
+    const char* title = gtk_window_get_title(GTK_WINDOW(window_.get()));
+    return title ? title : "";
+}
+
+void AdwSettingsWindow::setReleasedWhenClosed(bool released) {
+    gtk_window_set_hide_on_close(GTK_WINDOW(window_.get()), !released);
+}
+
+void AdwSettingsWindow::makeKeyAndOrderFront() {
+    gtk_window_present(GTK_WINDOW(window_.get()));
+}
+
+bool AdwSettingsWindow::isVisible() const {
+    return gtk_widget_get_visible(window_.get());
+}
+
+void AdwSettingsWindow::close() {
+    gtk_window_close(GTK_WINDOW(window_.get()));
+}
+
+void AdwSettingsWindow::beginSheet(const platform::Alert& alert,
+                                   std::function<void(int)> completion) {
+    presentAlert(GTK_WINDOW(window_.get()), alert, std::move(completion));
+}
+
+void AdwSettingsWindow::beginSavePanel(
+    const platform::SavePanel&,
+    std::function<void(std::optional<std::filesystem::path>)> completion) {
+    // Nothing in this window saves files.
+    completion(std::nullopt);
+}
+
+void AdwSettingsWindow::beginOpenPanel(
+    const platform::OpenPanel&,
+    std::function<void(std::optional<std::vector<std::filesystem::path>>)> completion) {
+    completion(std::nullopt);
+}
+
+}  // namespace kestrino::gtk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <adwaita.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/Sender.h"
+#include "platform/Views.h"
+#include "platform/Window.h"
+#include "platform/gtk/GObjectPtr.h"
+
+namespace kestrino::gtk {
+
+// The settings window: fixed size, titled and closable only, hidden when closed.
+class AdwSettingsWindow final : public platform::Window {
+public:
+    AdwSettingsWindow(GtkApplication* application, const platform::SettingsWindowSpec& spec);
+    ~AdwSettingsWindow() override;
+
+    void setTitle(const std::string& title) override;
+    std::string title() const override;
+    void setTitlebarAppearsTransparent(bool) override {}
+    void setReleasedWhenClosed(bool released) override;
+    void setDelegate(std::weak_ptr<platform::WindowDelegate>) override {}
+    void setMinSize(platform::Size) override {}
+    platform::Size minSize() const override { return size_; }
+    platform::Size contentSize() const override { return size_; }
+    void setFrameAutosaveName(const std::string&) override {}
+    bool setFrameUsingName(const std::string&) override { return false; }
+    // The window manager places new windows, centred on the parent or the screen.
+    void center() override {}
+    void setContent(platform::WebView&, platform::ProgressIndicator&,
+                    platform::FailureView&) override {}
+    void makeKeyAndOrderFront() override;
+    bool isVisible() const override;
+    void close() override;
+    void beginSheet(const platform::Alert& alert, std::function<void(int)> completion) override;
+    void beginSavePanel(
+        const platform::SavePanel&,
+        std::function<void(std::optional<std::filesystem::path>)> completion) override;
+    void beginOpenPanel(
+        const platform::OpenPanel&,
+        std::function<void(std::optional<std::vector<std::filesystem::path>>)> completion) override;
+    bool hasAttachedSheet() const override { return false; }
+
+private:
+    class Checkbox;
+    static void toggled(GtkCheckButton* button, gpointer self);
+
+    GObjectPtr<GtkWidget> window_;
+    GtkWidget* checkbox_ = nullptr;  // owned by window_
+    std::function<void(const platform::SenderControl&)> onToggle_;
+    platform::Size size_;
+};
+
+}  // namespace kestrino::gtk
