@@ -1,0 +1,281 @@
+// Load failures, page commands, menus, settings and the about window.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "kestrino/BuildSettings.h"
+#include "navigation/NavigationPolicy.h"
+#include "unit/ControllerFixture.h"
+
+namespace kestrino {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Error = platform::NavigationError;
+
+class PageCommandsTest : public testing::LaunchedController {};
+
+TEST_F(PageCommandsTest, FailureViewFollowsLoadsAndIgnoresCancellations) {
+    auto& failure = *fakes.toolkit.failureView;
+    auto& bar = *fakes.toolkit.progress;
+    struct Case {
+        const char* name;
+        std::function<void()> event;
+        bool failureShown;
+        bool barHidden;
+    };
+    // Each row starts from: failure view hidden, bar visible.
+    const std::vector<Case> cases = {
+        {"finished", [&] { controller->didFinishNavigation(webView()); }, false, true},
+        {"provisional failure",
+         [&] {
+             controller->didFailProvisionalNavigation(webView(), Error{-1004, ""});
+         },
+         true, true},
+        {"provisional interrupted (102)",
+         [&] {
+             controller->didFailProvisionalNavigation(webView(), Error{102, ""});
+         },
+         true, true},
+        {"provisional timed out",
+         [&] {
+             controller->didFailProvisionalNavigation(webView(), Error{-1001, ""});
+         },
+         true, true},
+        {"provisional cancelled",
+         [&] {
+             controller->didFailProvisionalNavigation(webView(), Error{-999, ""});
+         },
+         false, false},
+        {"committed failure",
+         [&] {
+             controller->didFailNavigation(webView(), Error{-1005, ""});
+         },
+         true, false},
+        {"committed cancelled",
+         [&] {
+             controller->didFailNavigation(webView(), Error{-999, ""});
+         },
+         false, false},
+        {"process ended", [&] { controller->webContentProcessDidTerminate(webView()); }, true,
+         false},
+    };
+    for (const auto& testCase : cases) {
+        failure.hidden = true;
+        bar.hidden = false;
+        testCase.event();
+        EXPECT_EQ(!failure.hidden, testCase.failureShown) << testCase.name;
+        EXPECT_EQ(bar.hidden, testCase.barHidden) << testCase.name;
+    }
+    // Nothing reloads by itself.
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+
+    // A finished load, through back for instance, hides a shown failure view again.
+    failure.hidden = false;
+    controller->didFinishNavigation(webView());
+    EXPECT_TRUE(failure.hidden);
+}
+
+TEST_F(PageCommandsTest, ZoomStepsAreExactDoubleArithmeticWithinTheBounds) {
+    const std::vector<double> zoomingIn = {1.1,
+                                           1.2000000000000002,
+                                           1.3000000000000003,
+                                           1.4000000000000004,
+                                           1.5000000000000004,
+                                           1.6000000000000005,
+                                           1.7000000000000006,
+                                           1.8000000000000007,
+                                           1.9000000000000008,
+                                           2.0,
+                                           2.0};
+    for (const double expected : zoomingIn) {
+        controller->zoomIn(nullptr);
+        EXPECT_EQ(webView().zoom, expected);
+    }
+    controller->zoomOut(nullptr);
+    EXPECT_EQ(webView().zoom, 1.9);
+
+    controller->zoomReset(nullptr);
+    EXPECT_EQ(webView().zoom, 1.0);
+    for (const double expected : {0.9, 0.8, 0.7000000000000001, 0.7, 0.7}) {
+        controller->zoomOut(nullptr);
+        EXPECT_EQ(webView().zoom, expected);
+    }
+    controller->zoomIn(nullptr);
+    EXPECT_EQ(webView().zoom, 0.7999999999999999);
+
+    webView().zoom = 1.37;
+    controller->zoomReset(nullptr);
+    EXPECT_EQ(webView().zoom, 1.0);
+}
+
+TEST_F(PageCommandsTest, BackAndForwardAreEnabledOnlyWhereTheHistoryGoes) {
+    for (const bool back : {false, true}) {
+        for (const bool forward : {false, true}) {
+            webView().backAvailable = back;
+            webView().forwardAvailable = forward;
+            EXPECT_EQ(controller->validateMenuItem("goBack:"), back);
+            EXPECT_EQ(controller->validateMenuItem("goForward:"), forward);
+            EXPECT_TRUE(controller->validateMenuItem("reload:"));
+            EXPECT_TRUE(controller->validateMenuItem(""));
+        }
+    }
+    // Sent without testing first: the menu keeps the items disabled instead.
+    controller->goBack(nullptr);
+    controller->goForward(nullptr);
+    controller->printPage(nullptr);
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("webView.goBack", "webView.goForward", "webView.print"));
+
+    testing::FakePlatform fresh;
+    auto early = std::make_shared<KestrinoApp>(fresh.platform);
+    EXPECT_FALSE(early->validateMenuItem("goBack:"));
+    EXPECT_FALSE(early->validateMenuItem("goForward:"));
+    EXPECT_TRUE(early->validateMenuItem("zoomIn:"));
+}
+
+TEST_F(PageCommandsTest, MenusAreBuiltBeforeTheWindowWithTheirShortcuts) {
+    const auto& menus = fakes.application.menus;
+    std::vector<std::string> titles;
+    for (const auto& menu : menus) {
+        titles.push_back(menu.title);
+    }
+    EXPECT_THAT(titles,
+                ElementsAre("Kestrino", "ファイル", "編集", "表示", "ウィンドウ", "ヘルプ"));
+
+    auto find = [&](const std::string& action) -> const platform::MenuItem* {
+        for (const auto& menu : menus) {
+            for (const auto& item : menu.items) {
+                if (item.action == action) {
+                    return &item;
+                }
+            }
+        }
+        return nullptr;
+    };
+    struct Expected {
+        const char* action;
+        const char* title;
+        const char* key;
+        platform::MenuTarget target;
+    };
+    using platform::MenuTarget;
+    const std::vector<Expected> expected = {
+        {"checkForUpdates:", "アップデートを確認…", "", MenuTarget::updater},
+        {"settings:", "設定…", ",", MenuTarget::controller},
+        {"terminate:", "Kestrinoを終了", "q", MenuTarget::application},
+        {"showWindow:", "Kestrinoを開く", "0", MenuTarget::controller},
+        {"performClose:", "ウィンドウを閉じる", "w", MenuTarget::responderChain},
+        {"printPage:", "プリント…", "p", MenuTarget::controller},
+        {"copy:", "コピー", "c", MenuTarget::responderChain},
+        {"goBack:", "戻る", "[", MenuTarget::controller},
+        {"zoomIn:", "拡大", "+", MenuTarget::controller},
+        {"zoomReset:", "実際のサイズ", "", MenuTarget::controller},
+        {"performZoom:", "拡大／縮小", "", MenuTarget::responderChain},
+        {"feedback:", "不具合・ご意見を送る…", "", MenuTarget::controller},
+    };
+    for (const auto& row : expected) {
+        const auto* item = find(row.action);
+        ASSERT_NE(item, nullptr) << row.action;
+        EXPECT_EQ(item->title, row.title) << row.action;
+        EXPECT_EQ(item->key, row.key) << row.action;
+        EXPECT_EQ(item->target, row.target) << row.action;
+    }
+    const auto* hideOthers = find("hideOtherApplications:");
+    ASSERT_NE(hideOthers, nullptr);
+    EXPECT_TRUE(hideOthers->withOption);
+    EXPECT_EQ(find("redo:"), nullptr);
+    EXPECT_EQ(fakes.application.menuHandler.lock(), controller);
+}
+
+TEST_F(PageCommandsTest, MenuActionsReachTheirCommands) {
+    controller->performMenuAction("checkForUpdates:");
+    controller->performMenuAction("zoomIn:");
+    controller->performMenuAction("helpPage:");
+    controller->performMenuAction("noSuchAction:");
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("updaterController.checkForUpdates",
+                            "desktop.openURL " + NavigationPolicy::origin() + "/kestrino#flow"));
+    EXPECT_DOUBLE_EQ(webView().zoom, 1.1);
+}
+
+TEST_F(PageCommandsTest, InformationLinksOpenInTheBrowserAndLeaveThePage) {
+    controller->helpPage(nullptr);
+    controller->support(nullptr);
+    controller->privacy(nullptr);
+    controller->feedback(nullptr);
+    const std::string origin = NavigationPolicy::origin();
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("desktop.openURL " + origin + "/kestrino#flow",
+                            "desktop.openURL " + std::string(build::donationPageURL),
+                            "desktop.openURL " + origin + "/privacy",
+                            "desktop.openURL " + origin + "/contact"));
+}
+
+TEST_F(PageCommandsTest, AboutShowsNameVersionsAndCredits) {
+    controller->about(nullptr);
+    ASSERT_EQ(fakes.application.aboutPanels.size(), 1u);
+    const auto& options = fakes.application.aboutPanels[0];
+    EXPECT_EQ(options.applicationName, "Kestrino");
+    EXPECT_EQ(options.applicationVersion, std::string(build::version.value_or("ベータ")));
+    EXPECT_EQ(options.version, std::string(build::buildNumber.value_or("")));
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : options.credits) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "記録・予定・請求書をひとつに。");
+    EXPECT_EQ(lines[1], "無料ベータ版 · 開発支援は任意です。");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[5], "ライセンス本文はアプリ内 Resources に同梱。");
+}
+
+class Checkbox final : public platform::SenderControl {
+public:
+    explicit Checkbox(bool on) : on_(on) {}
+    bool isOn() const override { return on_; }
+
+private:
+    bool on_;
+};
+
+TEST_F(PageCommandsTest, SettingsWindowIsBuiltOnceAndWritesTheChoiceAtOnce) {
+    auto& updater = fakes.updaters.updater;
+    updater.automaticChecks = false;
+    controller->settings(nullptr);
+    ASSERT_TRUE(fakes.toolkit.settingsSpec.has_value());
+    const auto& spec = *fakes.toolkit.settingsSpec;
+    EXPECT_EQ(spec.title, "設定");
+    EXPECT_EQ(spec.checkboxTitle, "新しいバージョンを自動で確認する");
+    EXPECT_FALSE(spec.checkboxOn);
+    EXPECT_EQ(spec.width, 440);
+    EXPECT_EQ(spec.height, 220);
+    EXPECT_EQ(spec.spacing, 18);
+    EXPECT_EQ(spec.margin, 28);
+    auto window = fakes.toolkit.settingsWindow;
+    EXPECT_FALSE(window->releasedWhenClosed);
+    EXPECT_TRUE(window->visible);
+
+    spec.onToggle(Checkbox(true));
+    EXPECT_TRUE(updater.automaticChecks);
+    spec.onToggle(Checkbox(false));
+    EXPECT_FALSE(updater.automaticChecks);
+
+    // Reopened, not rebuilt, and not refreshed from the updater.
+    window->close();
+    updater.automaticChecks = true;
+    fakes.journal.clear();
+    controller->settings(nullptr);
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.makeKeyAndOrderFront"));
+    EXPECT_EQ(fakes.toolkit.settingsWindow, window);
+}
+
+}  // namespace
+}  // namespace kestrino
