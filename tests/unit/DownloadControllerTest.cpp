@@ -2,12 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "fakes/FakeDownload.h"
-#include "navigation/RandomUUID.h"
 #include "unit/ControllerFixture.h"
+#include "unit/ScratchFolder.h"
 
 namespace kestrino {
 namespace {
@@ -19,12 +16,11 @@ using ::testing::IsEmpty;
 
 class DownloadControllerTest : public testing::LaunchedController {
 protected:
-    void SetUp() override {
-        LaunchedController::SetUp();
-        folder = fs::temp_directory_path() / ("kestrino-downloads-" + randomUUIDString());
-        fs::create_directories(folder);
+    static void write(const fs::path& file, const std::string& text) {
+        testing::ScratchFolder::write(file, text);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    static std::string read(const fs::path& file) { return testing::ScratchFolder::read(file); }
+    std::vector<std::string> folderEntries() const { return scratch.entries(); }
 
     std::shared_ptr<FakeDownload> start(const std::string& name) {
         auto download = std::make_shared<FakeDownload>(fakes.journal, name);
@@ -40,23 +36,6 @@ protected:
             platform::CompletionHandler<std::optional<fs::path>>(
                 [told](std::optional<fs::path> path) { *told = std::move(path); }));
         return told;
-    }
-    static void write(const fs::path& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::vector<std::string> folderEntries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
     }
     // The quit guard's test: running downloads make the first quit question the downloads one.
     bool quitAsksAboutDownloads() {
@@ -78,7 +57,8 @@ protected:
         return asked;
     }
 
-    fs::path folder;
+    testing::ScratchFolder scratch{"downloads"};
+    const fs::path& folder = scratch.path();
 };
 
 TEST_F(DownloadControllerTest, SaveSheetOffersOnlyTheLastNameComponent) {

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "downloads/DownloadDestination.h"
-#include "navigation/RandomUUID.h"
+#include "unit/ScratchFolder.h"
 
 namespace kestrino {
 namespace {
@@ -14,26 +12,14 @@ namespace fs = std::filesystem;
 
 class DownloadDestinationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("kestrino-destination-" + randomUUIDString());
-        fs::create_directories(folder);
+    static void write(const fs::path& file, const std::string& text) {
+        testing::ScratchFolder::write(file, text);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    static std::string read(const fs::path& file) { return testing::ScratchFolder::read(file); }
+    std::size_t entries() const { return scratch.entries().size(); }
 
-    static void write(const fs::path& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::size_t entries() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
-    }
-
-    fs::path folder;
+    testing::ScratchFolder scratch{"destination"};
+    const fs::path& folder = scratch.path();
 };
 
 TEST_F(DownloadDestinationTest, TemporaryIsAHiddenFreshNameBesideTheChosenFile) {
