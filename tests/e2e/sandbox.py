@@ -381,8 +381,12 @@ class Sandbox:
     """Everything the app runs against. Use inside the namespace, as a context manager."""
 
     def __init__(self, root, *, caller_display=False, route_modules=(), artifacts=None,
-                 screen="1920x1200x24"):
+                 screen="1920x1200x24", extra_hosts=()):
         self.root = Path(root)
+        # Further names the stand-in service answers for (sites outside the service, whose
+        # requests then show in the request log).
+        self.hosts = (WORKSPACE_HOST, AUTH_HOST, *extra_hosts)
+        self._scheme_handlers = {}  # scheme: desktop file id, beside the recorder's
         self.artifacts = Path(artifacts) if artifacts else None
         self.caller_display = caller_display
         self.route_modules = [str(Path(m).resolve()) for m in route_modules]
@@ -435,7 +439,7 @@ class Sandbox:
 
     def _make_certificates(self):
         config = self.tls / "openssl.cnf"
-        names = ",".join(f"DNS:{h}" for h in (WORKSPACE_HOST, AUTH_HOST))
+        names = ",".join(f"DNS:{h}" for h in self.hosts)
         config.write_text(
             "[req]\ndistinguished_name = dn\nprompt = no\n[dn]\n"
             "[ca]\nbasicConstraints = critical,CA:TRUE\nkeyUsage = critical,keyCertSign,cRLSign\n"
@@ -466,7 +470,7 @@ class Sandbox:
         hostname = os.uname().nodename
         hosts.write_text("127.0.0.1 localhost\n::1 localhost\n"
                          f"127.0.0.1 {hostname}\n"
-                         f"127.0.0.1 {WORKSPACE_HOST} {AUTH_HOST}\n")
+                         f"127.0.0.1 {' '.join(self.hosts)}\n")
         run(["ip", "link", "set", "lo", "up"])
         # GLib resolves IPv4 and IPv6 separately with AI_ADDRCONFIG, and glibc then answers
         # nothing while 127.0.0.1 is the only IPv4 address ("Error resolving ...: Name or service
@@ -577,10 +581,24 @@ class Sandbox:
         (applications / RECORDER_DESKTOP_ID).write_text(
             "[Desktop Entry]\nType=Application\nName=Kestrino E2E Recorder\n"
             f"Exec={exec_line}\nMimeType={mime_types}\nNoDisplay=true\nTerminal=false\n")
-        defaults = "".join(f"x-scheme-handler/{s}={RECORDER_DESKTOP_ID}\n"
-                           for s in RECORDED_SCHEMES)
+        self._write_mimeapps()
+
+    def _write_mimeapps(self):
+        handlers = {s: RECORDER_DESKTOP_ID for s in RECORDED_SCHEMES}
+        handlers.update(self._scheme_handlers)
+        defaults = "".join(f"x-scheme-handler/{s}={d}\n" for s, d in handlers.items())
         (self.config_home / "mimeapps.list").write_text(
             f"[Default Applications]\n{defaults}\n[Added Associations]\n{defaults}")
+
+    def add_scheme_handler(self, scheme, command, desktop_id):
+        """Makes command (argv; the address is appended, as %u) the session's handler of
+        scheme, the way an installed desktop file registers itself. Call after start()."""
+        exec_line = " ".join(desktop_exec_quote(a) for a in command) + " %u"
+        (self.data_home / "applications" / desktop_id).write_text(
+            f"[Desktop Entry]\nType=Application\nName={desktop_id}\nExec={exec_line}\n"
+            f"MimeType=x-scheme-handler/{scheme};\nNoDisplay=true\nTerminal=false\n")
+        self._scheme_handlers[scheme] = desktop_id
+        self._write_mimeapps()
 
     def _app_environment(self, display):
         env = {
@@ -677,6 +695,23 @@ class Sandbox:
         app = self.launch(binary, args)
         status = app.wait(timeout)
         return status, app.stderr()
+
+    def open_address(self, address, timeout=30):
+        """What the desktop does with an address (`gio open`): its default handler in this
+        session gets it. Returns gio's exit status; its output goes to the logs."""
+        with open(self.logs / "gio-open.log", "ab") as out:
+            out.write(f"$ gio open {address}\n".encode())
+            out.flush()
+            # Output to a file, not a pipe: the handler it starts inherits it and may outlive gio.
+            proc = subprocess.Popen(["gio", "open", address], env=self.env,
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                                    cwd=self.home, start_new_session=True)
+            try:
+                return proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                stop_process(proc, "gio open")
+                raise TimeoutError(f"gio open {address}: still running after {timeout} s") \
+                    from None
 
     def reports(self):
         return read_json_lines(self.reports_path)

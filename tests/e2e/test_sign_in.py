@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Sign-in: the workspace page's authorize address goes to the default browser as the service's
+bridge page, and the callback address the desktop hands back completes the sign-in in the window.
+
+    test_sign_in.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
+
+The session is the one the app runs itself: the default browser (the recorder) only receives the
+bridge address; the browser's final redirect to kestrino:// is played by `gio open`, through a
+desktop file for the binary under test, or by launching the binary with the address.
+"""
+
+import sys
+import time
+from pathlib import Path
+from urllib.parse import quote, unquote, urlsplit
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import page_driver  # noqa: E402
+import sandbox  # noqa: E402
+from page_driver import Page  # noqa: E402
+
+AUTHORIZE = f"https://{sandbox.AUTH_HOST}/auth/v1/authorize"
+BRIDGE = f"https://{sandbox.WORKSPACE_HOST}/kestrino/native-auth.html"
+HANDLER_ID = "kestrino-e2e-app.desktop"
+PAGE = "/app/kestrino/e2e/sign-in"
+
+
+def authorize_address(challenge):
+    return (f"{AUTHORIZE}?provider=google&redirect_to={quote(sandbox.WORKSPACE_URL, safe='')}"
+            f"&code_challenge_method=s256&code_challenge={challenge}")
+
+
+def setUpModule():
+    page_driver.enter()
+
+
+class SignInTest(page_driver.PageCase):
+    extra_hosts = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.start_app()
+        # What installing the app's desktop file does, for this binary.
+        cls.box.add_scheme_handler("kestrino", [str(page_driver.binary())], HANDLER_ID)
+        cls.launch()
+
+    def start_sign_in(self, page, challenge, by_click=False):
+        """The page asks to sign in; checks what the user sees and returns the bridge address."""
+        authorize = authorize_address(challenge)
+        opened, mark, start = len(self.box.opened()), self.driver.mark(), time.time()
+        if by_click:
+            self.driver.set_link(page, "link-custom", authorize)
+            self.driver.click(page, "link-custom")
+        else:
+            self.driver.command(page, do="navigate", url=authorize)
+        handed = self.driver.wait_opened(opened)
+        self.assertEqual(len(handed), 1, f"one sign-in, these hand-offs: {handed}")
+        bridge = urlsplit(handed[0])
+        self.assertEqual(f"{bridge.scheme}://{bridge.netloc}{bridge.path}", BRIDGE)
+        self.assertEqual(bridge.fragment, "")
+        # Read as the app's own address rules read a query: split at "&", then at the first "=",
+        # percent-decoded with "+" left as it is.
+        items = [(name, unquote(value))
+                 for name, _, value in (item.partition("=") for item in bridge.query.split("&"))]
+        self.assertEqual(items, [("authorize", authorize)])
+        self.assert_page_stays(page, mark, "after the page asked to sign in")
+        if by_click:
+            self.assertEqual(self.driver.requests_to(sandbox.AUTH_HOST, start), [],
+                             "a clicked authorize link reached the authorization host")
+        return handed[0]
+
+    def deliver(self, address, through_desktop=True):
+        """The browser's last redirect: the desktop starts the app's handler with the address."""
+        if through_desktop:
+            self.assertEqual(self.box.open_address(address), 0)
+        else:
+            status, stderr = self.box.launch_again(page_driver.binary(), [address])
+            self.assertEqual(status, 0, stderr)
+        # The handler hands the address to the running instance and exits.
+        binary = str(page_driver.binary())
+
+        def handlers():
+            pids = (int(p.name) for p in Path("/proc").iterdir() if p.name.isdigit())
+            # GLib may start it through its gio-launch-desktop wrapper.
+            return [pid for pid in pids
+                    if pid != self.app.pid and binary in sandbox.cmdline(pid)[:2]]
+        sandbox.wait_until(lambda: not handlers(), 30, f"the handler of {address} to exit")
+
+    def test_authorize_address_opens_the_bridge_page_in_the_browser(self):
+        page = self.fresh_page(PAGE)
+        self.start_sign_in(page, "abc")
+
+    def test_callback_from_the_desktop_loads_the_workspace_with_the_code(self):
+        page = self.fresh_page(PAGE)
+        self.start_sign_in(page, "abc")
+        mark = self.driver.mark()
+        self.deliver("kestrino://oauth?code=abc")
+        self.driver.wait_load(mark, f"{sandbox.WORKSPACE_URL}?code=abc")
+        time.sleep(self.quiet_seconds)
+        self.assertEqual([r["href"] for r in self.driver.since(mark, "load")],
+                         [f"{sandbox.WORKSPACE_URL}?code=abc"])
+
+    def test_refused_callback_loads_the_workspace_with_access_denied(self):
+        page = self.fresh_page(PAGE)
+        self.start_sign_in(page, "refused")
+        mark = self.driver.mark()
+        self.deliver("kestrino://oauth?state=1", through_desktop=False)
+        self.driver.wait_load(mark, f"{sandbox.WORKSPACE_URL}?error=access_denied")
+        time.sleep(self.quiet_seconds)
+        self.assertEqual([r["href"] for r in self.driver.since(mark, "load")],
+                         [f"{sandbox.WORKSPACE_URL}?error=access_denied"])
+
+    def test_callback_after_the_sign_in_ended_is_dropped(self):
+        page = self.fresh_page(PAGE)
+        # Two sign-ins, the second replacing the first; the browser cannot tell their tabs apart,
+        # so one callback ends the current one and nothing is left for a second callback.
+        self.start_sign_in(page, "first")
+        self.start_sign_in(page, "second", by_click=True)
+        mark = self.driver.mark()
+        self.deliver("kestrino://oauth?code=abc")
+        done = Page(self.driver.wait_load(mark, f"{sandbox.WORKSPACE_URL}?code=abc"))
+
+        time.sleep(self.quiet_seconds)
+        mark = self.driver.mark()
+        self.deliver("kestrino://oauth?code=late")
+        time.sleep(self.quiet_seconds)
+        self.assert_page_stays(done, mark, "after a callback with no sign-in running")
+
+
+if __name__ == "__main__":
+    page_driver.main()
