@@ -7,6 +7,15 @@ set(KESTRINO_AUTHORIZATION_HOST "auth.kestrino.test" CACHE STRING
     "Host of the authentication service whose authorize address starts a sign-in")
 set(KESTRINO_DONATION_PAGE_URL "https://workspace.kestrino.test/donate" CACHE STRING
     "Address of the donation page")
+# The updater reads a signed feed here (its signature is at the same address plus ".sig"); empty
+# means a build without updates.
+set(KESTRINO_UPDATE_FEED_URL "https://workspace.kestrino.test/kestrino/updates/feed.json"
+    CACHE STRING "https address of the update feed; empty means no updates")
+# Deliberately no default: a key committed here would let anyone who holds its private half sign
+# updates that every such build installs. Give the release key with -D; without one the updater
+# does not start.
+set(KESTRINO_UPDATE_PUBLIC_KEY "" CACHE STRING
+    "Base64 of the 32-byte Ed25519 public key that signs update feeds and packages")
 set(KESTRINO_VERSION "1.0.0" CACHE STRING "Short version of the application; empty means absent")
 set(KESTRINO_BUILD_NUMBER "1" CACHE STRING "Build number of the application; empty means absent")
 

@@ -30,6 +30,19 @@ if(NOT KESTRINO_DONATION_PAGE_URL MATCHES "^https://[^/?#@ ]+(/[^ ]*)?$")
     message(FATAL_ERROR
         "KESTRINO_DONATION_PAGE_URL=\"${KESTRINO_DONATION_PAGE_URL}\" is not an https address.")
 endif()
+# The feed's signature is fetched from the feed's address plus ".sig", so the address carries no
+# query or fragment.
+if(NOT "${KESTRINO_UPDATE_FEED_URL}" STREQUAL ""
+   AND NOT "${KESTRINO_UPDATE_FEED_URL}" MATCHES "^https://[^/?#@ ]+/[^?# ]*[^/?# ]$")
+    message(FATAL_ERROR
+        "KESTRINO_UPDATE_FEED_URL=\"${KESTRINO_UPDATE_FEED_URL}\" is not an https address of a "
+        "file (such as \"https://example.com/updates/feed.json\", no query or fragment); give "
+        "an empty value for a build without updates.")
+endif()
+if(NOT "${KESTRINO_UPDATE_PUBLIC_KEY}" MATCHES "^([A-Za-z0-9+/]*=*)$")
+    message(FATAL_ERROR
+        "KESTRINO_UPDATE_PUBLIC_KEY is not base64 (the 32-byte Ed25519 public key, 44 characters).")
+endif()
 foreach(setting KESTRINO_VERSION KESTRINO_BUILD_NUMBER)
     if(NOT "${${setting}}" MATCHES "^[A-Za-z0-9._+~-]*$")
         message(FATAL_ERROR "${setting}=\"${${setting}}\" may hold only letters, digits and . _ + ~ -")

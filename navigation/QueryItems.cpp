@@ -11,15 +11,26 @@ namespace kestrino {
 namespace {
 
 std::string percentDecoded(std::string_view text) {
-    std::string decoded(text);
-    if (decoded.empty()) {
-        return decoded;
+    // uriparser stops at a NUL byte, which would drop the rest of the text: each stretch between
+    // NUL bytes is decoded on its own and the NULs are kept.
+    std::string decoded;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t nul = text.find('\0', start);
+        std::string stretch(text.substr(start, nul == std::string_view::npos ? nul : nul - start));
+        if (!stretch.empty()) {
+            // Decoding only shrinks the text; the returned end gives the new length, so a decoded
+            // %00 stays a byte of the text instead of ending it.
+            const char* end = uriUnescapeInPlaceExA(stretch.data(), URI_FALSE, URI_BR_DONT_TOUCH);
+            stretch.erase(stretch.begin() + (end - stretch.data()), stretch.end());
+        }
+        decoded += stretch;
+        if (nul == std::string_view::npos) {
+            return decoded;
+        }
+        decoded += '\0';
+        start = nul + 1;
     }
-    // Decoding only shrinks the text; the returned end gives the new length, so a decoded %00
-    // stays a byte of the text instead of ending it.
-    const char* end = uriUnescapeInPlaceExA(decoded.data(), URI_FALSE, URI_BR_DONT_TOUCH);
-    decoded.erase(decoded.begin() + (end - decoded.data()), decoded.end());
-    return decoded;
 }
 
 // Strict well-formedness: U8_NEXT reports overlong forms, surrogates, code points above

@@ -7,6 +7,7 @@ packages=(
     # build
     g++ cmake make pkg-config clang-format
     libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev liburiparser-dev uuid-dev libicu-dev
+    libsodium-dev libsoup-3.0-dev
     libgtest-dev libgmock-dev
     # run: TLS for the web view, its sandbox, fonts for the Japanese interface
     glib-networking bubblewrap xdg-dbus-proxy fonts-noto-cjk

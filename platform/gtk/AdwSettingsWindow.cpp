@@ -28,6 +28,8 @@ AdwSettingsWindow::AdwSettingsWindow(GtkApplication* application,
     GtkWidget* body = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* header = adw_header_bar_new();
     gtk_widget_add_css_class(header, "flat");
+    // Titled and closable only: no minimise or maximise button.
+    adw_header_bar_set_decoration_layout(ADW_HEADER_BAR(header), ":close");
     gtk_box_append(GTK_BOX(body), header);
 
     GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, spec.spacing);

@@ -12,7 +12,7 @@
 #include "platform/gtk/GtkToolkit.h"
 #include "platform/gtk/KeyFileSettingsStore.h"
 #include "platform/gtk/StructuredSystemLog.h"
-#include "platform/gtk/UnconfiguredUpdater.h"
+#include "platform/gtk/updater/FeedUpdaterFactory.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         application.gtkApplication(), settings,
         gtk::WebsiteDataLocations{userPath(g_get_user_data_dir(), "website-data"),
                                   userPath(g_get_user_cache_dir(), "website-cache")});
-    gtk::UnconfiguredUpdaterFactory updaters(settings);
+    gtk::FeedUpdaterFactory updaters(application.gtkApplication(), settings, mainQueue, log);
     toolkit.setHistoryChangedHandler([&application] { application.validateMenus(); });
     gtk::GtkSignInSessions signInSessions;
     application.setAddressHandler(

@@ -60,6 +60,8 @@ const ReadCase readCases[] = {
     {"NamesDecodedToo", "%63ode=%C3%A9", Items{{"code", "\xC3\xA9"}}},
     {"SpaceEscape", "a=x%20y", Items{{"a", "x y"}}},
     {"DecodedNulKept", "a=x%00y", Items{{"a", std::string("x\0y", 3)}}},
+    {"RawNulKept", std::string_view("a\0b=x\0%79", 9),
+     Items{{std::string("a\0b", 3), std::string("x\0y", 3)}}},
     {"FourByteCharacter", "a=%F0%9F%91%8D", Items{{"a", "\xF0\x9F\x91\x8D"}}},
     {"RawUTF8", "a=\xC3\xA9", Items{{"a", "\xC3\xA9"}}},
     {"InvalidByte", "a=%FF", std::nullopt},

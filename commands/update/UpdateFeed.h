@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/update/Signature.h"
+#include "commands/update/Version.h"
+
+namespace kestrino::update {
+
+// The update feed: one JSON object that names the newest release.
+//
+//     {
+//       "version": "1.2.0",
+//       "releaseNotes": "What changed, as plain text.",
+//       "package": {
+//         "url": "https://downloads.example.com/kestrino_1.2.0_amd64.deb",
+//         "size": 48213120,
+//         "signature": "<base64 Ed25519 signature of the package file>"
+//       }
+//     }
+//
+// The feed itself is signed too: its detached signature (base64, see Signature.h) is served at
+// the feed's address with ".sig" appended, and covers the feed's exact bytes. The feed is read
+// only after that signature verifies. All fields are required; other members are ignored, so
+// later feeds may add some. The package's file name (the last part of its address's path) is
+// kept, so that the desktop picks the installer for its type.
+inline constexpr std::size_t maxFeedBytes = 256 * 1024;
+inline constexpr std::size_t maxFeedSignatureBytes = 1024;
+inline constexpr std::uint64_t maxPackageBytes = 256ull * 1024 * 1024;
+
+struct UpdatePackage {
+    std::string url;
+    std::string fileName;
+    std::uint64_t size = 0;
+    Signature signature{};
+};
+
+struct UpdateFeed {
+    std::string versionText;  // as written, for the windows
+    Version version;
+    std::string releaseNotes;
+    UpdatePackage package;
+};
+
+struct FeedParse {
+    std::optional<UpdateFeed> feed;
+    std::string error;  // why the feed was refused, for the log; empty on success
+};
+
+FeedParse parseUpdateFeed(std::string_view json);
+
+}  // namespace kestrino::update

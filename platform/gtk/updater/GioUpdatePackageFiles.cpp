@@ -1,0 +1,73 @@
+#include "platform/gtk/updater/GioUpdatePackageFiles.h"
+
+#include <gdk/gdk.h>
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/gtk/GObjectPtr.h"
+
+namespace kestrino::gtk {
+
+namespace {
+
+// An installer may still be reading what an earlier run handed it; a day later it is done.
+constexpr auto keptFor = std::chrono::hours(24);
+
+}  // namespace
+
+std::optional<std::vector<unsigned char>> GioUpdatePackageFiles::read(const std::string& path,
+                                                                      std::uint64_t maxBytes) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > maxBytes) {
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) ||
+        file.peek() != std::ifstream::traits_type::eof()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+void GioUpdatePackageFiles::remove(const std::string& path) {
+    g_unlink(path.c_str());
+}
+
+bool GioUpdatePackageFiles::openWithInstaller(const std::string& path) {
+    auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
+    GCharPtr uri(g_file_get_uri(file.get()));
+    GdkDisplay* display = gdk_display_get_default();
+    auto context =
+        display
+            ? GObjectPtr<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(display))
+            : GObjectPtr<GdkAppLaunchContext>();
+    GError* error = nullptr;
+    const bool launched = g_app_info_launch_default_for_uri(
+        uri.get(), context ? G_APP_LAUNCH_CONTEXT(context.get()) : nullptr, &error);
+    GErrorPtr ownedError(error);
+    return launched;
+}
+
+void GioUpdatePackageFiles::removeEarlierDownloads() {
+    std::error_code error;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::directory_iterator entry(directory_, error);
+    // Iterating with an error code: a missing folder or an unreadable entry ends the clean-up
+    // quietly instead of throwing.
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        std::error_code entryError;
+        const bool regular = entry->is_regular_file(entryError);
+        const auto written = entry->last_write_time(entryError);
+        if (regular && !entryError && now - written > keptFor) {
+            std::filesystem::remove(entry->path(), entryError);
+        }
+    }
+}
+
+}  // namespace kestrino::gtk

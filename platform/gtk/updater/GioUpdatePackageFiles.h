@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "platform/UpdatePackageFiles.h"
+
+namespace kestrino::gtk {
+
+// The updater's downloads in its folder of the user cache directory; the hand-off goes to the
+// desktop's default application for the file's type, through GIO.
+class GioUpdatePackageFiles final : public platform::UpdatePackageFiles {
+public:
+    explicit GioUpdatePackageFiles(std::string directory) : directory_(std::move(directory)) {}
+
+    std::optional<std::vector<unsigned char>> read(const std::string& path,
+                                                   std::uint64_t maxBytes) override;
+    void remove(const std::string& path) override;
+    bool openWithInstaller(const std::string& path) override;
+    void removeEarlierDownloads() override;
+
+private:
+    std::string directory_;
+};
+
+}  // namespace kestrino::gtk

@@ -1,0 +1,524 @@
+// The updater's checks, windows and installation, against fake transfers, files and windows on
+// a virtual clock.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "commands/StartupUpdateCheck.h"
+#include "commands/UpdaterStartupAdapter.h"
+#include "commands/update/FeedUpdater.h"
+#include "commands/update/UpdateFeed.h"
+#include "fakes/FakeDesktop.h"
+#include "fakes/FakeUpdateServices.h"
+#include "fakes/TestSigningKey.h"
+
+namespace kestrino::update {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::FetchFailure;
+using platform::FetchResult;
+using platform::UpdateChoice;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const std::string feedURL = "https://updates.example.com/kestrino/feed.json";
+const std::string signatureURL = feedURL + ".sig";
+const std::string packageURL = "https://downloads.example.com/kestrino_1.2.0_amd64.deb";
+const std::string package = "the package's bytes";
+
+constexpr auto day = std::chrono::duration_cast<std::chrono::milliseconds>(24h);
+
+FetchResult body(std::string text) {
+    return FetchResult{std::move(text), FetchFailure::connection};
+}
+FetchResult failure(FetchFailure why) {
+    return FetchResult{std::nullopt, why};
+}
+
+class UpdaterTest : public ::testing::Test {
+protected:
+    // One launch of the application: a fresh main queue and updater over the same settings.
+    void launch(std::optional<std::string> version = "1.0.0",
+                std::optional<std::string> publicKey = std::nullopt) {
+        // The wall clock goes on from where the last launch left it.
+        const auto elapsed = clock ? clock->offline + queue->now() : 0ms;
+        updater.reset();
+        queue = std::make_unique<testing::ManualMainQueue>();
+        clock = std::make_unique<testing::FakeWallClock>(*queue);
+        clock->offline = elapsed;
+        updater = std::make_unique<FeedUpdater>(
+            UpdaterConfiguration{feedURL, publicKey.value_or(signer.publicKeyBase64()), version},
+            UpdaterServices{*queue, settings, log, *clock, fetcher, files, windows});
+    }
+
+    void advance(std::chrono::milliseconds by) { queue->advance(by); }
+
+    bool start() {
+        platform::UpdaterError error;
+        return updater->startUpdater(error);
+    }
+
+    // Serves a signed feed naming this version and package.
+    void serveFeed(const std::string& version, const std::string& packageBytes = package) {
+        const std::string text = R"({"version":")" + version +
+                                 R"(","releaseNotes":"不具合を修正しました。","package":{"url":")" +
+                                 packageURL + R"(","size":)" + std::to_string(packageBytes.size()) +
+                                 R"(,"signature":")" + signer.sign(packageBytes) + R"("}})";
+        fetcher.answers[feedURL] = body(text);
+        fetcher.answers[signatureURL] = body(signer.sign(text) + "\n");
+    }
+
+    std::size_t feedRequests() const {
+        const auto urls = fetcher.urls();
+        return static_cast<std::size_t>(std::count(urls.begin(), urls.end(), feedURL));
+    }
+
+    std::optional<std::string> setting(const char* key) const {
+        return settings.string("Updates", key);
+    }
+
+    std::string heading() const { return windows.shown ? windows.shown->heading : "(closed)"; }
+
+    testing::TestSigningKey signer;
+    testing::FakeSettingsStore settings;
+    testing::FakeSystemLog log;
+    testing::FakeUpdatePackageFiles files;
+    testing::FakeHttpFetcher fetcher{files};
+    testing::FakeUpdateWindows windows;
+    std::unique_ptr<testing::ManualMainQueue> queue;
+    std::unique_ptr<testing::FakeWallClock> clock;
+    std::unique_ptr<FeedUpdater> updater;
+};
+
+TEST_F(UpdaterTest, BuildWithoutFeedOrKeyOrVersionCannotStart) {
+    testing::TestSigningKey other;
+    const std::string key = other.publicKeyBase64();
+    struct Case {
+        std::string feed;
+        std::string key;
+        std::optional<std::string> version;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", key, "1.0.0", "this build names no update feed"},
+        {"http://updates.example.com/feed.json", key, "1.0.0",
+         "the update feed address is not https"},
+        {feedURL, "", "1.0.0", "this build carries no update public key"},
+        {feedURL, key.substr(0, 40), "1.0.0",
+         "the update public key is not the base64 of a 32-byte Ed25519 key"},
+        {feedURL, key, std::nullopt, "this build carries no numeric version to compare with"},
+        {feedURL, key, "1.0.0~beta", "this build carries no numeric version to compare with"},
+    };
+    for (const auto& c : cases) {
+        testing::ManualMainQueue idle;
+        testing::FakeWallClock wallClock(idle);
+        FeedUpdater unconfigured(
+            UpdaterConfiguration{c.feed, c.key, c.version},
+            UpdaterServices{idle, settings, log, wallClock, fetcher, files, windows});
+        platform::UpdaterError error;
+        EXPECT_FALSE(unconfigured.startUpdater(error));
+        EXPECT_EQ(error.message, c.message);
+        unconfigured.checkForUpdatesInBackground();
+        EXPECT_FALSE(unconfigured.sessionInProgress());
+        EXPECT_EQ(idle.pendingCount(), 0u);
+        EXPECT_THAT(fetcher.requests, IsEmpty());
+
+        // Asked by the user, it says it cannot check.
+        unconfigured.checkForUpdates();
+        EXPECT_EQ(heading(), "アップデートを確認できませんでした");
+        EXPECT_THAT(windows.shown->body, HasSubstr("設定されていません"));
+        EXPECT_TRUE(unconfigured.sessionInProgress());
+        EXPECT_TRUE(windows.press(UpdateChoice::close));
+        EXPECT_FALSE(unconfigured.sessionInProgress());
+    }
+    EXPECT_THAT(fetcher.requests, IsEmpty());
+    EXPECT_EQ(files.earlierDownloadsRemoved, 0);
+}
+
+TEST_F(UpdaterTest, LaunchChecksQuietlyAndSetsOneTimerForADayLater) {
+    launch();
+    serveFeed("1.0.0");
+    StartupUpdateCheck startup;
+    UpdaterStartupAdapter adapter(*updater);
+
+    EXPECT_FALSE(startup.start(adapter).has_value());
+
+    EXPECT_EQ(files.earlierDownloadsRemoved, 1);
+    EXPECT_THAT(fetcher.urls(), ElementsAre(feedURL));
+    EXPECT_EQ(fetcher.requests[0].maxBytes, maxFeedBytes);
+    EXPECT_TRUE(updater->sessionInProgress());
+    EXPECT_EQ(setting("last-check"), "1700000000");
+    EXPECT_EQ(fetcher.answerPending(), 2);
+    EXPECT_THAT(fetcher.urls(), ElementsAre(feedURL, signatureURL));
+    EXPECT_EQ(fetcher.requests[1].maxBytes, maxFeedSignatureBytes);
+    EXPECT_FALSE(updater->sessionInProgress());
+    EXPECT_THAT(windows.headings, IsEmpty()) << "a quiet check that finds nothing shows nothing";
+    EXPECT_EQ(queue->pendingCount(), 1u);
+
+    advance(day - 1s);
+    EXPECT_EQ(feedRequests(), 1u);
+    advance(1s);
+    EXPECT_EQ(feedRequests(), 2u);
+    EXPECT_EQ(setting("last-check"), std::to_string(1'700'000'000 + 24 * 3600));
+    fetcher.answerPending();
+    advance(day);
+    EXPECT_EQ(feedRequests(), 3u);
+    fetcher.answerPending();
+    EXPECT_EQ(queue->pendingCount(), 1u) << "one timer, nothing polls";
+    EXPECT_THAT(windows.headings, IsEmpty());
+    EXPECT_THAT(log.lines, IsEmpty());
+}
+
+TEST_F(UpdaterTest, TheDaySpansLaunches) {
+    launch();
+    serveFeed("1.0.0");
+    ASSERT_TRUE(start());
+    updater->checkForUpdatesInBackground();
+    fetcher.answerPending();
+
+    // Twenty hours later, a launch with automatic checks off: nothing is checked or set.
+    advance(2h);
+    settings.setString("Updates", "automatic-checks", "false");
+    launch();
+    clock->offline += 18h;
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(updater->automaticallyChecksForUpdates());
+    EXPECT_EQ(queue->pendingCount(), 0u);
+
+    // Turned on, the next check comes a day after the last one: in four hours.
+    updater->setAutomaticallyChecksForUpdates(true);
+    EXPECT_EQ(setting("automatic-checks"), "true");
+    EXPECT_EQ(queue->pendingCount(), 1u);
+    advance(4h - 1s);
+    EXPECT_EQ(feedRequests(), 1u);
+    advance(1s);
+    EXPECT_EQ(feedRequests(), 2u);
+}
+
+TEST_F(UpdaterTest, WithoutAnEarlierCheckOrWithOneInTheFutureTheDayCountsFromNow) {
+    settings.setString("Updates", "automatic-checks", "false");
+    launch();
+    ASSERT_TRUE(start());
+    updater->setAutomaticallyChecksForUpdates(true);
+    queue->runUntilIdle();
+    EXPECT_EQ(feedRequests(), 1u) << "never checked: turning checks on checks now";
+    fetcher.answerPending();
+
+    // The clock was set back a year: the stored time lies ahead and must not stop the checks.
+    settings.setString("Updates", "last-check", std::to_string(1'700'000'000 + 365 * 24 * 3600));
+    launch();
+    ASSERT_TRUE(start());
+    advance(day);
+    EXPECT_EQ(feedRequests(), 2u);
+
+    // An unreadable time counts as none.
+    settings.setString("Updates", "last-check", "soon");
+    settings.setString("Updates", "automatic-checks", "false");
+    launch();
+    ASSERT_TRUE(start());
+    updater->setAutomaticallyChecksForUpdates(true);
+    queue->runUntilIdle();
+    EXPECT_EQ(feedRequests(), 3u);
+}
+
+TEST_F(UpdaterTest, AutomaticChecksOffMeansNoPeriodicCheck) {
+    launch();
+    EXPECT_TRUE(updater->automaticallyChecksForUpdates()) << "on until the user says otherwise";
+    serveFeed("1.0.0");
+    ASSERT_TRUE(start());
+    updater->checkForUpdatesInBackground();
+    fetcher.answerPending();
+    updater->setAutomaticallyChecksForUpdates(false);
+    EXPECT_EQ(setting("automatic-checks"), "false");
+
+    advance(3 * day);
+    EXPECT_EQ(feedRequests(), 1u);
+    EXPECT_EQ(queue->pendingCount(), 0u) << "the timer lapsed and was not set again";
+
+    // The choice is kept across launches.
+    launch();
+    EXPECT_FALSE(updater->automaticallyChecksForUpdates());
+    ASSERT_TRUE(start());
+    EXPECT_EQ(queue->pendingCount(), 0u);
+    advance(3 * day);
+    EXPECT_EQ(feedRequests(), 1u);
+
+    // The user may still ask.
+    updater->checkForUpdates();
+    EXPECT_EQ(feedRequests(), 2u);
+}
+
+TEST_F(UpdaterTest, QuietCheckAnnouncesANewerVersionUntilItIsSkipped) {
+    launch();
+    serveFeed("1.2.0");
+    ASSERT_TRUE(start());
+    updater->checkForUpdatesInBackground();
+    fetcher.answerPending();
+
+    ASSERT_EQ(heading(), "アップデートがあります");
+    EXPECT_THAT(windows.shown->body, HasSubstr("1.2.0"));
+    EXPECT_THAT(windows.shown->body, HasSubstr("1.0.0"));
+    EXPECT_EQ(windows.shown->releaseNotes, "不具合を修正しました。");
+    ASSERT_EQ(windows.shown->buttons.size(), 3u);
+    EXPECT_EQ(windows.shown->buttons[0].label, "このバージョンをスキップ");
+    EXPECT_EQ(windows.shown->buttons[1].label, "後で");
+    EXPECT_EQ(windows.shown->buttons[2].label, "インストール");
+    EXPECT_TRUE(windows.shown->buttons[2].suggested);
+    EXPECT_TRUE(updater->sessionInProgress()) << "until its window closes";
+
+    // While the announcement is open, the daily check waits for it.
+    advance(day);
+    EXPECT_EQ(feedRequests(), 1u);
+
+    EXPECT_TRUE(windows.press(UpdateChoice::skipVersion));
+    EXPECT_EQ(setting("skipped-version"), "1.2.0");
+    EXPECT_FALSE(windows.shown);
+    EXPECT_FALSE(updater->sessionInProgress());
+
+    // The same version again, written another way: nothing is shown.
+    serveFeed("1.2");
+    updater->checkForUpdatesInBackground();
+    fetcher.answerPending();
+    EXPECT_EQ(windows.headings.size(), 1u);
+    EXPECT_FALSE(updater->sessionInProgress());
+
+    // Asked by the user, the skipped version is shown all the same.
+    updater->checkForUpdates();
+    fetcher.answerPending();
+    EXPECT_EQ(heading(), "アップデートがあります");
+    EXPECT_TRUE(windows.press(UpdateChoice::later));
+    EXPECT_EQ(setting("skipped-version"), "1.2.0");
+
+    // A later version than the skipped one is announced.
+    serveFeed("1.3.0");
+    updater->checkForUpdatesInBackground();
+    fetcher.answerPending();
+    EXPECT_EQ(heading(), "アップデートがあります");
+    EXPECT_THAT(windows.shown->body, HasSubstr("1.3.0"));
+    windows.dismiss();
+    EXPECT_FALSE(updater->sessionInProgress());
+    EXPECT_EQ(setting("skipped-version"), "1.2.0");
+}
+
+TEST_F(UpdaterTest, UserCheckReportsUpToDateOrNewer) {
+    launch("1.10.0");
+    ASSERT_TRUE(start());
+    for (const char* version : {"1.10.0", "1.9.9", "1.10"}) {
+        serveFeed(version);
+        updater->checkForUpdates();
+        EXPECT_EQ(heading(), "アップデートを確認しています…");
+        EXPECT_TRUE(windows.shown->busy);
+        EXPECT_TRUE(updater->sessionInProgress());
+        fetcher.answerPending();
+        EXPECT_EQ(heading(), "Kestrino は最新です") << version;
+        EXPECT_THAT(windows.shown->body, HasSubstr("1.10.0"));
+        EXPECT_TRUE(updater->sessionInProgress()) << "until its window closes";
+        EXPECT_TRUE(windows.press(UpdateChoice::close));
+        EXPECT_FALSE(updater->sessionInProgress());
+    }
+    serveFeed("1.10.1");
+    updater->checkForUpdates();
+    fetcher.answerPending();
+    EXPECT_EQ(heading(), "アップデートがあります");
+}
+
+TEST_F(UpdaterTest, FailuresAreShownOnlyWhenTheUserAsked) {
+    testing::TestSigningKey stranger;
+    const std::string good = R"({"version":"1.2.0","releaseNotes":"","package":{"url":")" +
+                             packageURL + R"(","size":5,"signature":")" + signer.sign("12345") +
+                             R"("}})";
+    struct Case {
+        const char* name;
+        FetchResult feed;
+        FetchResult signature;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"no connection", failure(FetchFailure::connection), body(""), "接続できませんでした"},
+        {"feed missing", failure(FetchFailure::status), body(""), "見つかりませんでした"},
+        {"feed too large", failure(FetchFailure::tooLarge), body(""), "正しくありません"},
+        {"unsigned", body(good), failure(FetchFailure::status), "正しくありません"},
+        {"signature too large", body(good), failure(FetchFailure::tooLarge), "正しくありません"},
+        {"signature unreachable", body(good), failure(FetchFailure::connection),
+         "接続できませんでした"},
+        {"signed by another key", body(good), body(stranger.sign(good)), "正しくありません"},
+        {"signature of other bytes", body(good), body(signer.sign(good + " ")), "正しくありません"},
+        {"signature garbage", body(good), body("not a signature"), "正しくありません"},
+        {"empty signature", body(good), body(""), "正しくありません"},
+        {"malformed but signed", body("{\"version\":1}"), body(signer.sign("{\"version\":1}")),
+         "正しくありません"},
+        {"truncated but signed", body(good.substr(0, 40)), body(signer.sign(good.substr(0, 40))),
+         "正しくありません"},
+        {"empty but signed", body(""), body(signer.sign("")), "正しくありません"},
+    };
+    launch();
+    ASSERT_TRUE(start());
+    for (const auto& c : cases) {
+        fetcher.answers[feedURL] = c.feed;
+        fetcher.answers[signatureURL] = c.signature;
+
+        log.lines.clear();
+        updater->checkForUpdatesInBackground();
+        fetcher.answerPending();
+        EXPECT_FALSE(updater->sessionInProgress()) << c.name;
+        EXPECT_THAT(windows.headings, IsEmpty()) << c.name;
+        ASSERT_EQ(log.lines.size(), 1u) << c.name;
+        EXPECT_THAT(log.lines[0], HasSubstr("Kestrino's update check failed: ")) << c.name;
+
+        updater->checkForUpdates();
+        fetcher.answerPending();
+        EXPECT_EQ(heading(), "アップデートを確認できませんでした") << c.name;
+        EXPECT_THAT(windows.shown->body, HasSubstr(c.body)) << c.name;
+        EXPECT_TRUE(updater->sessionInProgress()) << c.name;
+        windows.dismiss();
+        EXPECT_FALSE(updater->sessionInProgress()) << c.name;
+        windows.headings.clear();
+    }
+    EXPECT_THAT(files.opened, IsEmpty());
+}
+
+TEST_F(UpdaterTest, UserCheckJoinsAQuietCheckUnderWayAndOnlyOneRuns) {
+    launch();
+    serveFeed("1.0.0");
+    ASSERT_TRUE(start());
+    updater->checkForUpdatesInBackground();
+    updater->checkForUpdatesInBackground();
+    EXPECT_EQ(feedRequests(), 1u);
+
+    updater->checkForUpdates();
+    EXPECT_EQ(heading(), "アップデートを確認しています…");
+    EXPECT_EQ(feedRequests(), 1u);
+    fetcher.answerPending();
+    EXPECT_EQ(heading(), "Kestrino は最新です");
+
+    // Asking again while its window is open brings the same window forward.
+    updater->checkForUpdates();
+    EXPECT_EQ(feedRequests(), 1u);
+    EXPECT_EQ(heading(), "Kestrino は最新です");
+    EXPECT_EQ(windows.headings.size(), 3u);
+}
+
+TEST_F(UpdaterTest, ClosingTheWindowDuringACheckCancelsIt) {
+    launch();
+    ASSERT_TRUE(start());
+    updater->checkForUpdates();
+    ASSERT_EQ(fetcher.requests.size(), 1u);
+    EXPECT_FALSE(*fetcher.requests[0].cancelled);
+
+    EXPECT_TRUE(windows.press(UpdateChoice::cancel));
+    EXPECT_FALSE(updater->sessionInProgress());
+    EXPECT_TRUE(*fetcher.requests[0].cancelled);
+    EXPECT_FALSE(windows.shown);
+
+    // The cancelled transfer's completion still comes; it changes nothing.
+    serveFeed("1.2.0");
+    fetcher.answerPending();
+    EXPECT_FALSE(windows.shown);
+    EXPECT_FALSE(updater->sessionInProgress());
+    EXPECT_EQ(fetcher.requests.size(), 1u);
+
+    // An updater that is gone ignores what arrives after it.
+    updater->checkForUpdates();
+    updater.reset();
+    EXPECT_TRUE(*fetcher.requests[1].cancelled);
+    EXPECT_EQ(fetcher.answerPending(), 1);
+    EXPECT_EQ(windows.closes, 2) << "its window went with it";
+}
+
+class UpdaterInstallTest : public UpdaterTest {
+protected:
+    // A quiet check announces 1.2.0; the user presses Install.
+    void announceAndInstall(const std::string& served, const std::string& signedBytes) {
+        launch();
+        serveFeed("1.2.0", signedBytes);
+        fetcher.answers[packageURL] = body(served);
+        ASSERT_TRUE(start());
+        updater->checkForUpdatesInBackground();
+        fetcher.answerPending();
+        ASSERT_EQ(heading(), "アップデートがあります");
+        ASSERT_TRUE(windows.press(UpdateChoice::install));
+        EXPECT_EQ(heading(), "アップデートをダウンロードしています…");
+        EXPECT_TRUE(updater->sessionInProgress());
+        ASSERT_EQ(fetcher.requests.back().url, packageURL);
+        EXPECT_EQ(fetcher.requests.back().fileName, "kestrino_1.2.0_amd64.deb");
+        EXPECT_EQ(fetcher.requests.back().maxBytes, signedBytes.size());
+        fetcher.answerPending();
+    }
+};
+
+TEST_F(UpdaterInstallTest, VerifiedPackageGoesToTheInstaller) {
+    announceAndInstall(package, package);
+
+    ASSERT_EQ(files.opened.size(), 1u);
+    EXPECT_THAT(files.opened[0], HasSubstr("kestrino_1.2.0_amd64.deb"));
+    EXPECT_TRUE(files.files.count(files.opened[0])) << "the installer reads it after us";
+    EXPECT_THAT(files.removed, IsEmpty());
+    EXPECT_FALSE(windows.shown);
+    EXPECT_FALSE(updater->sessionInProgress()) << "the hand-off ends the session";
+}
+
+TEST_F(UpdaterInstallTest, PackageThatDoesNotVerifyIsDeletedAndNeverOpened) {
+    std::string tampered = package;
+    tampered[0] ^= 0x20;
+    announceAndInstall(tampered, package);
+
+    EXPECT_THAT(files.opened, IsEmpty());
+    ASSERT_EQ(files.removed.size(), 1u);
+    EXPECT_TRUE(files.files.empty());
+    EXPECT_EQ(heading(), "インストールできませんでした");
+    EXPECT_THAT(windows.shown->body, HasSubstr("署名を確認できなかった"));
+    EXPECT_TRUE(updater->sessionInProgress());
+    EXPECT_TRUE(windows.press(UpdateChoice::close));
+    EXPECT_FALSE(updater->sessionInProgress());
+}
+
+TEST_F(UpdaterInstallTest, ShortOrFailedDownloadsAndAFailedHandOffAreReported) {
+    // Cut short: removed, never opened.
+    announceAndInstall(package.substr(0, 5), package);
+    EXPECT_THAT(files.opened, IsEmpty());
+    EXPECT_EQ(files.removed.size(), 1u);
+    EXPECT_EQ(heading(), "ダウンロードできませんでした");
+    windows.dismiss();
+
+    // Longer than the feed says: the transfer stops at the size.
+    announceAndInstall(package + "x", package);
+    EXPECT_THAT(files.opened, IsEmpty());
+    EXPECT_TRUE(files.files.empty());
+    EXPECT_EQ(heading(), "ダウンロードできませんでした");
+    windows.dismiss();
+
+    // No installer for it: the verified file is removed too.
+    files.installerOpens = false;
+    files.removed.clear();
+    announceAndInstall(package, package);
+    EXPECT_EQ(files.opened.size(), 1u);
+    EXPECT_EQ(files.removed, files.opened);
+    EXPECT_EQ(heading(), "インストールできませんでした");
+    EXPECT_THAT(windows.shown->body, HasSubstr("インストーラーを開けませんでした"));
+    windows.dismiss();
+    EXPECT_FALSE(updater->sessionInProgress());
+}
+
+TEST_F(UpdaterInstallTest, CancellingTheDownloadEndsTheSession) {
+    launch();
+    serveFeed("1.2.0");
+    ASSERT_TRUE(start());
+    updater->checkForUpdates();
+    fetcher.answerPending();
+    ASSERT_TRUE(windows.press(UpdateChoice::install));
+    ASSERT_TRUE(windows.press(UpdateChoice::cancel));
+    EXPECT_TRUE(*fetcher.requests.back().cancelled);
+    EXPECT_FALSE(updater->sessionInProgress());
+
+    fetcher.answers[packageURL] = body(package);
+    fetcher.answerPending();
+    EXPECT_THAT(files.opened, IsEmpty());
+    EXPECT_FALSE(windows.shown);
+}
+
+}  // namespace
+}  // namespace kestrino::update
