@@ -89,7 +89,12 @@ public:
         }
         if (!started_) {
             started_ = true;
-            services_.packages.removeEarlierDownloads();
+            // Off the launch path: the window shows before any disk work of the updater's.
+            services_.mainQueue.post([weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->services_.packages.removeEarlierDownloads();
+                }
+            });
             armTimer();
         }
         return true;

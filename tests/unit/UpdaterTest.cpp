@@ -57,9 +57,12 @@ protected:
 
     void advance(std::chrono::milliseconds by) { queue->advance(by); }
 
+    // Starts the updater, then lets the main loop run what the start posted for later.
     bool start() {
         platform::UpdaterError error;
-        return updater->startUpdater(error);
+        const bool started = updater->startUpdater(error);
+        queue->runUntilIdle();
+        return started;
     }
 
     // Serves a signed feed naming this version and package.
@@ -147,6 +150,9 @@ TEST_F(UpdaterTest, LaunchChecksQuietlyAndSetsOneTimerForADayLater) {
 
     EXPECT_FALSE(startup.start(adapter).has_value());
 
+    // The clean-up of earlier downloads waits until the launch has shown the window.
+    EXPECT_EQ(files.earlierDownloadsRemoved, 0);
+    queue->runUntilIdle();
     EXPECT_EQ(files.earlierDownloadsRemoved, 1);
     EXPECT_THAT(fetcher.urls(), ElementsAre(feedURL));
     EXPECT_EQ(fetcher.requests[0].maxBytes, maxFeedBytes);
