@@ -7,20 +7,23 @@ namespace kestrino {
 
 namespace {
 
-constexpr std::string_view credits =
-    "記録・予定・請求書をひとつに。\n"
-    "無料ベータ版 · 開発支援は任意です。\n"
-    "© 2026 Kestrino\n"
-    "\n"
-    "Kestrino Updater 1.0 (libsodium, ISC License)\n"
-    "ライセンス本文はアプリ内 Resources に同梱。";
+std::string credits(const std::string& updaterCredit) {
+    return "記録・予定・請求書をひとつに。\n"
+           "無料ベータ版 · 開発支援は任意です。\n"
+           "© 2026 Kestrino\n"
+           "\n" +
+           updaterCredit +
+           "\n"
+           "ライセンス本文はアプリ内 Resources に同梱。";
+}
 
 }  // namespace
 
 void KestrinoApp::about(platform::Sender) {
-    platform_.application.orderFrontStandardAboutPanel(platform::AboutPanelOptions{
-        "Kestrino", std::string(build::version.value_or("ベータ")),
-        std::string(build::buildNumber.value_or("")), std::string(credits)});
+    platform_.application.orderFrontStandardAboutPanel(
+        platform::AboutPanelOptions{"Kestrino", std::string(build::version.value_or("ベータ")),
+                                    std::string(build::buildNumber.value_or("")),
+                                    credits(updater ? updater->credit() : std::string())});
 }
 
 void KestrinoApp::helpPage(platform::Sender) {

@@ -33,6 +33,8 @@ public:
     virtual Updater& updater() = 0;
     // A check that the user asked for; its progress and result are shown in the updater's windows.
     virtual void checkForUpdates() = 0;
+    // One line for the about window: the updater's name, version and licence, with what it uses.
+    virtual std::string credit() const = 0;
 };
 
 class UpdaterFactory {

@@ -1,5 +1,7 @@
 #include "commands/update/FeedUpdater.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -224,7 +226,9 @@ private:
     // --- Checking ---------------------------------------------------------------------------
 
     void beginCheck(bool visible) {
-        session_.emplace();
+        // Built, then moved in: clang cannot yet see that a Session can be made from nothing
+        // while the class that holds it is being defined.
+        session_.emplace(Session{});
         session_->id = ++lastSessionID_;
         session_->visible = visible;
         if (configurationError_) {
@@ -450,6 +454,11 @@ void FeedUpdater::checkForUpdatesInBackground() {
 
 void FeedUpdater::checkForUpdates() {
     engine_->checkForUser();
+}
+
+std::string FeedUpdater::credit() const {
+    return std::string("Kestrino Updater 1.0 (libsodium ") + sodium_version_string() +
+           ", ISC License)";
 }
 
 }  // namespace kestrino::update

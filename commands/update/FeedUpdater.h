@@ -64,6 +64,7 @@ public:
 
     platform::Updater& updater() override { return *this; }
     void checkForUpdates() override;
+    std::string credit() const override;
 
 private:
     class Engine;

@@ -89,6 +89,7 @@ void AdwApplicationHost::startup(GApplication* application, gpointer data) {
             g_unix_signal_add(signalNumber, &AdwApplicationHost::quitOnSignal, self));
     }
 
+    // For the desktop's own quit request (`gapplication action … quit`); Ctrl+Q is the menu's.
     GSimpleAction* quit = g_simple_action_new("quit", nullptr);
     g_signal_connect_swapped(quit, "activate", G_CALLBACK(+[](gpointer host) {
                                  static_cast<AdwApplicationHost*>(host)->requestQuit();
@@ -96,8 +97,6 @@ void AdwApplicationHost::startup(GApplication* application, gpointer data) {
                              self);
     g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(quit));
     g_object_unref(quit);
-    const char* quitAccels[] = {"<Primary>q", nullptr};
-    gtk_application_set_accels_for_action(GTK_APPLICATION(application), "app.quit", quitAccels);
 }
 
 gboolean AdwApplicationHost::quitOnSignal(gpointer data) {
@@ -290,8 +289,8 @@ std::string acceleratorKey(const std::string& key) {
 
 // Commands of the other desktop that GNOME has no counterpart for: they are left out.
 bool hasNoCounterpart(const platform::MenuItem& item) {
-    static const std::vector<std::string> missing = {
-        "hide:", "hideOtherApplications:", "unhideAllApplications:"};
+    static const std::vector<std::string> missing = {"hideOtherApplications:",
+                                                     "unhideAllApplications:"};
     return item.action.empty() ||
            std::find(missing.begin(), missing.end(), item.action) != missing.end();
 }
@@ -408,6 +407,15 @@ void AdwApplicationHost::performResponderAction(const std::string& action) {
         return;
     }
     GtkWindow* window = frontWindow();
+    if (action == "hide:") {
+        // Hiding an application on this desktop is minimising its windows.
+        for (GList* item = gtk_application_get_windows(gtkApplication()); item; item = item->next) {
+            if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+                gtk_window_minimize(GTK_WINDOW(item->data));
+            }
+        }
+        return;
+    }
     if (action == "arrangeInFront:") {
         for (GList* item = gtk_application_get_windows(gtkApplication()); item; item = item->next) {
             if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {

@@ -13,6 +13,8 @@ namespace kestrino::gtk {
 // with the address, the single instance forwards it here, and deliver() completes the session.
 // Any local program can send such an address; only one that arrives while a session runs is
 // passed on, and the address itself is judged by the address policy.
+// The browser does not tell when the user closes the sign-in tab: such a session simply stays
+// until a callback arrives, the page cancels it, a newer sign-in replaces it or the window closes.
 class GtkSignInSessions final : public platform::SignInSessions {
 public:
     std::unique_ptr<platform::SignInSession> makeSession(const std::string& url,

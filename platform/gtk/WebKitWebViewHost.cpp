@@ -1,10 +1,13 @@
 #include "platform/gtk/WebKitWebViewHost.h"
 
+#include <libsoup/soup.h>
+
 #include <memory>
 #include <string>
 
 #include "platform/NavigationDelegate.h"
 #include "platform/gtk/AdwMainWindow.h"
+#include "platform/gtk/RenderingConfiguration.h"
 #include "platform/gtk/WebKitDownloadHost.h"
 
 namespace kestrino::gtk {
@@ -65,6 +68,7 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
                                      std::function<void()> historyChanged)
     : historyChanged_(std::move(historyChanged)) {
     GObjectPtr<WebKitSettings> settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+    configureWebViewRendering(settings.get());
     const auto [name, version] = splitApplicationName(configuration.applicationNameForUserAgent);
     // An empty version would make WebKit put its own version there.
     webkit_settings_set_user_agent_with_application_details(
@@ -365,6 +369,31 @@ void WebKitWebViewHost::decideAction(WebKitPolicyDecision* decision, bool newWin
     applyActionPolicy(decision, askAction(derived.action));
 }
 
+namespace {
+
+// WebKit says it can show a type it can render, text/csv included, even when the server sends the
+// file as an attachment; shown, such a file would replace the workspace page. A response the
+// server marks for saving counts as one the view cannot show.
+bool canShow(WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_mime_type_supported(decision)) {
+        return false;
+    }
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    SoupMessageHeaders* headers =
+        response ? webkit_uri_response_get_http_headers(response) : nullptr;
+    if (!headers) {
+        return true;
+    }
+    char* disposition = nullptr;
+    if (!soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
+        return true;
+    }
+    GCharPtr owned(disposition);
+    return g_ascii_strcasecmp(disposition, "attachment") != 0;
+}
+
+}  // namespace
+
 void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
     WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
@@ -389,7 +418,7 @@ void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
         return;
     }
     const platform::NavigationResponse response{
-        static_cast<bool>(webkit_response_policy_decision_is_mime_type_supported(decision)),
+        canShow(decision),
         static_cast<bool>(webkit_response_policy_decision_is_main_frame_main_resource(decision))};
     auto answer = std::make_shared<std::optional<platform::NavigationResponsePolicy>>();
     delegate->decidePolicyForNavigationResponse(

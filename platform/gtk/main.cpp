@@ -11,6 +11,7 @@
 #include "platform/gtk/GtkSignInSessions.h"
 #include "platform/gtk/GtkToolkit.h"
 #include "platform/gtk/KeyFileSettingsStore.h"
+#include "platform/gtk/RenderingConfiguration.h"
 #include "platform/gtk/StructuredSystemLog.h"
 #include "platform/gtk/updater/FeedUpdaterFactory.h"
 
@@ -25,6 +26,7 @@ std::string userPath(const char* base, const char* name) {
 
 int main(int argc, char** argv) {
     using namespace kestrino;
+    gtk::configureToolkitRendering();
     gtk::AdwApplicationHost application(argc, argv);
     gtk::KeyFileSettingsStore settings(userPath(g_get_user_config_dir(), "settings.ini"));
     gtk::GioDesktop desktop(application.gtkApplication());

@@ -147,6 +147,7 @@ public:
     }
     platform::Updater& updater() override { return *this; }
     void checkForUpdates() override { journal_.record("updaterController.checkForUpdates"); }
+    std::string credit() const override { return "Fake Updater 9.9 (Test Licence)"; }
 
     bool automaticChecks = true;
     bool busy = false;

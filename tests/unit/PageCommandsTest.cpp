@@ -234,6 +234,7 @@ TEST_F(PageCommandsTest, AboutShowsNameVersionsAndCredits) {
     EXPECT_EQ(lines[0], "記録・予定・請求書をひとつに。");
     EXPECT_EQ(lines[1], "無料ベータ版 · 開発支援は任意です。");
     EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], "Fake Updater 9.9 (Test Licence)");
     EXPECT_EQ(lines[5], "ライセンス本文はアプリ内 Resources に同梱。");
 }
 

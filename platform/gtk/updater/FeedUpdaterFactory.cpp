@@ -49,6 +49,7 @@ public:
 
     platform::Updater& updater() override { return updater_; }
     void checkForUpdates() override { updater_.checkForUpdates(); }
+    std::string credit() const override { return updater_.credit(); }
 
 private:
     SystemWallClock clock_;

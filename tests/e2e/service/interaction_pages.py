@@ -1,0 +1,148 @@
+"""Routes for the download, leaving and page-dialog cases: one workspace page the test drives,
+exported files whose transfer the test holds, cuts or lets finish, and a frame of another origin.
+
+Every workspace address is served service/pages/interaction.html. The test posts a command to
+/e2e/interaction/command; the page with that command's instance id picks it up by long polling.
+
+A file is /app/kestrino/e2e/files/<token>/<name>?size=N[&hold=1][&end=complete|short|reset]
+[&type=...][&filename=...]: its bytes are content(name, size). With hold=1 the service sends the
+headers and the first half, then waits until the test posts /e2e/interaction/release?token=...;
+`end` says how the transfer ends: all bytes, a clean close short of the announced length, or a
+reset connection. Each step is logged to the request log as {"transfer": token, "state": ...}.
+"""
+
+import json
+import random
+import socket
+import struct
+import threading
+import time
+from http import HTTPStatus
+from urllib.parse import quote
+
+from service import AUTH_HOST, WORKSPACE_HOST
+
+POLL_SECONDS = 15
+# A held transfer that nobody releases ends by itself, so no request thread waits forever.
+HOLD_SECONDS = 120
+
+_commands = []  # dicts with "seq" and "instance", in order
+_changed = threading.Condition()
+_released = {}  # token: threading.Event
+_released_lock = threading.Lock()
+
+
+def content(name, size):
+    """The bytes of an exported file: the same for a name and size on every run."""
+    if name.endswith(".csv"):
+        rows, total, index = [], 0, 0
+        while total < size:
+            row = f"{index},顧客{index % 97},{index * 37 % 1000}.{index % 100:02d}\r\n".encode()
+            rows.append(row)
+            total += len(row)
+            index += 1
+        return b"".join(rows)[:size]
+    return random.Random(f"{name}:{size}").randbytes(size)
+
+
+def _gate(token):
+    with _released_lock:
+        return _released.setdefault(token, threading.Event())
+
+
+def register(router):
+    @router.route("GET", WORKSPACE_HOST, r"/app/kestrino/e2e/files/([\w-]+)/([^/]+)")
+    def exported_file(req):
+        token, name = req.match.group(1), req.match.group(2)
+
+        def arg(key, default):
+            return (req.query.get(key) or [default])[0]
+
+        size = int(arg("size", "1000"))
+        end = arg("end", "complete")
+        body = content(name, size)
+        filename = arg("filename", name)
+
+        def log(state, sent):
+            req.service.requests.append({"time": time.time(), "transfer": token,
+                                         "state": state, "sent": sent})
+
+        req.send_response(HTTPStatus.OK)
+        req.send_header("Content-Type", arg("type", "application/octet-stream"))
+        req.send_header("Content-Length", str(len(body)))
+        req.send_header("Content-Disposition",
+                        f"attachment; filename*=UTF-8''{quote(filename, safe='')}")
+        req.send_header("Cache-Control", "no-store")
+        req.end_headers()
+        half = len(body) // 2 if arg("hold", "0") == "1" or end != "complete" else len(body)
+        req.wfile.write(body[:half])
+        log("started", half)
+        if arg("hold", "0") == "1":
+            log("holding", half)
+            if not _gate(token).wait(HOLD_SECONDS):
+                log("never released", half)
+        if end == "complete":
+            req.wfile.write(body[half:])
+            log("complete", len(body))
+            return
+        req.close_connection = True
+        if end == "reset":
+            # Closing with a zero linger time sends a reset instead of an orderly close.
+            req.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            log("reset", half)
+            return
+        # An orderly end of the connection, short of the length the headers announced.
+        try:
+            req.connection.settimeout(2)
+            req.connection.unwrap()
+        except (OSError, ValueError):
+            pass
+        log("short", half)
+
+    @router.route("POST", WORKSPACE_HOST, r"/e2e/interaction/release")
+    def release(req):
+        req.read_body()  # unread bytes would make the close a reset that loses the answer
+        token = (req.query.get("token") or [""])[0]
+        _gate(token).set()
+        req.send_body(HTTPStatus.NO_CONTENT, b"", "text/plain")
+
+    @router.route("GET", WORKSPACE_HOST, r"/app/kestrino(/.*)?")
+    def interaction_page(req):
+        req.send_page("interaction.html")
+
+    @router.route("GET", AUTH_HOST, r"/e2e/interaction-frame")
+    def frame_page(req):
+        req.send_page("interaction_frame.html")
+
+    @router.route("POST", WORKSPACE_HOST, r"/e2e/interaction/command")
+    def post_command(req):
+        try:
+            command = json.loads(req.read_body() or b"null")
+        except (ValueError, UnicodeDecodeError):
+            command = None
+        if not isinstance(command, dict) or not isinstance(command.get("instance"), str):
+            req.send_body(HTTPStatus.BAD_REQUEST, b"expected a JSON object with an instance\n",
+                          "text/plain")
+            return
+        with _changed:
+            command["seq"] = len(_commands) + 1
+            _commands.append(command)
+            _changed.notify_all()
+        req.send_body(HTTPStatus.OK, json.dumps({"seq": command["seq"]}).encode(),
+                      "application/json")
+
+    @router.route("GET", WORKSPACE_HOST, r"/e2e/interaction/command")
+    def poll_commands(req):
+        instance = (req.query.get("instance") or [""])[0]
+        try:
+            after = int((req.query.get("after") or ["0"])[0])
+        except ValueError:
+            after = 0
+
+        def waiting():
+            return [c for c in _commands if c["instance"] == instance and c["seq"] > after]
+
+        with _changed:
+            _changed.wait_for(waiting, timeout=POLL_SECONDS)
+            found = waiting()
+        req.send_body(HTTPStatus.OK, json.dumps(found).encode(), "application/json")

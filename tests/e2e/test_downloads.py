@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Downloads: a file the workspace exports is saved where the user chose, whole or not at all.
+
+    test_downloads.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
+
+The links are real pointer clicks on service/pages/interaction.html; the save dialog, GTK's own
+overwrite question and the app's alerts are answered with the keyboard and the pointer.
+"""
+
+import os
+import signal
+import sys
+import time
+import unittest
+import uuid
+import xml.etree.ElementTree as ElementTree
+from datetime import datetime
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import interaction_driver  # noqa: E402
+import sandbox  # noqa: E402
+from service.interaction_pages import content  # noqa: E402
+
+SAVE_TITLE = "ファイルを保存"
+FAILED = "ファイルを保存できませんでした"
+FAILED_BODY = "接続と保存先を確認し、もう一度書き出してください。"
+SAVING = "保存中のファイルがあります"
+SAVING_BODY = "保存を中止してKestrinoを終了しますか？"
+SIZE = 300_000
+
+
+def setUpModule():
+    interaction_driver.enter()
+
+
+class DownloadTest(interaction_driver.InteractionCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.start_sandbox()
+        cls.launch()
+
+    def setUp(self):
+        self.running_app()
+        self.folder = self.box.home / "exports" / self.id().rsplit(".", 1)[-1]
+        self.folder.mkdir(parents=True)
+
+    # Steps.
+
+    def export(self, name, *, size=SIZE, kind="application/zip", filename=None, end="complete",
+               hold=True):
+        """Points the page's link at an exported file and clicks it. Returns the transfer's
+        token and the bytes the service sends in full."""
+        token = uuid.uuid4().hex
+        query = f"size={size}&type={kind}&end={end}&hold={int(hold)}"
+        if filename:
+            query += f"&filename={filename}"
+        # A test that fails half way must not leave the service holding a transfer.
+        self.addCleanup(self.release, token)
+        page = self.fresh_page()
+        self.driver.set_link(page, f"/app/kestrino/e2e/files/{token}/{name}?{query}")
+        self.driver.click(page, "link")
+        return token, content(name, size)
+
+    def save_as(self, target, *, replacing=False):
+        """Types the place into the save dialog's name field and confirms it (and GTK's own
+        question, when the file is there already)."""
+        dialog = self.dialogs.wait(SAVE_TITLE)
+        dialog.keys("ctrl+a")
+        dialog.type(str(target))
+        dialog.keys("Return")
+        if replacing:
+            question = self.dialogs.wait("")  # GTK's question has no title
+            self.assertIn(f"“{target.name}” already exists", " ".join(question.texts()))
+            self.shot(question, "overwrite-question")
+            question.press("Replace")
+        self.dialogs.wait_gone(dialog)
+
+    def writing(self, token, target):
+        """Waits until a held transfer writes beside the chosen place; returns what the recent
+        documents list says of the place by then (GTK's dialog notes a chosen file itself)."""
+        self.transfer_state(token, "holding")
+        sandbox.wait_until(self.leftovers, 15, "the transfer's temporary file")
+        time.sleep(1.0)
+        return self.recent_change(target)
+
+    def transfer_state(self, token, state, timeout=30):
+        return sandbox.wait_until(
+            lambda: any(r.get("transfer") == token and r.get("state") == state
+                        for r in self.box.requests()), timeout, f"the transfer {state}")
+
+    def release(self, token):
+        self.driver.post(f"/e2e/interaction/release?token={token}")
+
+    def leftovers(self, folder=None):
+        """Temporary files of a transfer in this test's folder."""
+        return sorted(p.name for p in (folder or self.folder).iterdir()
+                      if p.name.startswith(".kestrino-") or p.name.endswith(".wkdownload"))
+
+    def wait_saved(self, target, expected, timeout=30):
+        def done():
+            return (target.is_file() and target.stat().st_size == len(expected)
+                    and not self.leftovers())
+        sandbox.wait_until(done, timeout, f"{target.name} saved in full")
+        self.assertEqual(target.read_bytes(), expected)
+
+    def recent_change(self, target):
+        """When the recent documents list last noted the file, or None."""
+        path = self.box.data_home / "recently-used.xbel"
+        if not path.exists():
+            return None
+        for bookmark in ElementTree.parse(path).getroot().iter("bookmark"):
+            if bookmark.get("href") == target.as_uri():
+                return datetime.fromisoformat(bookmark.get("modified").replace("Z", "+00:00"))
+        return None
+
+    def assert_alert_then_dismiss(self):
+        alert = self.dialogs.wait(FAILED)
+        self.shot(alert, "alert")
+        self.assertEqual(alert.texts(), [FAILED, FAILED_BODY])
+        self.assertEqual(alert.buttons(), ["OK"])
+        alert.press("OK")
+        self.dialogs.wait_gone(alert)
+
+    # Cases.
+
+    def test_attachment_link_saves_the_exact_bytes_where_the_user_chose(self):
+        token, expected = self.export("archive.zip", filename="exports/2024/archive.zip")
+        dialog = self.dialogs.wait(SAVE_TITLE)
+        self.shot(dialog, "save-dialog")
+        name_field = dialog.find(lambda n: n.role == "text box")
+        self.assertEqual(name_field.text(), "archive.zip",
+                         "the name field holds more than the suggested name's last part")
+        target = self.folder / "archive.zip"
+        self.save_as(target)
+        noted = self.writing(token, target)
+        # Meanwhile the folder holds only the hidden temporary file, nothing partial by that name.
+        self.assertEqual([p.name for p in self.folder.iterdir() if not p.name.startswith(".")],
+                         [])
+
+        self.release(token)
+        self.wait_saved(target, expected)
+        sandbox.wait_until(lambda: (self.recent_change(target) or noted) != noted, 10,
+                           "the saved file noted among the recent documents")
+        self.dialogs.assert_none_for(2, "after a download that succeeded")
+
+    def test_csv_attachment_link_also_asks_where_to_save(self):
+        # A type the web view could show: an attachment is still a file to save, and the
+        # workspace page stays in the window.
+        page = self.fresh_page()
+        mark = self.driver.mark()
+        token = uuid.uuid4().hex
+        self.driver.set_link(page, f"/app/kestrino/e2e/files/{token}/report.csv"
+                                   f"?size=5000&type=text/csv")
+        self.driver.click(page, "link")
+        try:
+            self.dialogs.wait(SAVE_TITLE, timeout=15)
+        except TimeoutError:
+            self.box.screenshot(self.window, name="csv-attachment-window")
+            raise
+        target = self.folder / "report.csv"
+        self.save_as(target)
+        self.wait_saved(target, content("report.csv", 5000))
+        self.assertEqual(self.driver.ping(page)["counter"], 0)
+        self.assertEqual(self.driver.since(mark, "load"), [])
+
+    def test_saving_over_an_existing_file_replaces_it_wholly(self):
+        target = self.folder / "data.zip"
+        target.write_bytes(b"old contents " * 50_000)  # longer than the new file
+        _token, expected = self.export("data.zip", hold=False)
+        self.save_as(target, replacing=True)
+        self.wait_saved(target, expected)
+        self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["data.zip"])
+
+    def test_cancel_in_the_save_dialog_saves_nothing_and_says_nothing(self):
+        token, _expected = self.export("cancelled.zip")
+        dialog = self.dialogs.wait(SAVE_TITLE)
+        cancel = dialog.find(lambda n: n.role == "button" and n.label.endswith("Cancel"),
+                             reverse=True)
+        dialog.click_node(cancel)
+        self.dialogs.wait_gone(dialog)
+        self.dialogs.assert_none_for(3, "after the save dialog was cancelled")
+        self.release(token)
+        time.sleep(1.0)
+        self.assertEqual([str(p) for p in self.box.home.rglob("cancelled.zip")], [])
+        self.assertEqual(self.leftovers(self.box.home), [])
+
+    def test_broken_transfer_alerts_and_leaves_nothing_partial(self):
+        base = self.folder
+        for end, existing in (("short", None), ("reset", b"the file saved last week\n")):
+            with self.subTest(end=end, existing=existing is not None):
+                self.folder = base / end  # what one leaves behind cannot confuse the other
+                self.folder.mkdir()
+                target = self.folder / f"{end}.zip"
+                if existing:
+                    target.write_bytes(existing)
+                token, _expected = self.export(target.name, end=end)
+                self.save_as(target, replacing=bool(existing))
+                noted = self.writing(token, target)
+                self.release(token)
+                self.assert_alert_then_dismiss()
+                if existing:
+                    self.assertEqual(target.read_bytes(), existing)
+                else:
+                    self.assertFalse(target.exists(), "a partial file is at the chosen place")
+                self.assertEqual(self.leftovers(), [])
+                self.assertEqual(self.recent_change(target), noted,
+                                 "a failed download was noted among the recent documents")
+
+    def test_quit_while_saving_asks_first_and_then_cleans_up(self):
+        token, expected = self.export("kept.zip")
+        kept = self.folder / "kept.zip"
+        self.save_as(kept)
+        self.writing(token, kept)
+
+        self.key_in_main_window("ctrl+q")
+        question = self.dialogs.wait(SAVING)
+        self.shot(question, "keep-saving")
+        self.assertEqual(question.texts(), [SAVING, SAVING_BODY])
+        self.assertEqual(question.buttons(), ["保存を続ける", "中止して終了"])
+        question.press("保存を続ける")
+        self.dialogs.wait_gone(question)
+        self.dialogs.assert_none_for(2, "after 保存を続ける")
+        self.assertTrue(self.app.running())
+        self.release(token)
+        self.wait_saved(kept, expected)
+
+        token, _expected = self.export("stopped.zip")
+        stopped = self.folder / "stopped.zip"
+        self.save_as(stopped)
+        self.writing(token, stopped)
+        self.key_in_main_window("ctrl+q")
+        question = self.dialogs.wait(SAVING)
+        question.press("中止して終了")
+        # The page holds no unsaved work, so nothing else is asked.
+        self.assertEqual(self.app.wait(15), 0)
+        self.assertFalse(stopped.exists())
+        self.assertEqual(self.leftovers(), [])
+        self.assertEqual(kept.read_bytes(), expected)
+
+    def test_sigterm_during_a_transfer_leaves_no_temporary_file(self):
+        token, _expected = self.export("interrupted.zip")
+        target = self.folder / "interrupted.zip"
+        self.save_as(target)
+        self.writing(token, target)
+        os.kill(self.app.pid, signal.SIGTERM)
+        self.assertEqual(self.app.wait(15), 0)
+        self.assertFalse(target.exists())
+        self.assertEqual(self.leftovers(), [])
+
+
+if __name__ == "__main__":
+    interaction_driver.main()
