@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""Menus and shortcuts of the main window, as the page and the user see them: reload with its
+question, page zoom, the edit keys reaching the page, and the primary menu.
+
+    test_menus.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
+
+Keys are real X key events (xdotool) in the focused main window; the primary menu is read through
+the accessibility bus and clicked with the real pointer.
+"""
+
+import sys
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import interaction_driver  # noqa: E402
+import sandbox  # noqa: E402
+import window_driver  # noqa: E402
+from window_driver import WORKSPACE_ORIGIN, Page  # noqa: E402
+
+QUESTION = "まだ保存が完了していません"
+MENU_TITLES = ["Kestrino", "ファイル", "編集", "表示", "ウィンドウ", "ヘルプ"]
+
+
+def setUpModule():
+    window_driver.enter()
+
+
+class MenuTest(window_driver.WindowCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.start_sandbox()
+        cls.launch()
+
+    # Reload.
+
+    def test_reload_asks_first_while_the_page_holds_unsaved_work(self):
+        page = self.fresh_page()
+        self.driver.command(page, do="hold-leaving")
+        self.state(page)  # the listener is in place once the page answers
+        mark = self.driver.mark()
+        self.keys("ctrl+r")
+        question = self.dialogs.wait(QUESTION)
+        question.screenshot("reload-question")
+        self.assertEqual(question.texts()[0], QUESTION)
+        self.assertEqual(question.buttons(), ["編集に戻る", "このまま再読み込み"])
+        question.press("編集に戻る")
+        self.dialogs.wait_gone(question)
+        time.sleep(self.quiet_seconds)
+        self.assert_page_stays(page, mark, "after 編集に戻る")
+
+        self.keys("ctrl+r")
+        question = self.dialogs.wait(QUESTION)
+        question.press("このまま再読み込み")
+        load = self.driver.wait_load(mark, page.href)
+        self.assertNotEqual(load["detail"]["instance"], page.instance)
+
+    def test_reload_without_unsaved_work_reloads_at_once(self):
+        page = self.fresh_page()
+        mark = self.driver.mark()
+        self.keys("ctrl+r")
+        load = self.driver.wait_load(mark, page.href)
+        self.assertNotEqual(load["detail"]["instance"], page.instance)
+        self.assertEqual(self.dialogs.shown(), {}, "a question came without unsaved work")
+
+    # Zoom and the window.
+
+    def wait_width(self, mark, accept, what):
+        return self.driver.wait_report(
+            what, lambda r: r.get("event") == "resize" and accept(r["detail"]["width"]),
+            mark, timeout=15)["detail"]["width"]
+
+    def test_zoom_keys_scale_the_page_and_ctrl_0_only_shows_the_window(self):
+        page = self.fresh_page()
+        normal = self.state(page)["width"]
+        mark = self.driver.mark()
+        self.keys("ctrl+plus")
+        larger = self.wait_width(mark, lambda w: w < normal - 20, "the page zoomed in")
+
+        mark = self.driver.mark()
+        self.keys("ctrl+0")
+        time.sleep(2)
+        self.assertEqual(self.driver.since(mark, "resize"), [], "Ctrl+0 changed the zoom")
+        self.assertEqual(self.state(page)["width"], larger)
+        self.assertIn(str(self.window), self.driver.visible_windows())
+
+        mark = self.driver.mark()
+        self.keys("ctrl+minus")
+        self.wait_width(mark, lambda w: abs(w - normal) <= 2, "the page back at its size")
+        self.assertEqual(self.loads_since(mark), [])
+
+    # Editing keys.
+
+    def test_edit_keys_reach_a_text_field_of_the_page(self):
+        page = self.fresh_page()
+        self.driver.click(page, "field-a")
+        self.keys("k", "e", "s", "t", "r", "e", "l")
+        self.keys("ctrl+a", "ctrl+c")
+        self.driver.click(page, "field-b")
+        self.keys("ctrl+v")
+        state = self.state(page)
+        self.assertEqual((state["a"], state["b"]), ("kestrel", "kestrel"))
+
+        self.driver.click(page, "field-a")
+        self.keys("ctrl+a", "ctrl+x")
+        self.driver.click(page, "field-b")
+        self.keys("ctrl+v", "ctrl+v")
+        state = self.state(page)
+        # The field still holds the first paste: both new ones follow it.
+        self.assertEqual((state["a"], state["b"]), ("", "kestrel" * 3))
+
+    # Still failing: Ctrl+Z reaches the page (it is not bound by the application) but WebKitGTK
+    # leaves the pasted text in place; not yet understood.
+    @unittest.expectedFailure
+    def test_ctrl_z_undoes_a_paste_in_a_text_field(self):
+        page = self.fresh_page()
+        self.driver.click(page, "field-a")
+        self.keys("k", "e", "s", "t", "r", "e", "l")
+        self.keys("ctrl+a", "ctrl+c")
+        self.driver.click(page, "field-b")
+        self.keys("ctrl+v")
+        self.assertEqual(self.state(page)["b"], "kestrel")
+        self.keys("ctrl+z")
+        self.assertEqual(self.state(page)["b"], "", "Ctrl+Z did not undo the paste")
+
+    def test_typing_reaches_a_field_the_page_focused_before_any_click(self):
+        self.app.stop()
+        type(self).launch()
+        page = self.current_page()
+        self.driver.command(page, do="focus", id="field-a")
+        self.assertEqual(self.state(page)["focused"], "field-a")
+        self.keys("o", "k")
+        self.assertEqual(self.state(page)["a"], "ok")
+
+    # The primary menu.
+
+    def open_primary_menu(self):
+        """F10 in the main window; returns the popover's X window and menu node."""
+        before = set(self.driver.visible_windows())
+        self.keys("F10")
+        popover = sandbox.wait_until(
+            lambda: sorted(set(self.driver.visible_windows()) - before), 10,
+            "the primary menu's window")[0]
+        node = sandbox.wait_until(lambda: self.menu_node(), 10, "the menu on the bus",
+                                  interval=0.3)
+        return popover, node
+
+    def menu_node(self):
+        window = self.main_window_node().node
+        return next((n for n in window.descendants() if n.role == "menu"), None)
+
+    def shown_items(self, menu):
+        """(label, extents) of the menu items on screen, top to bottom."""
+        items = []
+        for node in menu.descendants():
+            if node.role != "menu item":
+                continue
+            extents = node.extents()
+            if extents[2] > 0 and extents[3] > 0:
+                items.append((node.label, extents))
+        return sorted(items, key=lambda item: item[1][1])
+
+    def click_item(self, popover, menu, label):
+        # GTK places the popover's accessible extents in the main window's coordinates; the
+        # offset within the popover holds on the popover's own X window.
+        items = dict(self.shown_items(menu))
+        self.assertIn(label, items)
+        x, y, width, height = items[label]
+        mx, my, _w, _h = menu.extents()
+        geometry = interaction_driver.window_geometry(self.box, popover)
+        self.box.xdotool("mousemove", str(geometry["X"] + x - mx + width // 2),
+                         str(geometry["Y"] + y - my + height // 2))
+        time.sleep(0.3)
+        self.box.xdotool("click", "1")
+
+    def capture(self, window, name):
+        path = self.box.shots / f"{name}.png"
+        sandbox.run(["import", "-window", str(window), str(path)], env=self.box.x_env())
+        return path
+
+    def test_primary_menu_lists_the_menus_and_help_opens_the_privacy_page(self):
+        page = self.fresh_page()
+        popover, menu = self.open_primary_menu()
+        self.capture(popover, "primary-menu")
+        self.assertEqual([label for label, _ in self.shown_items(menu)], MENU_TITLES)
+
+        opened, mark = len(self.box.opened()), self.driver.mark()
+        self.click_item(popover, menu, "ヘルプ")
+        sandbox.wait_until(lambda: "プライバシー" in dict(self.shown_items(menu)), 10,
+                           "the help menu")
+        time.sleep(0.5)  # the slide to the submenu
+        self.capture(popover, "help-menu")
+        self.click_item(popover, menu, "プライバシー")
+        self.assertEqual(self.driver.wait_opened(opened), [f"{WORKSPACE_ORIGIN}/privacy"])
+        sandbox.wait_until(lambda: popover not in self.driver.visible_windows(), 10,
+                           "the menu to close")
+        self.assert_page_stays(page, mark, "after ヘルプ > プライバシー")
+        # Shortcuts may not reach the window after the menu was used (below): later cases start
+        # from a new app.
+        self.app.stop()
+
+    # Still failing here: after an item of the primary menu was chosen, Ctrl+R no longer reaches
+    # the window, even once it has the X focus again. Not yet known whether the application or
+    # the display without a window manager is at fault.
+    @unittest.expectedFailure
+    def test_shortcuts_still_work_once_the_menu_has_closed(self):
+        page = self.fresh_page()
+        popover, menu = self.open_primary_menu()
+        opened = len(self.box.opened())
+        self.click_item(popover, menu, "ヘルプ")
+        sandbox.wait_until(lambda: "プライバシー" in dict(self.shown_items(menu)), 10,
+                           "the help menu")
+        time.sleep(0.5)  # the slide to the submenu
+        self.click_item(popover, menu, "プライバシー")
+        self.driver.wait_opened(opened)
+        sandbox.wait_until(lambda: popover not in self.driver.visible_windows(), 10,
+                           "the menu to close")
+        # Whatever this leaves, the other cases start from a new app.
+        self.addCleanup(self.app.stop)
+        mark = self.driver.mark()
+        self.keys("ctrl+r")
+        load = self.driver.wait_load(mark, page.href, timeout=15)
+        self.assertNotEqual(load["detail"]["instance"], page.instance)
+
+
+if __name__ == "__main__":
+    window_driver.main()
