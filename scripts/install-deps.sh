@@ -9,6 +9,8 @@ packages=(
     libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev liburiparser-dev uuid-dev libicu-dev
     libsodium-dev libsoup-3.0-dev
     libgtest-dev libgmock-dev
+    # fuzz targets: clang's libFuzzer and sanitizer runtimes
+    clang libclang-rt-14-dev
     # run: TLS for the web view, its sandbox, fonts for the Japanese interface
     glib-networking bubblewrap xdg-dbus-proxy fonts-noto-cjk
     # tests and the demo: stand-in service, private namespace, display and session bus

@@ -9,3 +9,6 @@ build="${KESTRINO_TEST_BUILD_DIR:-$root/build-test}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRINO_WARNINGS_AS_ERRORS=ON
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure --timeout 600 -j"$(nproc)"
+# The same unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded run of
+# every fuzz target.
+"$root/scripts/fuzz-and-sanitize.sh"

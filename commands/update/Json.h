@@ -12,6 +12,10 @@ namespace kestrino::update {
 struct JsonValue {
     enum class Kind { null, boolean, number, string, array, object };
 
+    // Declared so that the pairs of members below never ask, while this type is still
+    // incomplete, whether it can be made from nothing (clang with libstdc++ refuses that).
+    JsonValue() = default;
+
     Kind kind = Kind::null;
     bool boolean = false;
     // A string's decoded text, or a number exactly as written (so that no precision is lost

@@ -34,8 +34,10 @@ std::optional<std::string> packageFileName(std::string_view url) {
         return std::nullopt;
     }
     const std::string_view rest = url.substr(scheme.size());
-    const std::size_t pathStart = rest.find('/');
-    if (pathStart == 0 || pathStart == std::string_view::npos) {
+    // The host ends at the first '/', '?' or '#'; only a '/' there starts a path, so a name in
+    // the query or the fragment is never taken for the file's.
+    const std::size_t pathStart = rest.find_first_of("/?#");
+    if (pathStart == 0 || pathStart == std::string_view::npos || rest[pathStart] != '/') {
         return std::nullopt;
     }
     std::string_view path = rest.substr(pathStart);
