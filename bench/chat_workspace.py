@@ -1,0 +1,212 @@
+"""The benchmark's workspace page: a chat workspace of about 200 KB with three scrolling panes.
+
+A route module for the stand-in service (tests/e2e/service/server.py --routes). It takes the
+workspace address, /app/kestrino, in place of the small demo page, so Kestrino loads it at launch
+and the other contenders are pointed at the same address. The page is rendered on the server from
+a fixed seed, as a real service renders its first screen, so every run draws the same thing.
+
+On its load event the page posts the wall-clock time of that event (Date.now(), milliseconds since
+the epoch) in the report's detail; the benchmark subtracts the time at which it spawned the
+process. The page keeps no timers of its own: whatever runs after load is the engine's and the
+application's.
+"""
+
+import html
+import random
+
+from service import WORKSPACE_HOST
+
+PEOPLE = ["佐藤 美咲", "鈴木 健太", "高橋 陽菜", "田中 翔", "伊藤 さくら", "渡辺 大輝", "山本 結衣",
+          "中村 蓮", "小林 葵", "加藤 悠真", "吉田 陸", "山田 芽依", "佐々木 湊", "松本 凛"]
+COLORS = ["#c0504d", "#4f81bd", "#9bbb59", "#8064a2", "#4bacc6", "#f79646", "#2c7c6f", "#a5587e"]
+TOPICS = ["リリース", "デザインレビュー", "障害対応", "採用", "週次定例", "ドキュメント",
+          "テスト自動化", "顧客サポート", "予算", "オンボーディング", "監視", "移行計画"]
+PHRASES = [
+    "おはようございます。今日もよろしくお願いします。",
+    "{t}の資料を共有しました。確認をお願いします。",
+    "{t}の件、午後に少し話せますか？",
+    "了解です！対応しておきます。",
+    "ビルドが通りました。ステージングに反映済みです。",
+    "{t}について、いくつか質問があります。スレッドに書きますね。",
+    "ありがとうございます、助かりました！",
+    "明日の{t}は15時からに変更になりました。",
+    "レビューコメントを反映しました。差分は小さいです。",
+    "{t}のチケットを作成しました。優先度は中です。",
+    "ちょっと確認したところ、再現しませんでした。手順を教えてください。",
+    "来週の{t}に向けて、下書きを用意しています。",
+    "The {t} dashboard is green again after the rollback; keeping an eye on it.",
+    "Could someone double-check the numbers in the {t} sheet before Friday?",
+]
+REACTIONS = ["👍", "🎉", "👀", "🙏", "✅", "😂"]
+CHANNELS = (["全体", "開発", "デザイン", "雑談", "リリース", "サポート", "インフラ", "採用",
+             "読書会", "ランチ"] + [f"プロジェクト-{i:02d}" for i in range(1, 51)])
+CURRENT = "開発"
+
+STYLE = """
+:root { --side: #1d4b5a; --side-text: #d8e6ea; --accent: #e8a33d; --line: #dde3e6; }
+* { box-sizing: border-box; }
+html, body { margin: 0; height: 100%; font: 14px/1.45 "Noto Sans CJK JP", sans-serif; color: #1f2a30; }
+body { display: grid; grid-template-columns: 240px 1fr 340px; grid-template-rows: 100%; }
+.pane { overflow-y: auto; min-height: 0; }
+#sidebar { background: var(--side); color: var(--side-text); padding: 12px 0; }
+#sidebar h1 { font-size: 17px; margin: 0 16px 12px; color: #fff; }
+#sidebar h2 { font-size: 12px; margin: 16px 16px 4px; opacity: .7; font-weight: normal; }
+#sidebar a { display: block; padding: 3px 16px; color: inherit; text-decoration: none; white-space: nowrap; }
+#sidebar a:hover { background: rgba(255,255,255,.08); }
+#sidebar a.current { background: var(--accent); color: #222; font-weight: bold; }
+#sidebar .badge { float: right; background: #c94f4f; color: #fff; border-radius: 8px; padding: 0 6px; font-size: 11px; }
+#sidebar .dot { display: inline-block; width: 8px; height: 8px; border-radius: 50%; margin-right: 6px; background: #7a878d; }
+#sidebar .dot.on { background: #3fb950; }
+#main { display: flex; flex-direction: column; border-right: 1px solid var(--line); min-width: 0; }
+#main > header, #thread > header { padding: 10px 16px; border-bottom: 1px solid var(--line); font-weight: bold; background: #fff; display: flex; gap: 12px; align-items: center; }
+#main > header .topic { font-weight: normal; color: #5b6a71; font-size: 12px; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+#messages { flex: 1; padding: 8px 0; }
+.msg { display: grid; grid-template-columns: 40px 1fr; gap: 8px; padding: 6px 16px; }
+.msg:hover { background: #f4f7f8; }
+.avatar { width: 36px; height: 36px; border-radius: 6px; color: #fff; display: flex; align-items: center; justify-content: center; font-weight: bold; }
+.who { font-weight: bold; } .when { color: #7a878d; font-size: 12px; margin-left: 6px; }
+.text a { color: #1264a3; }
+.text code { background: #f2f4f5; border: 1px solid #e1e5e7; border-radius: 3px; padding: 0 3px; font-size: 12px; }
+.text pre { background: #f6f8f9; border: 1px solid #e1e5e7; border-radius: 4px; padding: 8px; margin: 4px 0; font-size: 12px; overflow-x: auto; }
+.file { display: inline-flex; gap: 8px; align-items: center; border: 1px solid var(--line); border-radius: 6px; padding: 6px 10px; margin-top: 4px; background: #fff; }
+.file .icon { width: 28px; height: 34px; border-radius: 3px; background: #4f81bd; color: #fff; font-size: 10px; display: flex; align-items: flex-end; justify-content: center; padding-bottom: 3px; }
+.file .size { color: #7a878d; font-size: 12px; }
+.reactions { display: flex; gap: 4px; margin-top: 4px; }
+.reaction { border: 1px solid var(--line); border-radius: 10px; padding: 0 6px; font-size: 12px; background: #f8fafb; }
+.reaction.mine { border-color: #1264a3; background: #e8f1f8; }
+.replies { color: #2a6f97; font-size: 12px; cursor: pointer; }
+.day { text-align: center; color: #7a878d; font-size: 12px; margin: 12px 0; border-top: 1px solid var(--line); line-height: 0; }
+.day span { background: #fff; padding: 0 10px; }
+#composer { border-top: 1px solid var(--line); padding: 10px 16px; }
+#composer textarea { width: 100%; height: 56px; resize: none; border: 1px solid #b9c4c9; border-radius: 6px; padding: 6px; font: inherit; }
+#composer .tools { display: flex; gap: 8px; margin-top: 6px; color: #5b6a71; font-size: 12px; }
+#thread { background: #fbfcfc; }
+#thread .msg { padding: 6px 12px; }
+"""
+
+SCRIPT = """
+"use strict";
+function report(fields) {
+  const body = JSON.stringify(Object.assign({ href: location.href }, fields));
+  return fetch("/e2e/report", { method: "POST", headers: { "Content-Type": "application/json" },
+                                body, keepalive: true }).catch(() => {});
+}
+window.addEventListener("load", () => {
+  const loadedAt = Date.now();
+  report({ event: "load", userAgent: navigator.userAgent, title: document.title,
+           visibility: document.visibilityState, detail: { epochMs: loadedAt, sinceTimeOriginMs: performance.now() } });
+});
+// A chat client stops marking messages read when it is hidden; the benchmark logs it too.
+document.addEventListener("visibilitychange",
+                          () => report({ event: "visibility", visibility: document.visibilityState }));
+window.addEventListener("kestrino:native-resume",
+                        () => report({ event: "native-resume", visibility: document.visibilityState }));
+// What a chat client does with its first screen: newest messages in view, times made relative,
+// the composer growing with its text.
+const log = document.getElementById("messages");
+log.scrollTop = log.scrollHeight;
+for (const t of document.querySelectorAll("time[data-minutes]")) {
+  const m = Number(t.dataset.minutes);
+  t.title = m < 60 ? m + " 分前" : Math.floor(m / 60) + " 時間前";
+}
+const box = document.querySelector("#composer textarea");
+box.addEventListener("input", () => { box.style.height = "auto"; box.style.height = Math.min(200, box.scrollHeight) + "px"; });
+document.getElementById("thread").addEventListener("click", event => {
+  const reaction = event.target.closest(".reaction");
+  if (reaction) reaction.classList.toggle("mine");
+});
+"""
+
+
+def _sentence(rng):
+    text = html.escape(rng.choice(PHRASES).replace("{t}", rng.choice(TOPICS)))
+    if rng.random() < 0.35:
+        text += " " + html.escape(rng.choice(PHRASES).replace("{t}", rng.choice(TOPICS)))
+    return text
+
+
+def _message(rng, name, when, minutes, thread=False):
+    person = PEOPLE.index(name)
+    parts = [f'<div class="msg"><div class="avatar" style="background:{COLORS[person % len(COLORS)]}">'
+             f'{html.escape(name[0])}</div><div><div><span class="who">{html.escape(name)}</span>'
+             f'<time class="when" data-minutes="{minutes}">{when}</time></div>'
+             f'<div class="text">{_sentence(rng)}']
+    roll = rng.random()
+    if roll < 0.08:
+        parts.append('<pre>$ make deploy ENV=staging\nbuilding 214 targets... done\n'
+                     'uploading artifacts (38.2 MB)... done</pre>')
+    elif roll < 0.18:
+        parts.append(f' <code>{rng.choice(["git rebase -i", "kubectl get pods", "npm ci", "SELECT count(*)"])}</code>')
+    elif roll < 0.26:
+        ticket = rng.randrange(1000, 9999)
+        parts.append(f' <a href="/app/kestrino/tickets/{ticket}">KST-{ticket}</a>')
+    parts.append("</div>")
+    if rng.random() < 0.07:
+        kind = rng.choice(["PDF", "XLSX", "PNG", "ZIP"])
+        parts.append(f'<div class="file"><div class="icon">{kind}</div><div>'
+                     f'{html.escape(rng.choice(TOPICS))}_{rng.randrange(1, 40)}.{kind.lower()}'
+                     f'<div class="size">{rng.randrange(12, 9000)} KB</div></div></div>')
+    if rng.random() < 0.2:
+        chosen = rng.sample(REACTIONS, rng.randrange(1, 4))
+        parts.append('<div class="reactions">' + "".join(
+            f'<span class="reaction{" mine" if rng.random() < 0.3 else ""}">{r} {rng.randrange(1, 9)}</span>'
+            for r in chosen) + "</div>")
+    if not thread and rng.random() < 0.18:
+        parts.append(f'<div class="replies">{rng.randrange(1, 15)} 件の返信</div>')
+    parts.append("</div></div>")
+    return "".join(parts)
+
+
+def render_page():
+    rng = random.Random(20240611)
+    out = ['<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8">'
+           '<title>キツツキ開発 | ワークスペース</title>'
+           '<meta name="viewport" content="width=device-width, initial-scale=1">'
+           f"<style>{STYLE}</style></head><body>"]
+    out.append('<nav id="sidebar" class="pane" aria-label="チャンネル"><h1>キツツキ開発</h1><h2>チャンネル</h2>')
+    for channel in CHANNELS:
+        current = ' class="current"' if channel == CURRENT else ""
+        badge = (f'<span class="badge">{rng.randrange(1, 20)}</span>'
+                 if channel != CURRENT and rng.random() < 0.25 else "")
+        out.append(f'<a{current} href="/app/kestrino/{html.escape(channel)}"># {html.escape(channel)}{badge}</a>')
+    out.append("<h2>ダイレクトメッセージ</h2>")
+    for index, person in enumerate(PEOPLE):
+        on = " on" if rng.random() < 0.5 else ""
+        out.append(f'<a href="/app/kestrino/dm/{index}"><span class="dot{on}"></span>{html.escape(person)}</a>')
+    out.append("</nav>")
+
+    out.append('<section id="main"><header><span># 開発</span><span class="topic">'
+               'リリース前の確認事項はピン留めを見てください。障害時は #インフラ へ。</span></header>'
+               '<div id="messages" class="pane" role="log">')
+    minutes = 60 * 24 * 14
+    for day in range(14):
+        out.append(f'<div class="day"><span>6月{1 + day}日</span></div>')
+        for i in range(34):
+            when = f"{9 + i // 4:02d}:{rng.randrange(60):02d}"
+            minutes = max(1, minutes - rng.randrange(10, 50))
+            out.append(_message(rng, rng.choice(PEOPLE), when, minutes))
+    out.append('</div><form id="composer" onsubmit="return false">'
+               '<textarea placeholder="#開発 へのメッセージ"></textarea>'
+               '<div class="tools"><span>太字</span><span>斜体</span><span>コード</span>'
+               '<span>リンク</span><span>ファイル</span></div></form></section>')
+
+    out.append('<aside id="thread" class="pane" aria-label="スレッド"><header>スレッド</header><div>')
+    out.append(_message(rng, PEOPLE[0], "10:02", 300, thread=True))
+    for i in range(70):
+        out.append(_message(rng, rng.choice(PEOPLE), f"10:{3 + i % 56:02d}", 290 - i, thread=True))
+    out.append("</div></aside>")
+    out.append(f"<script>{SCRIPT}</script></body></html>")
+    return "".join(out).encode("utf-8")
+
+
+PAGE = render_page()
+
+
+def register(router):
+    @router.route("GET", WORKSPACE_HOST, r"/app/kestrino(/.*)?")
+    def chat_workspace(req):
+        req.send_body(200, PAGE, "text/html; charset=utf-8")
+
+
+if __name__ == "__main__":
+    print(f"{len(PAGE)} bytes")

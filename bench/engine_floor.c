@@ -1,0 +1,149 @@
+/* The engine's floor for the startup benchmark: one GTK 4 window holding one WebKitGTK 6.0 web
+ * view and nothing else: no application object, no menus, no settings store. Whatever Kestrino
+ * costs beyond this is its own. Not part of the application.
+ *
+ *     engine_floor [--acceleration=never] [--cache-model=document-viewer|web-browser]
+ *                  [--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]... URL
+ *
+ * Without options the engine's defaults apply. --acceleration=never never composites through GL:
+ * with GSK_RENDERER=cairo in the environment (which the benchmark sets) that is the cheapest
+ * configuration on a machine without a GPU. --setting sets a boolean, integer or enumeration
+ * property of the view's WebKitSettings and --gtk-setting one of GtkSettings, so the benchmark can
+ * measure what each one saves. */
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+static void quit_on_destroy(GtkWidget* window, gpointer loop) {
+    (void)window;
+    g_main_loop_quit(loop);
+}
+
+static gboolean quit_on_signal(gpointer loop) {
+    g_main_loop_quit(loop);
+    return G_SOURCE_REMOVE;
+}
+
+/* "name=value" for a boolean, integer or enumeration property of object. */
+static gboolean set_property(GObject* object, const char* assignment) {
+    gchar** parts = g_strsplit(assignment, "=", 2);
+    gboolean done = FALSE;
+    GParamSpec* spec = parts[0] && parts[1]
+                           ? g_object_class_find_property(G_OBJECT_GET_CLASS(object), parts[0])
+                           : NULL;
+    if (spec) {
+        GValue value = G_VALUE_INIT;
+        g_value_init(&value, spec->value_type);
+        if (spec->value_type == G_TYPE_BOOLEAN) {
+            g_value_set_boolean(&value,
+                                strcmp(parts[1], "true") == 0 || strcmp(parts[1], "1") == 0);
+            done = TRUE;
+        } else if (spec->value_type == G_TYPE_INT || spec->value_type == G_TYPE_UINT) {
+            if (spec->value_type == G_TYPE_INT) {
+                g_value_set_int(&value, atoi(parts[1]));
+            } else {
+                g_value_set_uint(&value, (guint)strtoul(parts[1], NULL, 10));
+            }
+            done = TRUE;
+        } else if (G_TYPE_IS_ENUM(spec->value_type)) {
+            GEnumClass* enums = g_type_class_ref(spec->value_type);
+            GEnumValue* found = g_enum_get_value_by_nick(enums, parts[1]);
+            if (found) {
+                g_value_set_enum(&value, found->value);
+                done = TRUE;
+            }
+            g_type_class_unref(enums);
+        }
+        if (done) {
+            g_object_set_property(object, parts[0], &value);
+        }
+        g_value_unset(&value);
+    }
+    if (!done) {
+        g_printerr("engine_floor: cannot set %s\n", assignment);
+    }
+    g_strfreev(parts);
+    return done;
+}
+
+int main(int argc, char** argv) {
+    const char* url = NULL;
+    gboolean never = FALSE;
+    const char* cache_model = NULL;
+    GPtrArray* settings_to_set = g_ptr_array_new();
+    GPtrArray* gtk_settings_to_set = g_ptr_array_new();
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--acceleration=never") == 0) {
+            never = TRUE;
+        } else if (g_str_has_prefix(argv[i], "--cache-model=")) {
+            cache_model = argv[i] + strlen("--cache-model=");
+        } else if (g_str_has_prefix(argv[i], "--setting=")) {
+            g_ptr_array_add(settings_to_set, argv[i] + strlen("--setting="));
+        } else if (g_str_has_prefix(argv[i], "--gtk-setting=")) {
+            g_ptr_array_add(gtk_settings_to_set, argv[i] + strlen("--gtk-setting="));
+        } else if (argv[i][0] != '-' && !url) {
+            url = argv[i];
+        } else {
+            url = NULL;
+            break;
+        }
+    }
+    if (!url) {
+        g_printerr(
+            "usage: %s [--acceleration=never] [--cache-model=MODEL] [--setting=NAME=VALUE]... "
+            "[--gtk-setting=NAME=VALUE]... URL\n",
+            argv[0]);
+        return 2;
+    }
+
+    gtk_init();
+    for (guint i = 0; i < gtk_settings_to_set->len; i++) {
+        if (!set_property(G_OBJECT(gtk_settings_get_default()), gtk_settings_to_set->pdata[i])) {
+            return 2;
+        }
+    }
+    if (cache_model) {
+        WebKitCacheModel model;
+        if (strcmp(cache_model, "document-viewer") == 0) {
+            model = WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER;
+        } else if (strcmp(cache_model, "web-browser") == 0) {
+            model = WEBKIT_CACHE_MODEL_WEB_BROWSER;
+        } else {
+            g_printerr("engine_floor: unknown cache model %s\n", cache_model);
+            return 2;
+        }
+        webkit_web_context_set_cache_model(webkit_web_context_get_default(), model);
+    }
+
+    WebKitSettings* settings = webkit_settings_new();
+    if (never) {
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    for (guint i = 0; i < settings_to_set->len; i++) {
+        if (!set_property(G_OBJECT(settings), settings_to_set->pdata[i])) {
+            return 2;
+        }
+    }
+    GtkWidget* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, NULL);
+    g_object_unref(settings);
+
+    GMainLoop* loop = g_main_loop_new(NULL, FALSE);
+    g_unix_signal_add(SIGTERM, quit_on_signal, loop);
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_title(GTK_WINDOW(window), "Engine floor");
+    gtk_window_set_default_size(GTK_WINDOW(window), 1180, 800);
+    gtk_window_set_child(GTK_WINDOW(window), view);
+    g_signal_connect(window, "destroy", G_CALLBACK(quit_on_destroy), loop);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
+    gtk_window_present(GTK_WINDOW(window));
+
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+    g_ptr_array_free(settings_to_set, TRUE);
+    g_ptr_array_free(gtk_settings_to_set, TRUE);
+    return 0;
+}

@@ -1,0 +1,536 @@
+#!/usr/bin/env python3
+"""Startup benchmark: Kestrino against the engine's floor and Chromium --app, in one run.
+
+    bench/startup.py [--runs N] [--binary path/to/kestrino] [--output FILE] [--detail]
+
+Every contender shows the same page: bench/chat_workspace.py, a chat workspace of about 200 KB with
+three scrolling panes, served by the end-to-end stand-in service (tests/e2e/sandbox.py) at the
+workspace address, over HTTPS, on the loopback of a private network namespace, on a private Xvfb.
+
+Contenders, run in alternation (the order rotates every round), each N times cold (a fresh
+profile: home, XDG folders, Chromium's user data folder) and N times warm (the same profile again,
+right after its cold run):
+
+    kestrino         the real binary, started as a user starts it
+    floor-defaults   bench/engine_floor.c: one GTK 4 window, one WebKitGTK web view, engine defaults
+    floor-cheapest   the same with hardware acceleration policy NEVER and GSK_RENDERER=cairo
+    chromium         Debian's chromium --app=URL (--disable-gpu, fresh --user-data-dir)
+
+Measured for each run, over the whole process tree (every process descended from the spawned one
+or in its session: web, network, GPU, zygote and helper processes included):
+
+    load    from spawning the process to the page's load event (the page posts Date.now() of it)
+    pss     sum of Pss in /proc/<pid>/smaps_rollup, 5 s after the load was reported
+    cpu     utime + stime consumed in the 10 s after the load was reported
+    idle    utime + stime consumed from 10 s to 20 s after the load was reported
+
+The script installs what it needs from Debian first (the project's own packages, chromium and
+libnss3-tools, with sudo unless root), builds Kestrino (build-bench/, unless --binary is given) and
+the engine floor, then runs everything in the sandbox. Chromium trusts the sandbox's test
+certificate authority through the NSS database in its fresh home, as Kestrino does through the
+system trust file that the sandbox replaces; nothing skips certificate checks.
+"""
+
+import argparse
+import json
+import os
+import platform
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+E2E = ROOT / "tests" / "e2e"
+sys.path.insert(0, str(E2E))
+
+import sandbox  # noqa: E402
+
+sys.path.insert(0, str(HERE))
+import chat_workspace  # noqa: E402
+
+PAGE_MODULE = HERE / "chat_workspace.py"
+URL = sandbox.WORKSPACE_URL
+WINDOW = (1180, 800)  # Kestrino's default content size; the others get the same
+DEBIAN_PACKAGES = ("chromium", "libnss3-tools")
+CHROMIUM = "/usr/bin/chromium"
+# Set outside the namespace, read inside (the environment passes through unshare).
+PREPARED_ENV = "KESTRINO_BENCH_PREPARED"
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+START_LOAD = os.getloadavg()
+SAMPLE_INTERVAL = 0.25
+PSS_AFTER = 5.0
+CPU_WINDOW = 10.0
+IDLE_END = 20.0
+
+
+def log(message):
+    print(f"[bench] {message}", file=sys.stderr, flush=True)
+
+
+# --- Preparation, outside the namespace (it needs the package archive and the build tools) -----
+
+def run_checked(command, **kwargs):
+    log("$ " + " ".join(str(c) for c in command))
+    subprocess.run(command, check=True, **kwargs)
+
+
+def install_packages():
+    run_checked(["bash", str(ROOT / "scripts" / "install-deps.sh")])
+    missing = [p for p in DEBIAN_PACKAGES
+               if subprocess.run(["dpkg-query", "-W", "-f=${Status}", p], capture_output=True,
+                                 text=True).stdout != "install ok installed"]
+    if missing:
+        as_root = [] if os.geteuid() == 0 else ["sudo"]
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        run_checked([*as_root, "apt-get", "update", "-q"], env=env)
+        run_checked([*as_root, "apt-get", "install", "-y", "-q", "--no-install-recommends",
+                     *missing], env=env)
+
+
+def build(args):
+    build_dir = Path(args.build_dir).resolve()
+    if args.binary:
+        kestrino = Path(args.binary).resolve()
+    else:
+        run_checked(["cmake", "-S", str(ROOT), "-B", str(build_dir),
+                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DKESTRINO_BUILD_TESTS=OFF"])
+        run_checked(["cmake", "--build", str(build_dir), "--target", "kestrino", "-j",
+                     str(os.cpu_count() or 1)])
+        kestrino = build_dir / "kestrino"
+    build_dir.mkdir(parents=True, exist_ok=True)
+    floor = build_dir / "engine_floor"
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "gtk4", "webkitgtk-6.0"],
+                           check=True, capture_output=True, text=True).stdout.split()
+    run_checked(["cc", "-O2", "-Wall", "-Wextra", "-Werror", str(HERE / "engine_floor.c"),
+                 "-o", str(floor), *flags])
+    return kestrino, floor
+
+
+# --- The process tree ---------------------------------------------------------------------------
+
+def read_stat(pid):
+    """(ppid, session, cpu ticks, start time) of a process, or None if it is gone."""
+    try:
+        text = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return None
+    fields = text.rsplit(")", 1)[1].split()
+    # fields[0] is the state (field 3 of stat(5)); utime and stime are fields 14 and 15.
+    return int(fields[1]), int(fields[3]), int(fields[11]) + int(fields[12]), int(fields[19])
+
+
+def tree(root_pid):
+    """{(pid, start time): (name, cpu ticks)} for the process and everything it started."""
+    stats = {}
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            found = read_stat(int(entry.name))
+            if found:
+                stats[int(entry.name)] = found
+    members = {root_pid} if root_pid in stats else set()
+    changed = True
+    while changed:
+        changed = False
+        for pid, (ppid, session, _ticks, _start) in stats.items():
+            if pid not in members and (ppid in members or session == root_pid):
+                members.add(pid)
+                changed = True
+    return {(pid, stats[pid][3]): (process_name(pid), stats[pid][2]) for pid in members}
+
+
+def process_name(pid):
+    argv = sandbox.cmdline(pid)
+    if len(argv) == 1:
+        argv = argv[0].split()  # Chromium rewrites its helpers' command lines as one string
+    if not argv:
+        return "?"
+    name = Path(argv[0]).name
+    kind = next((a.split("=", 1)[1] for a in argv if a.startswith("--type=")), None)
+    if kind:
+        sub = next((a.split("=", 1)[1] for a in argv if a.startswith("--utility-sub-type=")), "")
+        name += f" {kind}" + (f" ({sub.split('.')[0]})" if sub else "")
+    return name
+
+
+def memory_kib(pid):
+    """(Pss, Private_Clean + Private_Dirty) of a process from smaps_rollup, in KiB."""
+    pss = private = 0
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            if line.startswith("Pss:"):
+                pss = int(line.split()[1])
+            elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                private += int(line.split()[1])
+    except OSError:
+        pass
+    return pss, private
+
+
+class TreeSampler:
+    """Samples the tree's CPU ticks; the CPU of a window is the sum over processes of their last
+    value inside the window minus their value at its start (zero for those started later)."""
+
+    def __init__(self, root_pid):
+        self.root_pid = root_pid
+        self.samples = []  # (seconds after the origin, tree())
+        self.origin = None
+
+    def start(self):
+        self.origin = time.monotonic()
+        self.sample()
+
+    def sample(self):
+        self.samples.append((time.monotonic() - self.origin, tree(self.root_pid)))
+
+    def cpu_seconds(self, begin, end, by_name=False):
+        first = {}
+        last = {}
+        for at, members in self.samples:
+            if at < begin - 1e-6 or at > end + SAMPLE_INTERVAL / 2:
+                continue
+            for key, (name, ticks) in members.items():
+                first.setdefault(key, (name, ticks if at <= begin + SAMPLE_INTERVAL / 2 else 0))
+                last[key] = (name, ticks)
+        totals = {}
+        for key, (name, ticks) in last.items():
+            totals[name] = totals.get(name, 0) + ticks - first[key][1]
+        if by_name:
+            return {name: ticks / CLOCK_TICKS for name, ticks in totals.items()}
+        return sum(totals.values()) / CLOCK_TICKS
+
+
+def end_tree(root_proc, name):
+    """SIGTERM to the process, then to whatever of its tree is left, each by its pid."""
+    members = tree(root_proc.pid)
+    sandbox.stop_process(root_proc, name)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        alive = [pid for pid, start in members if (read_stat(pid) or (0, 0, 0, -1))[3] == start]
+        if not alive:
+            return
+        time.sleep(0.1)
+    for pid in alive:
+        sandbox.log(f"{name}: ending leftover process {pid} {sandbox.cmdline(pid)}")
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+# --- Contenders ---------------------------------------------------------------------------------
+
+class Contender:
+    def __init__(self, name, argv, env=None, prepare=None):
+        self.name, self.argv, self.env, self.prepare = name, argv, env or {}, prepare
+
+
+def chromium_prepare(box):
+    def prepare(profile):
+        # Chromium on Linux takes local trust anchors from the NSS database in its home.
+        nssdb = profile["home"] / ".pki" / "nssdb"
+        if not nssdb.exists():
+            nssdb.mkdir(parents=True)
+            sandbox.run(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"])
+            sandbox.run(["certutil", "-A", "-d", f"sql:{nssdb}", "-n", "Kestrino Test CA",
+                         "-t", "C,,", "-i", str(box.tls / "ca.pem")])
+    return prepare
+
+
+def variant(text, floor):
+    """NAME|ARGS[|VAR=VALUE ...]: floor-cheapest with more arguments and environment."""
+    parts = text.split("|")
+    if len(parts) < 2 or not parts[0]:
+        sys.exit(f"--variant {text!r}: expected NAME|ARGS[|VAR=VALUE ...]")
+    env = {"GSK_RENDERER": "cairo"}
+    for assignment in " ".join(parts[2:]).split():
+        name, _, value = assignment.partition("=")
+        env[name] = value
+    return Contender(parts[0], [str(floor), "--acceleration=never", *parts[1].split(), URL], env)
+
+
+def contenders(box, kestrino, floor, kestrino_args, variants):
+    width, height = WINDOW
+    return [
+        Contender("kestrino", [str(kestrino), *kestrino_args]),
+        Contender("floor-defaults", [str(floor), URL]),
+        Contender("floor-cheapest", [str(floor), "--acceleration=never", URL],
+                  {"GSK_RENDERER": "cairo"}),
+        Contender("chromium", [CHROMIUM, "--no-sandbox",  # as root it refuses to start otherwise
+                               "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                               "--disable-component-update", "--disable-sync",
+                               "--password-store=basic", f"--window-size={width},{height}",
+                               "--user-data-dir={profile}/chromium", f"--app={URL}"],
+                  prepare=chromium_prepare(box)),
+    ] + [variant(text, floor) for text in variants]
+
+
+# --- One run ------------------------------------------------------------------------------------
+
+def fresh_profile(box, name):
+    base = box.root / "profiles" / name
+    shutil.rmtree(base, ignore_errors=True)
+    profile = {key: base / key for key in ("home", "config", "data", "cache")}
+    for folder in profile.values():
+        folder.mkdir(parents=True)
+    shutil.copy(box.config_home / "mimeapps.list", profile["config"])
+    profile["base"] = base
+    return profile
+
+
+def measure(box, contender, profile, label):
+    env = dict(box.env, HOME=str(profile["home"]), XDG_CONFIG_HOME=str(profile["config"]),
+               XDG_DATA_HOME=str(profile["data"]), XDG_CACHE_HOME=str(profile["cache"]))
+    env.update(contender.env)
+    if contender.prepare:
+        contender.prepare(profile)
+    argv = [a.replace("{profile}", str(profile["base"])) for a in contender.argv]
+    after = len(box.reports())
+    logs = box.logs / f"{label}.log"
+    with open(logs, "wb") as out:
+        spawned = time.time()
+        proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                                cwd=profile["home"], start_new_session=True)
+    try:
+        deadline = time.monotonic() + 90
+        report = None
+        while report is None:
+            if proc.poll() is not None:
+                raise sandbox.SandboxError(f"{label} exited ({proc.returncode}) before the load; "
+                                           f"see {logs}")
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"{label}: no load report within 90 s")
+            for entry in box.reports()[after:]:
+                if entry.get("event") == "load":
+                    report = entry
+                    break
+            else:
+                time.sleep(0.01)
+        sampler = TreeSampler(proc.pid)
+        sampler.start()
+        pss = private = None
+        while sampler.samples[-1][0] < IDLE_END:
+            next_at = len(sampler.samples) * SAMPLE_INTERVAL
+            time.sleep(max(0.0, sampler.origin + next_at - time.monotonic()))
+            sampler.sample()
+            if pss is None and sampler.samples[-1][0] >= PSS_AFTER:
+                members = sampler.samples[-1][1]
+                pss, private = {}, {}
+                for (pid, _start), (name, _ticks) in members.items():
+                    process_pss, process_private = memory_kib(pid)
+                    pss[name] = pss.get(name, 0) + process_pss
+                    private[name] = private.get(name, 0) + process_private
+        detail = report.get("detail") or {}
+        result = {
+            "load": detail["epochMs"] / 1000.0 - spawned,
+            "pss": sum(pss.values()) / 1024.0,
+            "private": sum(private.values()) / 1024.0,
+            "cpu": sampler.cpu_seconds(0.0, CPU_WINDOW),
+            "idle": sampler.cpu_seconds(CPU_WINDOW, IDLE_END),
+            "pss_by_process": {k: v / 1024.0 for k, v in pss.items()},
+            "private_by_process": {k: v / 1024.0 for k, v in private.items()},
+            "cpu_by_process": sampler.cpu_seconds(0.0, CPU_WINDOW, by_name=True),
+            "idle_by_process": sampler.cpu_seconds(CPU_WINDOW, IDLE_END, by_name=True),
+            "processes": len(sampler.samples[-1][1]),
+            "agent": report.get("userAgent", ""),
+        }
+    finally:
+        end_tree(proc, label)
+    return result
+
+
+# --- Report -------------------------------------------------------------------------------------
+
+# (key, column heading, format); the legend in format_report says what each one is.
+METRICS = (("load", "load s", "{:.3f}"), ("pss", "PSS MB", "{:.0f}"),
+           ("private", "private MB", "{:.0f}"), ("cpu", "CPU s", "{:.2f}"),
+           ("idle", "idle CPU s", "{:.2f}"))
+RATIO_METRICS = (("load", "launch to load"), ("pss", "PSS 5 s after load"),
+                 ("cpu", "CPU in the 10 s after load"))
+
+# (metric, mode, numerator, denominator, most allowed)
+TARGETS = (("load", "cold", "kestrino", "chromium", 1.0),
+           ("load", "cold", "kestrino", "floor-cheapest", 1.1),
+           ("pss", "cold", "kestrino", "chromium", 0.6),
+           ("pss", "cold", "kestrino", "floor-cheapest", 1.0),
+           ("pss", "warm", "kestrino", "chromium", 0.6),
+           ("pss", "warm", "kestrino", "floor-cheapest", 1.0))
+
+
+def machine_lines():
+    def command_output(command):
+        try:
+            return subprocess.run(command, capture_output=True, text=True,
+                                  timeout=30).stdout.strip()
+        except (OSError, subprocess.TimeoutExpired):
+            return "?"
+
+    model = "?"
+    for line in Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            model = line.split(":", 1)[1].strip()
+            break
+    memory = Path("/proc/meminfo").read_text().splitlines()[0].split()[1]
+    render_nodes = sorted(p.name for p in Path("/dev/dri").glob("renderD*")) \
+        if Path("/dev/dri").is_dir() else []
+    debian = Path("/etc/debian_version").read_text().strip() \
+        if Path("/etc/debian_version").exists() else "?"
+    return [
+        f"date: {time.strftime('%Y-%m-%d %H:%M:%S %z')}",
+        f"machine: {os.cpu_count()} logical CPUs ({model}), {int(memory) // 1024} MiB, "
+        f"Linux {platform.release()}, Debian {debian}",
+        f"GPU render nodes: {', '.join(render_nodes) or 'none'}; display: Xvfb, no window manager",
+        "load average (1, 5, 15 min) at the start: {:.2f} {:.2f} {:.2f}, at the end: "
+        "{:.2f} {:.2f} {:.2f}".format(*START_LOAD, *os.getloadavg()),
+        f"WebKitGTK {command_output(['pkg-config', '--modversion', 'webkitgtk-6.0'])}, "
+        f"GTK {command_output(['pkg-config', '--modversion', 'gtk4'])}, "
+        f"libadwaita {command_output(['pkg-config', '--modversion', 'libadwaita-1'])}, "
+        f"{command_output([CHROMIUM, '--version'])}",
+    ]
+
+
+def median(results, metric):
+    return statistics.median(r[metric] for r in results) if results else float("nan")
+
+
+def format_report(results, names, args):
+    out = ["# Kestrino startup benchmark (bench/startup.py)", ""]
+    out += machine_lines()
+    out.append(f"page: {URL} ({len(chat_workspace.PAGE)} bytes of HTML, three scrolling panes), "
+               f"window {WINDOW[0]}x{WINDOW[1]}; {args.runs} runs per contender and mode, "
+               "alternating; medians (min-max)")
+    out += ["",
+            "load: process spawn to the page's load event; PSS and private (Private_Clean + "
+            "Private_Dirty, which other processes on the machine do not change): the whole "
+            "process tree 5 s after load; CPU: utime + stime of the tree in the 10 s after load; "
+            "idle CPU: the same from 10 s to 20 s after load"]
+    for mode in ("cold", "warm"):
+        out += ["", f"## {mode}", "", f"{'':16}" + "".join(f"{h:>22}" for _k, h, _f in METRICS)]
+        for name in names:
+            runs = results[(name, mode)]
+            cells = []
+            for metric, _heading, fmt in METRICS:
+                values = [r[metric] for r in runs]
+                cell = (fmt.format(statistics.median(values)) + " ("
+                        + fmt.format(min(values)) + "-" + fmt.format(max(values)) + ")")
+                cells.append(f"{cell:>22}")
+            out.append(f"{name:16}" + "".join(cells))
+        for metric, label in RATIO_METRICS:
+            out += ["", f"ratio of medians, {label} ({mode}; row / column):",
+                    f"{'':16}" + "".join(f"{n:>16}" for n in names)]
+            for row in names:
+                cells = []
+                for column in names:
+                    denominator = median(results[(column, mode)], metric)
+                    value = median(results[(row, mode)], metric) / denominator \
+                        if denominator else float("inf")
+                    cells.append(f"{value:>16.2f}")
+                out.append(f"{row:16}" + "".join(cells))
+    out += ["", "## targets", ""]
+    for metric, mode, numerator, denominator, most in TARGETS:
+        if (numerator, mode) not in results or (denominator, mode) not in results:
+            continue
+        ratio = median(results[(numerator, mode)], metric) / median(results[(denominator, mode)],
+                                                                    metric)
+        verdict = "met" if ratio <= most else "NOT met"
+        out.append(f"{metric} {mode}: {numerator} / {denominator} = {ratio:.2f} "
+                   f"(at most {most:.1f}): {verdict}")
+    for mode in ("cold", "warm"):
+        if ("kestrino", mode) not in results or ("floor-cheapest", mode) not in results:
+            continue
+        cpu = median(results[("kestrino", mode)], "cpu")
+        out.append(f"cpu {mode}: kestrino {cpu:.2f} s in the 10 s after load (at most 1.0 s): "
+                   f"{'met' if cpu <= 1.0 else 'NOT met'}")
+        idle = median(results[("kestrino", mode)], "idle")
+        floor_idle = median(results[("floor-cheapest", mode)], "idle")
+        out.append(f"idle {mode}: kestrino {idle:.2f} s, floor-cheapest {floor_idle:.2f} s "
+                   f"from 10 s to 20 s after load (no more than the engine's own, within one "
+                   f"clock tick of {1 / CLOCK_TICKS:.2f} s): "
+                   f"{'met' if idle <= floor_idle + 1.0 / CLOCK_TICKS else 'NOT met'}")
+    if args.detail:
+        out += ["", "## per process (medians over runs, by process name)"]
+        for mode in ("cold", "warm"):
+            for name in names:
+                runs = results[(name, mode)]
+                out.append(f"{mode} {name}:")
+                for key, label in (("pss_by_process", "PSS MB"),
+                                   ("private_by_process", "private MB"),
+                                   ("cpu_by_process", "CPU s"),
+                                   ("idle_by_process", "idle CPU s")):
+                    processes = sorted({p for r in runs for p in r[key]})
+                    parts = [f"{p} {statistics.median(r[key].get(p, 0.0) for r in runs):.2f}"
+                             for p in processes]
+                    out.append(f"  {label}: " + ", ".join(parts))
+    return "\n".join(out) + "\n"
+
+
+# --- Main ---------------------------------------------------------------------------------------
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--runs", type=int, default=5, help="runs per contender and mode")
+    parser.add_argument("--binary", help="a kestrino binary (default: build it in --build-dir)")
+    parser.add_argument("--build-dir", default=str(ROOT / "build-bench"))
+    parser.add_argument("--kestrino-arg", action="append", default=[],
+                        help="an argument for kestrino (repeatable); none by default, as a user "
+                             "starts it")
+    parser.add_argument("--only", action="append", default=[],
+                        help="run only this contender (repeatable)")
+    parser.add_argument("--variant", action="append", default=[],
+                        help="NAME|ARGS[|VAR=VALUE ...]: one more contender, floor-cheapest with "
+                             "these engine_floor arguments and environment, to measure what an "
+                             "engine setting saves (repeatable)")
+    parser.add_argument("--output", help="also write the report to this file")
+    parser.add_argument("--detail", action="store_true",
+                        help="add PSS and CPU per process name to the report")
+    parser.add_argument("--json", help="write every run's numbers to this file")
+    return parser.parse_args()
+
+
+def main():
+    args = parse_args()
+    if args.runs < 1:
+        sys.exit("--runs must be at least 1")
+    if not os.environ.get(sandbox.ROOT_ENV):
+        install_packages()
+        kestrino, floor = build(args)
+        os.environ[PREPARED_ENV] = json.dumps([str(kestrino), str(floor)])
+    root = sandbox.enter_namespace()  # outside, this re-runs the command inside and exits
+    kestrino, floor = (Path(p) for p in json.loads(os.environ[PREPARED_ENV]))
+
+    with sandbox.Sandbox(root, route_modules=[PAGE_MODULE], screen="1920x1200x24") as box:
+        every = contenders(box, kestrino, floor, args.kestrino_arg, args.variant)
+        chosen = [c for c in every if not args.only or c.name in args.only]
+        names = [c.name for c in chosen]
+        results = {(c.name, mode): [] for c in chosen for mode in ("cold", "warm")}
+        for round_index in range(args.runs):
+            # A different contender goes first each round, so none always follows the same one.
+            shift = round_index % len(chosen)
+            order = chosen[shift:] + chosen[:shift]
+            profiles = {c.name: fresh_profile(box, c.name) for c in order}
+            for mode in ("cold", "warm"):
+                for contender in order:
+                    label = f"{contender.name}-{mode}-{round_index + 1}"
+                    result = measure(box, contender, profiles[contender.name], label)
+                    results[(contender.name, mode)].append(result)
+                    log(f"{label}: load {result['load']:.3f} s, PSS {result['pss']:.0f} MB, "
+                        f"CPU {result['cpu']:.2f} s, idle {result['idle']:.2f} s, "
+                        f"{result['processes']} processes")
+                    time.sleep(1.0)  # let the machine settle before the next launch
+        report = format_report(results, names, args)
+    sys.stdout.write(report)
+    if args.output:
+        Path(args.output).write_text(report)
+    if args.json:
+        Path(args.json).write_text(json.dumps(
+            {f"{name} {mode}": runs for (name, mode), runs in results.items()}, indent=1))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
