@@ -58,6 +58,8 @@ URL = sandbox.WORKSPACE_URL
 WINDOW = (1180, 800)  # Kestrino's default content size; the others get the same
 DEBIAN_PACKAGES = ("chromium", "libnss3-tools")
 CHROMIUM = "/usr/bin/chromium"
+POLICY_BENCHMARK = "kestrino_policy_benchmark"
+DECISION_TARGET_NS = 2000.0
 # Set outside the namespace, read inside (the environment passes through unshare).
 PREPARED_ENV = "KESTRINO_BENCH_PREPARED"
 
@@ -97,19 +99,25 @@ def build(args):
     build_dir = Path(args.build_dir).resolve()
     if args.binary:
         kestrino = Path(args.binary).resolve()
+        policy = kestrino.parent / "bench" / POLICY_BENCHMARK
     else:
         run_checked(["cmake", "-S", str(ROOT), "-B", str(build_dir),
                      "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DKESTRINO_BUILD_TESTS=OFF"])
         run_checked(["cmake", "--build", str(build_dir), "--target", "kestrino", "-j",
                      str(os.cpu_count() or 1)])
         kestrino = build_dir / "kestrino"
+        policy = build_dir / "bench" / POLICY_BENCHMARK
+        # bench/CMakeLists.txt makes the target only where Google Benchmark is installed.
+        if subprocess.run(["cmake", "--build", str(build_dir), "--target", POLICY_BENCHMARK, "-j",
+                           str(os.cpu_count() or 1)], capture_output=True).returncode != 0:
+            log(f"{POLICY_BENCHMARK} not built (package libbenchmark-dev); its part is skipped")
     build_dir.mkdir(parents=True, exist_ok=True)
     floor = build_dir / "engine_floor"
     flags = subprocess.run(["pkg-config", "--cflags", "--libs", "gtk4", "webkitgtk-6.0"],
                            check=True, capture_output=True, text=True).stdout.split()
     run_checked(["cc", "-O2", "-Wall", "-Wextra", "-Werror", str(HERE / "engine_floor.c"),
                  "-o", str(floor), *flags])
-    return kestrino, floor
+    return kestrino, floor, policy
 
 
 # --- The process tree ---------------------------------------------------------------------------
@@ -254,7 +262,7 @@ def variant(text, floor):
     return Contender(parts[0], [str(floor), "--acceleration=never", *parts[1].split(), URL], env)
 
 
-def contenders(box, kestrino, floor, kestrino_args, variants):
+def contenders(box, kestrino, floor, kestrino_args):
     width, height = WINDOW
     return [
         Contender("kestrino", [str(kestrino), *kestrino_args]),
@@ -267,7 +275,7 @@ def contenders(box, kestrino, floor, kestrino_args, variants):
                                "--password-store=basic", f"--window-size={width},{height}",
                                "--user-data-dir={profile}/chromium", f"--app={URL}"],
                   prepare=chromium_prepare(box)),
-    ] + [variant(text, floor) for text in variants]
+    ]
 
 
 # --- One run ------------------------------------------------------------------------------------
@@ -469,6 +477,36 @@ def format_report(results, names, args):
     return "\n".join(out) + "\n"
 
 
+# --- The policy's decisions (Google Benchmark) ---------------------------------------------------
+
+def policy_report(binary, folder):
+    out = ["", "## address policy decisions (bench/PolicyBenchmark.cpp, Google Benchmark)", ""]
+    if not binary.is_file():
+        out.append(f"not run: {binary} was not built (Google Benchmark, libbenchmark-dev, missing)")
+        return "\n".join(out) + "\n"
+    results = folder / "policy.json"
+    completed = subprocess.run([str(binary), "--benchmark_repetitions=5",
+                                "--benchmark_report_aggregates_only=true",
+                                f"--benchmark_out={results}", "--benchmark_out_format=json"],
+                               capture_output=True, text=True)
+    if completed.returncode != 0:
+        out.append(f"{binary.name} failed ({completed.returncode}): {completed.stderr.strip()}")
+        return "\n".join(out) + "\n"
+    data = json.loads(results.read_text())
+    out.append("median of 5 repetitions, CPU time per call:")
+    medians = [b for b in data["benchmarks"] if b.get("aggregate_name") == "median"]
+    for entry in medians:
+        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6}[entry["time_unit"]]
+        nanoseconds = entry["cpu_time"] * scale
+        name = entry["run_name"]
+        verdict = ""
+        if name.split("/")[0] in ("isWorkspace", "external", "navigationDecision"):
+            verdict = "  (under 2 us: " + ("met" if nanoseconds < DECISION_TARGET_NS else
+                                           "NOT met") + ")"
+        out.append(f"  {name:44} {nanoseconds:12.0f} ns{verdict}")
+    return "\n".join(out) + "\n"
+
+
 # --- Main ---------------------------------------------------------------------------------------
 
 def parse_args():
@@ -480,7 +518,7 @@ def parse_args():
                         help="an argument for kestrino (repeatable); none by default, as a user "
                              "starts it")
     parser.add_argument("--only", action="append", default=[],
-                        help="run only this contender (repeatable)")
+                        help="run only this contender (repeatable; variants always run)")
     parser.add_argument("--variant", action="append", default=[],
                         help="NAME|ARGS[|VAR=VALUE ...]: one more contender, floor-cheapest with "
                              "these engine_floor arguments and environment, to measure what an "
@@ -498,14 +536,15 @@ def main():
         sys.exit("--runs must be at least 1")
     if not os.environ.get(sandbox.ROOT_ENV):
         install_packages()
-        kestrino, floor = build(args)
-        os.environ[PREPARED_ENV] = json.dumps([str(kestrino), str(floor)])
+        kestrino, floor, policy = build(args)
+        os.environ[PREPARED_ENV] = json.dumps([str(kestrino), str(floor), str(policy)])
     root = sandbox.enter_namespace()  # outside, this re-runs the command inside and exits
-    kestrino, floor = (Path(p) for p in json.loads(os.environ[PREPARED_ENV]))
+    kestrino, floor, policy = (Path(p) for p in json.loads(os.environ[PREPARED_ENV]))
 
     with sandbox.Sandbox(root, route_modules=[PAGE_MODULE], screen="1920x1200x24") as box:
-        every = contenders(box, kestrino, floor, args.kestrino_arg, args.variant)
+        every = contenders(box, kestrino, floor, args.kestrino_arg)
         chosen = [c for c in every if not args.only or c.name in args.only]
+        chosen += [variant(text, floor) for text in args.variant]
         names = [c.name for c in chosen]
         results = {(c.name, mode): [] for c in chosen for mode in ("cold", "warm")}
         for round_index in range(args.runs):
@@ -523,6 +562,7 @@ def main():
                         f"{result['processes']} processes")
                     time.sleep(1.0)  # let the machine settle before the next launch
         report = format_report(results, names, args)
+    report += policy_report(policy, root)
     sys.stdout.write(report)
     if args.output:
         Path(args.output).write_text(report)

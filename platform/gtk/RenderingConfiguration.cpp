@@ -1,28 +1,17 @@
 #include "platform/gtk/RenderingConfiguration.h"
 
 #include <glib.h>
-#include <unistd.h>
+#include <gtk/gtk.h>
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <cstdlib>
-#include <string_view>
+#include <optional>
+#include <string>
+
+#include "platform/gtk/RenderingFacts.h"
 
 namespace kestrino::gtk {
 
 namespace {
-
-// Kernel drivers that own a render node but draw nothing themselves: Mesa falls back to
-// llvmpipe on them.
-constexpr std::array<std::string_view, 7> nonDrawingDrivers = {"vgem", "vkms", "simpledrm", "evdi",
-                                                               "udl",  "gud",  "gm12u320"};
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
@@ -32,12 +21,15 @@ std::optional<std::string> environment(const char* name) {
     return std::string(value);
 }
 
-// Read once: the machine does not change while the application runs, and every web view and
-// window must draw the same way.
+// Read once: the machine does not change while the application runs, and every window and web
+// view must draw the same way.
 bool softwareOnly() {
     static const bool value = [] {
-        const bool software = rendersInSoftwareOnly(readRenderingFacts("/"));
-        g_debug("Rendering: %s", software ? "software only: GTK's cairo renderer, no GL composition"
+        RenderingFacts facts = readRenderNodes("/");
+        facts.libglAlwaysSoftware = environment("LIBGL_ALWAYS_SOFTWARE");
+        facts.galliumDriver = environment("GALLIUM_DRIVER");
+        const bool software = rendersInSoftwareOnly(facts);
+        g_debug("Rendering: %s", software ? "software only: cairo, no GL composition"
                                           : "a GPU can draw: accelerated");
         return software;
     }();
@@ -46,62 +38,36 @@ bool softwareOnly() {
 
 }  // namespace
 
-RenderingFacts readRenderingFacts(const std::filesystem::path& root) {
-    RenderingFacts facts;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(root / "dev" / "dri", error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
-        if (!name.starts_with("renderD")) {
-            continue;
-        }
-        RenderingFacts::RenderNode node;
-        std::error_code linkError;
-        const auto driver = std::filesystem::read_symlink(
-            root / "sys" / "class" / "drm" / name / "device" / "driver", linkError);
-        if (!linkError) {
-            node.driver = driver.filename().string();
-        }
-        // Permission only: opening the node would start the device.
-        node.usable = ::access(entries->path().c_str(), R_OK | W_OK) == 0;
-        facts.renderNodes.push_back(std::move(node));
-    }
-    facts.libglAlwaysSoftware = environment("LIBGL_ALWAYS_SOFTWARE");
-    facts.galliumDriver = environment("GALLIUM_DRIVER");
-    return facts;
-}
-
-bool rendersInSoftwareOnly(const RenderingFacts& facts) {
-    // Mesa reads these as booleans and driver names the same way.
-    if (facts.libglAlwaysSoftware) {
-        const std::string value = lowerCase(*facts.libglAlwaysSoftware);
-        if (value == "1" || value == "true" || value == "yes" || value == "y") {
-            return true;
-        }
-    }
-    if (facts.galliumDriver) {
-        const std::string value = lowerCase(*facts.galliumDriver);
-        if (value == "llvmpipe" || value == "softpipe" || value == "swr") {
-            return true;
-        }
-    }
-    return std::none_of(facts.renderNodes.begin(), facts.renderNodes.end(), [](const auto& node) {
-        return node.usable && std::find(nonDrawingDrivers.begin(), nonDrawingDrivers.end(),
-                                        node.driver) == nonDrawingDrivers.end();
-    });
-}
-
 void configureToolkitRendering() {
-    if (softwareOnly()) {
-        // GSK reads it whenever a window is realised; one the user set is left alone.
-        g_setenv("GSK_RENDERER", "cairo", FALSE);
+    // A renderer the user chose is theirs, GL included.
+    if (!softwareOnly() || g_getenv("GSK_RENDERER")) {
+        return;
+    }
+    // Set before any thread starts, and kept: GSK reads it when the first window is realised.
+    g_setenv("GSK_RENDERER", "cairo", TRUE);
+    // Even with cairo drawing every window, GDK still sets up GL on llvmpipe on the way to the
+    // first frame (the engine asks it whether it could accelerate): launch time and memory for
+    // nothing. Without GL the engine logs once that it runs unaccelerated. GTK 4.16 renamed the
+    // switch.
+    if (gtk_get_major_version() == 4 && gtk_get_minor_version() < 16) {
+        g_setenv("GDK_DEBUG", "gl-disable", FALSE);
+    } else {
+        g_setenv("GDK_DISABLE", "gl", FALSE);
     }
 }
 
 void configureWebViewRendering(WebKitSettings* settings) {
-    if (softwareOnly()) {
-        webkit_settings_set_hardware_acceleration_policy(settings,
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    if (!softwareOnly()) {
+        return;
+    }
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // An overlay scrollbar fades out over three seconds after every scroll of every pane, a frame
+    // each 16 ms, and each frame has the whole view copied and composited again in software:
+    // seconds of CPU after every load and every scroll. Classic scrollbars stay still. The engine
+    // reads the setting when the view is made.
+    if (GtkSettings* toolkit = gtk_settings_get_default()) {
+        g_object_set(toolkit, "gtk-overlay-scrolling", FALSE, nullptr);
     }
 }
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Whether a GPU can draw on this machine, told without starting a GL driver: starting one would
+// cost the launch on every machine, and opening a render node can wake a sleeping discrete GPU.
+// Only the standard library and POSIX here, so the unit tests can check the rule on made-up
+// device trees; RenderingConfiguration.h acts on the answer.
+namespace kestrino::gtk {
+
+struct RenderingFacts {
+    struct RenderNode {
+        std::string driver;   // the kernel driver's name, empty when unknown
+        bool usable = false;  // this user may open it for reading and writing
+    };
+    std::vector<RenderNode> renderNodes;
+    std::optional<std::string> libglAlwaysSoftware;  // Mesa's LIBGL_ALWAYS_SOFTWARE
+    std::optional<std::string> galliumDriver;        // Mesa's GALLIUM_DRIVER
+};
+
+// Kernel drivers that own a render node but draw nothing themselves: Mesa falls back to llvmpipe
+// on them.
+inline constexpr std::array<std::string_view, 7> nonDrawingDrivers = {
+    "vgem", "vkms", "simpledrm", "evdi", "udl", "gud", "gm12u320"};
+
+// The render nodes under root/dev/dri with their drivers from root/sys/class/drm. Mesa's
+// variables are the caller's to fill in.
+inline RenderingFacts readRenderNodes(const std::filesystem::path& root) {
+    RenderingFacts facts;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(root / "dev" / "dri", error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        if (!name.starts_with("renderD")) {
+            continue;
+        }
+        RenderingFacts::RenderNode node;
+        std::error_code linkError;
+        const auto driver = std::filesystem::read_symlink(
+            root / "sys" / "class" / "drm" / name / "device" / "driver", linkError);
+        if (!linkError) {
+            node.driver = driver.filename().string();
+        }
+        // Permission only: opening the node would start the device.
+        node.usable = ::access(entries->path().c_str(), R_OK | W_OK) == 0;
+        facts.renderNodes.push_back(std::move(node));
+    }
+    return facts;
+}
+
+// No render node that this user may use belongs to a driver that draws, or Mesa was told to
+// rasterise in software (read as Mesa reads them).
+inline bool rendersInSoftwareOnly(const RenderingFacts& facts) {
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    if (facts.libglAlwaysSoftware) {
+        const std::string value = lower(*facts.libglAlwaysSoftware);
+        if (value == "1" || value == "true" || value == "yes" || value == "y") {
+            return true;
+        }
+    }
+    if (facts.galliumDriver) {
+        const std::string value = lower(*facts.galliumDriver);
+        if (value == "llvmpipe" || value == "softpipe" || value == "swr") {
+            return true;
+        }
+    }
+    return std::none_of(facts.renderNodes.begin(), facts.renderNodes.end(), [](const auto& node) {
+        return node.usable && std::find(nonDrawingDrivers.begin(), nonDrawingDrivers.end(),
+                                        node.driver) == nonDrawingDrivers.end();
+    });
+}
+
+}  // namespace kestrino::gtk
