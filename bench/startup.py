@@ -2,6 +2,7 @@
 """Startup benchmark: Kestrino against the engine's floor and Chromium --app, in one run.
 
     bench/startup.py [--runs N] [--binary path/to/kestrino] [--output FILE] [--detail]
+                     [--variant 'NAME|ENGINE_FLOOR_ARGS|VAR=VALUE ...']...
 
 Every contender shows the same page: bench/chat_workspace.py, a chat workspace of about 200 KB with
 three scrolling panes, served by the end-to-end stand-in service (tests/e2e/sandbox.py) at the
@@ -21,6 +22,8 @@ or in its session: web, network, GPU, zygote and helper processes included):
 
     load    from spawning the process to the page's load event (the page posts Date.now() of it)
     pss     sum of Pss in /proc/<pid>/smaps_rollup, 5 s after the load was reported
+    private sum of Private_Clean + Private_Dirty there (other processes on the machine do not
+            move it, as they move PSS)
     cpu     utime + stime consumed in the 10 s after the load was reported
     idle    utime + stime consumed from 10 s to 20 s after the load was reported
 
@@ -29,6 +32,10 @@ libnss3-tools, with sudo unless root), builds Kestrino (build-bench/, unless --b
 the engine floor, then runs everything in the sandbox. Chromium trusts the sandbox's test
 certificate authority through the NSS database in its fresh home, as Kestrino does through the
 system trust file that the sandbox replaces; nothing skips certificate checks.
+
+A last part runs build*/bench/kestrino_policy_benchmark (bench/PolicyBenchmark.cpp, built where
+Google Benchmark is installed) and checks the address policy's decisions against 2 microseconds.
+bench/README.md describes the method in full.
 """
 
 import argparse
