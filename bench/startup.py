@@ -3,6 +3,7 @@
 
     bench/startup.py [--runs N] [--binary path/to/kestrino] [--output FILE] [--detail]
                      [--variant 'NAME|ENGINE_FLOOR_ARGS|VAR=VALUE ...']...
+                     [--kestrino-variant 'NAME|KESTRINO_BINARY|VAR=VALUE ...']...
 
 Every contender shows the same page: bench/chat_workspace.py, a chat workspace of about 200 KB with
 three scrolling panes, served by the end-to-end stand-in service (tests/e2e/sandbox.py) at the
@@ -269,6 +270,20 @@ def variant(text, floor):
     return Contender(parts[0], [str(floor), "--acceleration=never", *parts[1].split(), URL], env)
 
 
+def kestrino_variant(text, kestrino):
+    """NAME|BINARY[|VAR=VALUE ...]: another Kestrino binary (empty: the one measured) or
+    environment, to measure what one change saves."""
+    parts = text.split("|")
+    if len(parts) < 2 or not parts[0]:
+        sys.exit(f"--kestrino-variant {text!r}: expected NAME|BINARY[|VAR=VALUE ...]")
+    env = {}
+    for assignment in " ".join(parts[2:]).split():
+        name, _, value = assignment.partition("=")
+        env[name] = value
+    binary = str(Path(parts[1]).resolve()) if parts[1] else str(kestrino)
+    return Contender(parts[0], [binary], env)
+
+
 def contenders(box, kestrino, floor, kestrino_args):
     width, height = WINDOW
     return [
@@ -530,6 +545,9 @@ def parse_args():
                         help="NAME|ARGS[|VAR=VALUE ...]: one more contender, floor-cheapest with "
                              "these engine_floor arguments and environment, to measure what an "
                              "engine setting saves (repeatable)")
+    parser.add_argument("--kestrino-variant", action="append", default=[],
+                        help="NAME|BINARY|VAR=VALUE ...: Kestrino built otherwise or with more "
+                             "environment (repeatable)")
     parser.add_argument("--output", help="also write the report to this file")
     parser.add_argument("--detail", action="store_true",
                         help="add PSS and CPU per process name to the report")
@@ -552,6 +570,7 @@ def main():
         every = contenders(box, kestrino, floor, args.kestrino_arg)
         chosen = [c for c in every if not args.only or c.name in args.only]
         chosen += [variant(text, floor) for text in args.variant]
+        chosen += [kestrino_variant(text, kestrino) for text in args.kestrino_variant]
         names = [c.name for c in chosen]
         results = {(c.name, mode): [] for c in chosen for mode in ("cold", "warm")}
         for round_index in range(args.runs):

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kestrino/BuildSettings.h"
+#include "navigation/AddressScan.h"
 #include "navigation/NavigationPolicy.h"
 #include "navigation/QueryItems.h"
 #include "navigation/URLComponents.h"
@@ -132,6 +133,11 @@ std::span<const std::string_view> returnItemNames() {
 }
 
 bool isAuthorization(std::string_view url) {
+    // Every navigation asks; only text that starts with the sign-in origin is worth reading whole.
+    static const std::string authorizationOrigin = "https://" + std::string(authorizationHost());
+    if (!AddressScan::afterOrigin(url, authorizationOrigin)) {
+        return false;
+    }
     const auto parsed = parseURL(url);
     return parsed && isAuthorization(*parsed);
 }

@@ -1,5 +1,6 @@
 // Where each navigation, response and new-window request of the web view goes.
 #include "app/KestrinoApp.h"
+#include "navigation/AddressScan.h"
 #include "navigation/AuthorizationURLs.h"
 #include "navigation/NavigationPolicy.h"
 #include "navigation/URLComponents.h"
@@ -9,8 +10,7 @@ namespace kestrino {
 namespace {
 
 bool hasScheme(const std::string& url, std::string_view scheme) {
-    const auto parsed = parseURL(url);
-    return parsed && parsed->scheme == scheme;
+    return AddressScan::startsWithScheme(url, scheme) && isURIReference(url);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "kestrino/BuildSettings.h"
+#include "navigation/AddressScan.h"
 #include "navigation/URLComponents.h"
 
 namespace kestrino::NavigationPolicy {
@@ -40,22 +41,6 @@ const Addresses& addresses() {
     return value;
 }
 
-bool isWorkspace(const URLComponents& url) {
-    const auto& serviceHost = addresses().serviceHost;
-    if (url.scheme != "https") {
-        return false;
-    }
-    if (!serviceHost || url.host != *serviceHost) {
-        return false;
-    }
-    if (url.port || url.user || url.password) {
-        return false;
-    }
-    return url.path == workspacePath ||
-           (url.path.starts_with(workspacePath) && url.path.size() > workspacePath.size() &&
-            url.path[workspacePath.size()] == '/');
-}
-
 }  // namespace
 
 const std::string& origin() {
@@ -74,20 +59,40 @@ std::span<const std::string_view> externalSchemes() {
     return externalSchemeList;
 }
 
+bool isWorkspace(const URLComponents& url) {
+    const auto& serviceHost = addresses().serviceHost;
+    if (url.scheme != "https") {
+        return false;
+    }
+    if (!serviceHost || url.host != *serviceHost) {
+        return false;
+    }
+    if (url.port || url.user || url.password) {
+        return false;
+    }
+    return url.path == workspacePath ||
+           (url.path.starts_with(workspacePath) && url.path.size() > workspacePath.size() &&
+            url.path[workspacePath.size()] == '/');
+}
+
+// Read straight from the text: an https address on the service host with no user information
+// and no port starts with the origin itself, and what follows it is only path, query and fragment.
 bool isWorkspace(std::string_view url) {
-    const auto parsed = parseURL(url);
-    return parsed && isWorkspace(*parsed);
+    if (!addresses().serviceHost) {
+        return false;
+    }
+    const auto rest = AddressScan::afterOrigin(url, origin());
+    return rest && AddressScan::isPathQueryAndFragment(*rest) &&
+           AddressScan::decodedPathIsAtOrBelow(AddressScan::pathOf(*rest), workspacePath);
 }
 
 bool external(std::string_view url) {
-    const auto parsed = parseURL(url);
-    if (!parsed) {
-        return false;
-    }
-    // No scheme is searched as the empty text, which no external scheme equals.
-    const std::string_view scheme = parsed->scheme ? std::string_view(*parsed->scheme) : "";
-    return std::find(externalSchemeList.begin(), externalSchemeList.end(), scheme) !=
-           externalSchemeList.end();
+    // A parsed scheme is the text before the first ':', so the scheme is checked first and the
+    // whole address is read only when it could count.
+    const bool schemeCounts = std::any_of(
+        externalSchemeList.begin(), externalSchemeList.end(),
+        [&](std::string_view scheme) { return AddressScan::startsWithScheme(url, scheme); });
+    return schemeCounts && isURIReference(url);
 }
 
 std::optional<std::string> nativeResumeScript(std::optional<std::string_view> address,

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "navigation/URLComponents.h"
+
 // The one place that decides what an address is: a page of the workspace that stays in the main
 // web view, an address the system may open outside the application, or the workspace page asking
 // to abandon a native sign-in. Everything here is a constant or a pure function, so it can be
@@ -32,6 +34,8 @@ std::span<const std::string_view> externalSchemes();
 // An https address on the service host with no port and no user information whose path is
 // "/app/kestrino" or lies below it. Query and fragment are not looked at.
 bool isWorkspace(std::string_view url);
+// The same rule for an address already parsed.
+bool isWorkspace(const URLComponents& url);
 
 // The scheme is one of externalSchemes(); nothing else about the address counts.
 bool external(std::string_view url);

@@ -102,4 +102,8 @@ std::optional<URLComponents> parseURL(std::string_view text) {
     return components;
 }
 
+bool isURIReference(std::string_view text) {
+    return ParsedURI(text).parsed();
+}
+
 }  // namespace kestrino

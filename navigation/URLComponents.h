@@ -31,4 +31,7 @@ struct URLComponents {
 // Relative references parse too; they simply have no scheme.
 std::optional<URLComponents> parseURL(std::string_view text);
 
+// True exactly when parseURL(text) would give an address; builds none of its parts.
+bool isURIReference(std::string_view text);
+
 }  // namespace kestrino

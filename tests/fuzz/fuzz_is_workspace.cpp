@@ -15,6 +15,9 @@ using kestrino::fuzz::before;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view url = kestrino::fuzz::text(data, size);
     const bool workspace = Policy::isWorkspace(url);
+    // The text is read without being parsed; the rule on the parsed address is the reference.
+    const auto reference = kestrino::parseURL(url);
+    FUZZ_CHECK(workspace == (reference && Policy::isWorkspace(*reference)));
 
     // Query and fragment are not looked at: the address without them is judged the same.
     const std::string_view withoutQuery = before(url, "?#");

@@ -22,6 +22,7 @@ bool contains(std::string_view text, std::string_view part) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = kestrino::fuzz::text(data, size);
     const std::optional<URLComponents> url = kestrino::parseURL(text);
+    FUZZ_CHECK(kestrino::isURIReference(text) == url.has_value());
     if (!url) {
         return 0;
     }

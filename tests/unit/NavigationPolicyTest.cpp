@@ -10,6 +10,7 @@
 
 #include "kestrino/BuildSettings.h"
 #include "navigation/NavigationPolicy.h"
+#include "navigation/URLComponents.h"
 
 namespace kestrino {
 namespace {
@@ -62,6 +63,9 @@ class NavigationPolicyWorkspaceTest : public testing::TestWithParam<AddressCase>
 
 TEST_P(NavigationPolicyWorkspaceTest, RecognisesWorkspaceAddresses) {
     EXPECT_EQ(Policy::isWorkspace(GetParam().url), GetParam().expected);
+    // The text is read without being parsed; the rule on the parsed address must agree.
+    const auto parsed = kestrino::parseURL(GetParam().url);
+    EXPECT_EQ(parsed && Policy::isWorkspace(*parsed), GetParam().expected);
 }
 
 std::vector<AddressCase> workspaceCases() {
@@ -102,6 +106,19 @@ std::vector<AddressCase> workspaceCases() {
         {"AboutBlank", "about:blank", false},
         {"Empty", "", false},
         {"Unparseable", workspace() + "/a b", false},
+        {"EncodedNulKeptAsAByte", workspace() + "/%00", true},
+        {"EscapeCutShortAtTheEnd", workspace() + "/%4", false},
+        {"LonePercentAtTheEnd", workspace() + "%", false},
+        {"EscapeWithoutHexDigits", workspace() + "/%zz", false},
+        {"EscapeInTheQueryChecked", workspace() + "?q=%g0", false},
+        {"QuestionMarksInQueryAndFragment", workspace() + "?a?b#c?d/e", true},
+        {"SecondHashInFragment", workspace() + "#a#b", false},
+        {"BracketInQuery", workspace() + "?a[0]=1", false},
+        {"Backslash", workspace() + "\\x", false},
+        {"RawNonAscii", workspace() + "/caf\xC3\xA9", false},
+        {"EncodedNonAscii", workspace() + "/caf%C3%A9", true},
+        {"EncodedSlashRightAfterWorkspace", origin() + "/app/kestrino%2F", true},
+        {"TwoTrailingSlashes", workspace() + "//", true},
     };
 }
 
@@ -147,6 +164,9 @@ std::vector<AddressCase> externalCases() {
         {"UpperCaseHttps", "HTTPS://example.test/", false},
         {"MixedCaseMailto", "Mailto:someone@example.test", false},
         {"Unparseable", "https://example.test/a b", false},
+        {"SchemeWithoutColon", "https", false},
+        {"LongerSchemeStartingTheSame", "httpsx://example.test/", false},
+        {"UnparseableMailto", "mailto:a b", false},
     };
 }
 
