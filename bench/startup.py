@@ -3,7 +3,7 @@
 
     bench/startup.py [--runs N] [--binary path/to/kestrino] [--output FILE] [--detail]
                      [--variant 'NAME|ENGINE_FLOOR_ARGS|VAR=VALUE ...']...
-                     [--kestrino-variant 'NAME|KESTRINO_BINARY|VAR=VALUE ...']...
+                     [--kestrino-variant 'NAME|[KESTRINO_BINARY] [ARGS...]|VAR=VALUE ...']...
 
 Every contender shows the same page: bench/chat_workspace.py, a chat workspace of about 200 KB with
 three scrolling panes, served by the end-to-end stand-in service (tests/e2e/sandbox.py) at the
@@ -271,17 +271,21 @@ def variant(text, floor):
 
 
 def kestrino_variant(text, kestrino):
-    """NAME|BINARY[|VAR=VALUE ...]: another Kestrino binary (empty: the one measured) or
-    environment, to measure what one change saves."""
+    """NAME|[BINARY] [ARGUMENTS...][|VAR=VALUE ...]: Kestrino built otherwise (no binary: the one
+    measured), started with other arguments or environment, to measure what one change saves."""
     parts = text.split("|")
     if len(parts) < 2 or not parts[0]:
-        sys.exit(f"--kestrino-variant {text!r}: expected NAME|BINARY[|VAR=VALUE ...]")
+        sys.exit(f"--kestrino-variant {text!r}: expected NAME|[BINARY] [ARGS...][|VAR=VALUE ...]")
     env = {}
     for assignment in " ".join(parts[2:]).split():
         name, _, value = assignment.partition("=")
         env[name] = value
-    binary = str(Path(parts[1]).resolve()) if parts[1] else str(kestrino)
-    return Contender(parts[0], [binary], env)
+    words = parts[1].split()
+    if words and not words[0].startswith("-"):
+        binary, arguments = str(Path(words[0]).resolve()), words[1:]
+    else:
+        binary, arguments = str(kestrino), words
+    return Contender(parts[0], [binary, *arguments], env)
 
 
 def contenders(box, kestrino, floor, kestrino_args):
@@ -546,8 +550,8 @@ def parse_args():
                              "these engine_floor arguments and environment, to measure what an "
                              "engine setting saves (repeatable)")
     parser.add_argument("--kestrino-variant", action="append", default=[],
-                        help="NAME|BINARY|VAR=VALUE ...: Kestrino built otherwise or with more "
-                             "environment (repeatable)")
+                        help="NAME|[BINARY] [ARGS...]|VAR=VALUE ...: Kestrino built or started "
+                             "otherwise, or with more environment (repeatable)")
     parser.add_argument("--output", help="also write the report to this file")
     parser.add_argument("--detail", action="store_true",
                         help="add PSS and CPU per process name to the report")
