@@ -123,10 +123,9 @@ void WebKitDownloadHost::failed(WebKitDownload*, GError* error, gpointer data) {
 }
 
 void WebKitDownloadHost::removeEngineLeftovers() const {
-    // WebKit writes into "<destination>.wkdownload" and renames it on success; after a cut or a
-    // failure it may be left behind next to the user's file.
+    // After a cut or a failure WebKit's own file may be left behind next to the user's file.
     if (!destination_.empty()) {
-        g_unlink((destination_ + ".wkdownload").c_str());
+        g_unlink((destination_ + engineScratchSuffix).c_str());
     }
 }
 

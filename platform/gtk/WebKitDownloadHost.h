@@ -19,6 +19,9 @@ namespace kestrino::gtk {
 class WebKitDownloadHost final : public platform::Download,
                                  public std::enable_shared_from_this<WebKitDownloadHost> {
 public:
+    // WebKit writes into the destination with this appended and renames it on success.
+    static constexpr const char* engineScratchSuffix = ".wkdownload";
+
     explicit WebKitDownloadHost(WebKitDownload* download);
     ~WebKitDownloadHost() override;
 

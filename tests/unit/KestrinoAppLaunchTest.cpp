@@ -243,11 +243,12 @@ TEST_F(KestrinoAppTest, ProgressChangesReachTheBarOnlyThroughTheMainQueueAndAreR
     auto& webView = *fakes.toolkit.webView;
     auto& bar = *fakes.toolkit.progress;
     fakes.mainQueue.runUntilIdle();
+    const auto laterLaunchWork = fakes.mainQueue.pendingCount();
 
     webView.reportProgress(0.3);
     // The handler itself touches no view.
     EXPECT_EQ(bar.currentValue, 0.0);
-    EXPECT_EQ(fakes.mainQueue.pendingCount(), 1u);
+    EXPECT_EQ(fakes.mainQueue.pendingCount(), laterLaunchWork + 1);
 
     // The task shows the progress at the time it runs, not the value of the change.
     webView.progress = 0.6;
