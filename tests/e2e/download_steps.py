@@ -34,13 +34,16 @@ class DownloadCase(interaction_driver.InteractionCase):
     # Steps.
 
     def export(self, name, *, size=SIZE, kind="application/zip", filename=None, end="complete",
-               hold=True):
+               hold=True, **sent):
         """Points the page's link at an exported file and clicks it. Returns the transfer's
-        token and the bytes the service sends in full."""
+        token and the bytes the service sends in full. More of the service's options (encoding,
+        framing) go in sent."""
         token = uuid.uuid4().hex
         query = f"size={size}&type={kind}&end={end}&hold={int(hold)}"
         if filename:
             query += f"&filename={filename}"
+        for key, value in sent.items():
+            query += f"&{key}={value}"
         # A test that fails half way must not leave the service holding a transfer.
         self.addCleanup(self.release, token)
         page = self.fresh_page()

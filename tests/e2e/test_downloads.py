@@ -11,6 +11,7 @@ import os
 import signal
 import sys
 import time
+import unittest
 import uuid
 from pathlib import Path
 
@@ -91,14 +92,19 @@ class DownloadTest(download_steps.DownloadCase):
 
     def test_broken_transfer_alerts_and_leaves_nothing_partial(self):
         base = self.folder
-        for end, existing in (("short", None), ("reset", b"the file saved last week\n")):
-            with self.subTest(end=end, existing=existing is not None):
-                self.folder = base / end  # what one leaves behind cannot confuse the other
+        # A compressed body announces the compressed length; a chunked one announces none.
+        for end, existing, sent in (("short", None, {}),
+                                    ("reset", b"the file saved last week\n", {}),
+                                    ("short", None, {"encoding": "gzip"}),
+                                    ("reset", None, {"framing": "chunked"})):
+            with self.subTest(end=end, existing=existing is not None, **sent):
+                # What one leaves behind cannot confuse another.
+                self.folder = base / "-".join((end, *sent.values()))
                 self.folder.mkdir()
                 target = self.folder / f"{end}.zip"
                 if existing:
                     target.write_bytes(existing)
-                token, _expected = self.export(target.name, end=end)
+                token, _expected = self.export(target.name, end=end, **sent)
                 self.save_as(target, replacing=bool(existing))
                 noted = self.writing(token, target)
                 self.release(token)
@@ -110,6 +116,40 @@ class DownloadTest(download_steps.DownloadCase):
                 self.assertEqual(self.leftovers(), [])
                 self.assertEqual(self.recent_change(target), noted,
                                  "a failed download was noted among the recent documents")
+
+    def test_compressed_or_chunked_transfer_saves_the_exact_bytes(self):
+        # Under gzip the announced length is of the compressed bytes, which for an archive are
+        # more than the file's own.
+        base = self.folder
+        for sent in ({"encoding": "gzip"}, {"framing": "chunked"},
+                     {"encoding": "gzip", "framing": "chunked"}):
+            with self.subTest(**sent):
+                self.folder = base / "-".join(sent.values())
+                self.folder.mkdir()
+                target = self.folder / "packed.zip"
+                token, expected = self.export(target.name, **sent)
+                self.save_as(target)
+                self.writing(token, target)
+                self.release(token)
+                self.wait_saved(target, expected)
+                self.dialogs.assert_none_for(2, "after a download that succeeded")
+
+    @unittest.expectedFailure
+    def test_chunked_transfer_cut_between_chunks_is_not_detected(self):
+        # A known gap below Kestrino: libsoup reads the end of the connection where the next
+        # chunk's size belongs as the end of the body, so WebKit reports the transfer finished
+        # with half the bytes, and with no length announced nothing tells it from a whole one.
+        # The partial file then reaches the chosen place. This case turns into an unexpected
+        # success once the engine reports such a cut.
+        target = self.folder / "chunks.zip"
+        token, _expected = self.export(target.name, end="short", framing="chunked")
+        self.save_as(target)
+        self.writing(token, target)
+        self.release(token)
+        sandbox.wait_until(lambda: self.dialogs.shown() or target.exists(), 30,
+                           "the transfer's end")
+        self.assertFalse(target.exists(), "a partial file is at the chosen place")
+        self.assert_alert_then_dismiss()
 
     def test_quit_while_saving_asks_first_and_then_cleans_up(self):
         token, expected = self.export("kept.zip")
