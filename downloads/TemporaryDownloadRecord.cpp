@@ -69,7 +69,8 @@ void TemporaryDownloadRecord::removeEarlierRunsFiles() {
         return;
     }
     for (auto listed = earlierRuns_.begin(); listed != earlierRuns_.end();) {
-        if (mayRemoveAt(*listed)) {
+        const bool ours = mayRemoveAt(*listed);
+        if (ours) {
             for (const auto& file : filesOf(*listed)) {
                 if (isRegularFile(file)) {
                     std::error_code ignored;
@@ -79,7 +80,7 @@ void TemporaryDownloadRecord::removeEarlierRunsFiles() {
         }
         // Kept only while one of its files is there and could not be removed (a folder that
         // refuses writes), so a later start tries again; anything else is dropped untouched.
-        if (mayRemoveAt(*listed) && anyLeft(*listed)) {
+        if (ours && anyLeft(*listed)) {
             ++listed;
         } else {
             listed = earlierRuns_.erase(listed);
