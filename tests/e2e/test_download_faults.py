@@ -124,16 +124,22 @@ class DownloadFaultTest(download_steps.DownloadCase):
 
     def test_a_full_disk_alerts_and_keeps_the_existing_file(self):
         self.mount("-t", "tmpfs", "-o", "size=2m,mode=0755", "tmpfs", target=self.folder)
-        target = self.folder / "large.zip"
-        target.write_bytes(EXISTING)
-        token, _expected = self.export(target.name, size=6_000_000)
-        self.save_as(target, replacing=True)
-        self.release(token)
-        self.assert_alert_then_dismiss()
-        self.assert_untouched(target, EXISTING)
-        self.assert_no_leftovers()
-        self.assertGreater(os.statvfs(self.folder).f_bavail * os.statvfs(self.folder).f_frsize,
-                           1_500_000, "the space the transfer took was not given back")
+        space = os.statvfs(self.folder)
+        for existing in (EXISTING, None):
+            with self.subTest(existing=existing is not None):
+                target = self.folder / "large.zip"
+                if existing:
+                    target.write_bytes(existing)
+                token, _expected = self.export(target.name, size=6_000_000)
+                self.save_as(target, replacing=bool(existing))
+                self.release(token)
+                self.assert_alert_then_dismiss()
+                self.assert_untouched(target, existing)
+                self.assert_no_leftovers()
+                target.unlink(missing_ok=True)
+                # A removed file that is still open keeps its space until it is closed.
+                sandbox.wait_until(lambda: os.statvfs(self.folder).f_bfree == space.f_bfree, 10,
+                                   "the space the transfer took given back")
 
     def test_sigkill_during_a_transfer_leaves_the_chosen_place_untouched(self):
         # The engine's network process outlives a killed app for a moment, cancels the transfer
