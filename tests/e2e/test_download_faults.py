@@ -51,6 +51,10 @@ class DownloadFaultTest(download_steps.DownloadCase):
     def allow_writes(self, folder):
         sandbox.run(["mount", "-o", "remount,bind,rw", str(folder)])
 
+    def both_temporaries(self):
+        names = self.leftovers()
+        return names if len(names) == 2 else None
+
     def assert_untouched(self, target, existing):
         """The chosen place holds what it held before the save: the old file or nothing."""
         if existing is None:
@@ -106,7 +110,9 @@ class DownloadFaultTest(download_steps.DownloadCase):
                 token, expected = self.export(target.name)
                 self.save_as(target, replacing=True)
                 self.writing(token, target)
-                temporaries = self.leftovers()
+                # Kestrino's name, which the engine made empty, and the engine's own beside it.
+                temporaries = sandbox.wait_until(self.both_temporaries, 15,
+                                                 "both temporary files")
                 for name in temporaries:
                     engine = name.endswith(".wkdownload")
                     if removed == "both" or engine == (removed == "engine"):
