@@ -13,10 +13,16 @@ namespace {
 constexpr std::string_view skipUpdatesArgument = "--skip-updates";
 constexpr std::string_view updateCheckFailedLogLine =
     "Kestrino could not start its automatic update check.";
+// Long enough for the window and the first load to be under way: the clean-up of earlier runs
+// touches folders that may be slow to answer, and never holds up the first page.
+constexpr auto earlierDownloadsCleanupDelay = std::chrono::seconds(3);
 
 }  // namespace
 
-KestrinoApp::KestrinoApp(platform::Platform& platform) : platform_(platform) {}
+KestrinoApp::KestrinoApp(platform::Platform& platform)
+    : platform_(platform),
+      temporaryDownloads(platform.downloadFiles.temporaryFilesRecord,
+                         platform.downloadFiles.engineScratchSuffixes) {}
 
 void KestrinoApp::applicationDidFinishLaunching() {
     platform_.application.setActivationPolicy(platform::ActivationPolicy::regular);
@@ -31,6 +37,12 @@ void KestrinoApp::applicationDidFinishLaunching() {
     webView->loadRequest(platform::URLRequest{NavigationPolicy::workspace(),
                                               platform::RequestCachePolicy::useProtocolCachePolicy,
                                               std::chrono::seconds(60)});
+    std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
+    platform_.mainQueue.postAfter(earlierDownloadsCleanupDelay, [weakSelf] {
+        if (auto self = weakSelf.lock()) {
+            self->temporaryDownloads.removeEarlierRunsFiles();
+        }
+    });
 }
 
 void KestrinoApp::startUpdatesUnlessSkipped() {

@@ -7,6 +7,7 @@
 
 #include "commands/StartupUpdateCheck.h"
 #include "downloads/DownloadDestination.h"
+#include "downloads/TemporaryDownloadRecord.h"
 #include "navigation/AuthenticationFlow.h"
 #include "platform/Application.h"
 #include "platform/Download.h"
@@ -120,6 +121,7 @@ private:
     void continueQuitAfterDownloads();
     void registerDownload(std::shared_ptr<platform::Download> download);
     void showDownloadError();
+    void discard(const DownloadDestination& destination);
 
     void buildMainMenu();
     void makeWindow();
@@ -140,6 +142,8 @@ private:
     // Keyed by the download object's identity, never by address or name.
     std::map<const platform::Download*, std::shared_ptr<platform::Download>> downloads;
     std::map<const platform::Download*, DownloadDestination> downloadDestinations;
+    // Every temporary file handed to the engine, on disk until it is moved into place or gone.
+    TemporaryDownloadRecord temporaryDownloads;
     std::shared_ptr<platform::Window> settingsWindow;
     std::shared_ptr<platform::ProgressIndicator> progress;
     std::unique_ptr<platform::ObservationToken> progressObservation;

@@ -24,7 +24,7 @@ void KestrinoApp::applicationWillTerminate() {
         download->cancel([](platform::Download::ResumeData) {});
     }
     for (const auto& [identity, destination] : downloadDestinations) {
-        destination.discard();
+        discard(destination);
     }
 }
 

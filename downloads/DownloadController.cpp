@@ -38,6 +38,8 @@ void KestrinoApp::decideDestination(
             if (chosen) {
                 DownloadDestination destination(*chosen);
                 if (auto self = weakSelf.lock()) {
+                    // Listed before the engine makes the file, so no crash can leave it unlisted.
+                    self->temporaryDownloads.remember(destination.temporary());
                     self->downloadDestinations.insert_or_assign(identity, destination);
                 }
                 (*shared)(destination.temporary());
@@ -61,10 +63,11 @@ void KestrinoApp::downloadDidFinish(platform::Download& download) {
     }
     const DownloadDestination destination = entry.mapped();
     if (!destination.commit()) {
+        temporaryDownloads.forget(destination.temporary());
         platform_.desktop.noteNewRecentDocument(destination.final());
         return;
     }
-    destination.discard();
+    discard(destination);
     showDownloadError();
 }
 
@@ -74,12 +77,17 @@ void KestrinoApp::downloadDidFail(platform::Download& download,
     auto held = downloads.extract(identity);
     auto entry = downloadDestinations.extract(identity);
     if (entry) {
-        entry.mapped().discard();
+        discard(entry.mapped());
     }
     if (error.code == platform::NavigationError::cancelled) {
         return;
     }
     showDownloadError();
+}
+
+void KestrinoApp::discard(const DownloadDestination& destination) {
+    destination.discard();
+    temporaryDownloads.forget(destination.temporary());
 }
 
 void KestrinoApp::showDownloadError() {

@@ -4,9 +4,44 @@
 
 namespace kestrino {
 
+namespace {
+
+constexpr std::string_view temporaryPrefix = ".kestrino-";
+constexpr std::string_view temporarySuffix = ".download";
+
+bool isUpperCaseUUID(std::string_view text) {
+    if (text.size() != 36) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') {
+                return false;
+            }
+        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 DownloadDestination::DownloadDestination(std::filesystem::path finalLocation)
     : final_(std::move(finalLocation)) {
-    temporary_ = final_.parent_path() / (".kestrino-" + randomUUIDString() + ".download");
+    temporary_ = final_.parent_path() /
+                 (std::string(temporaryPrefix) + randomUUIDString() + std::string(temporarySuffix));
+}
+
+bool DownloadDestination::isTemporaryName(std::string_view name) {
+    if (!name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix) ||
+        name.size() < temporaryPrefix.size() + temporarySuffix.size()) {
+        return false;
+    }
+    name.remove_prefix(temporaryPrefix.size());
+    name.remove_suffix(temporarySuffix.size());
+    return isUpperCaseUUID(name);
 }
 
 std::error_code DownloadDestination::commit() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace kestrino {
@@ -11,6 +12,10 @@ class DownloadDestination {
 public:
     // Draws a fresh temporary name in the chosen file's folder.
     explicit DownloadDestination(std::filesystem::path finalLocation);
+
+    // Whether a file name has the exact form of the temporary names drawn here:
+    // ".kestrino-" + an upper-case UUID + ".download".
+    static bool isTemporaryName(std::string_view name);
 
     const std::filesystem::path& temporary() const { return temporary_; }
     const std::filesystem::path& final() const { return final_; }

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Desktop.h"
+#include "platform/DownloadFiles.h"
 #include "platform/MainQueue.h"
 #include "platform/SettingsStore.h"
 #include "platform/SignInSession.h"
@@ -21,6 +22,7 @@ struct Platform {
     Toolkit& toolkit;
     UpdaterFactory& updaters;
     SignInSessions& signInSessions;
+    const DownloadFiles& downloadFiles;
 };
 
 }  // namespace kestrino::platform

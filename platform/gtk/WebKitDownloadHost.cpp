@@ -1,8 +1,11 @@
 #include "platform/gtk/WebKitDownloadHost.h"
 
 #include <glib/gstdio.h>
+#include <libsoup/soup.h>
 
 #include <optional>
+
+#include "downloads/TransferLength.h"
 
 namespace kestrino::gtk {
 
@@ -91,8 +94,12 @@ void WebKitDownloadHost::finished(WebKitDownload* download, gpointer data) {
     auto delegate = self->delegate_.lock();
     WebKitURIResponse* response = webkit_download_get_response(download);
     const guint64 announced = response ? webkit_uri_response_get_content_length(response) : 0;
+    SoupMessageHeaders* headers =
+        response ? webkit_uri_response_get_http_headers(response) : nullptr;
+    const char* coding =
+        headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
     const guint64 received = webkit_download_get_received_data_length(download);
-    if (announced > 0 && received < announced) {
+    if (!receivedWholeBody(announced, coding ? coding : "", received)) {
         self->removeEngineLeftovers();
         if (delegate) {
             delegate->downloadDidFail(
@@ -123,10 +130,9 @@ void WebKitDownloadHost::failed(WebKitDownload*, GError* error, gpointer data) {
 }
 
 void WebKitDownloadHost::removeEngineLeftovers() const {
-    // WebKit writes into "<destination>.wkdownload" and renames it on success; after a cut or a
-    // failure it may be left behind next to the user's file.
+    // After a cut or a failure WebKit's own file may be left behind next to the user's file.
     if (!destination_.empty()) {
-        g_unlink((destination_ + ".wkdownload").c_str());
+        g_unlink((destination_ + engineScratchSuffix).c_str());
     }
 }
 

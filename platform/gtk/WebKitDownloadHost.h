@@ -14,11 +14,16 @@ namespace kestrino::gtk {
 // - WebKit emits "finished" after every "failed"; only the first ending is reported.
 // - WebKit reports a transfer the server cut short as finished; a download that received less
 //   than the response announced is reported as failed, so a partial file is never committed.
+//   Under a content coding the announced length is of the encoded bytes and is not compared;
+//   the decoder fails a cut stream itself.
 // - WebKit's cancellation error is reported as the cancelled code.
 // - The destination is always a fresh name: WebKit deletes an existing file it is given.
 class WebKitDownloadHost final : public platform::Download,
                                  public std::enable_shared_from_this<WebKitDownloadHost> {
 public:
+    // WebKit writes into the destination with this appended and renames it on success.
+    static constexpr const char* engineScratchSuffix = ".wkdownload";
+
     explicit WebKitDownloadHost(WebKitDownload* download);
     ~WebKitDownloadHost() override;
 

@@ -13,6 +13,7 @@
 #include "platform/gtk/KeyFileSettingsStore.h"
 #include "platform/gtk/RenderingConfiguration.h"
 #include "platform/gtk/StructuredSystemLog.h"
+#include "platform/gtk/WebKitDownloadHost.h"
 #include "platform/gtk/updater/FeedUpdaterFactory.h"
 
 namespace {
@@ -42,7 +43,11 @@ int main(int argc, char** argv) {
     application.setAddressHandler(
         [&signInSessions](const std::string& address) { signInSessions.deliver(address); });
 
-    platform::Platform platform{application, desktop, mainQueue, settings,
-                                log,         toolkit, updaters,  signInSessions};
+    const platform::DownloadFiles downloadFiles{
+        userPath(g_get_user_state_dir(), "temporary-downloads"),
+        {gtk::WebKitDownloadHost::engineScratchSuffix}};
+
+    platform::Platform platform{application, desktop,  mainQueue,      settings,     log,
+                                toolkit,     updaters, signInSessions, downloadFiles};
     return KestrinoMain::main(platform);
 }

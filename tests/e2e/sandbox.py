@@ -404,6 +404,7 @@ class Sandbox:
         self.config_home = self.root / "config"
         self.data_home = self.root / "data"
         self.cache_home = self.root / "cache"
+        self.state_home = self.root / "state"
         self.runtime_dir = self.root / "runtime"
         self.shots = self.root / "screenshots"
         self.reports_path = self.logs / "reports.jsonl"
@@ -426,7 +427,7 @@ class Sandbox:
         if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL:
             signal.signal(signal.SIGTERM, _on_sigterm)
         for directory in (self.tls, self.logs, self.home, self.config_home, self.data_home,
-                          self.cache_home, self.shots):
+                          self.cache_home, self.state_home, self.shots):
             directory.mkdir(parents=True, exist_ok=True)
         self.runtime_dir.mkdir(mode=0o700, exist_ok=True)
         self._make_certificates()
@@ -607,6 +608,7 @@ class Sandbox:
             "XDG_CONFIG_HOME": str(self.config_home),
             "XDG_DATA_HOME": str(self.data_home),
             "XDG_CACHE_HOME": str(self.cache_home),
+            "XDG_STATE_HOME": str(self.state_home),
             "XDG_RUNTIME_DIR": str(self.runtime_dir),
             "XDG_DATA_DIRS": os.environ.get("XDG_DATA_DIRS", "/usr/local/share:/usr/share"),
             "XDG_CONFIG_DIRS": os.environ.get("XDG_CONFIG_DIRS", "/etc/xdg"),

@@ -13,118 +13,22 @@ import sys
 import time
 import unittest
 import uuid
-import xml.etree.ElementTree as ElementTree
-from datetime import datetime
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import download_steps  # noqa: E402
 import interaction_driver  # noqa: E402
 import sandbox  # noqa: E402
+from download_steps import SAVE_TITLE, SAVING, SAVING_BODY  # noqa: E402
 from service.interaction_pages import content  # noqa: E402
-
-SAVE_TITLE = "ファイルを保存"
-FAILED = "ファイルを保存できませんでした"
-FAILED_BODY = "接続と保存先を確認し、もう一度書き出してください。"
-SAVING = "保存中のファイルがあります"
-SAVING_BODY = "保存を中止してKestrinoを終了しますか？"
-SIZE = 300_000
 
 
 def setUpModule():
     interaction_driver.enter()
 
 
-class DownloadTest(interaction_driver.InteractionCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.start_sandbox()
-        cls.launch()
-
-    def setUp(self):
-        self.running_app()
-        self.folder = self.box.home / "exports" / self.id().rsplit(".", 1)[-1]
-        self.folder.mkdir(parents=True)
-
-    # Steps.
-
-    def export(self, name, *, size=SIZE, kind="application/zip", filename=None, end="complete",
-               hold=True):
-        """Points the page's link at an exported file and clicks it. Returns the transfer's
-        token and the bytes the service sends in full."""
-        token = uuid.uuid4().hex
-        query = f"size={size}&type={kind}&end={end}&hold={int(hold)}"
-        if filename:
-            query += f"&filename={filename}"
-        # A test that fails half way must not leave the service holding a transfer.
-        self.addCleanup(self.release, token)
-        page = self.fresh_page()
-        self.driver.set_link(page, f"/app/kestrino/e2e/files/{token}/{name}?{query}")
-        self.driver.click(page, "link")
-        return token, content(name, size)
-
-    def save_as(self, target, *, replacing=False):
-        """Types the place into the save dialog's name field and confirms it (and GTK's own
-        question, when the file is there already)."""
-        dialog = self.dialogs.wait(SAVE_TITLE)
-        dialog.keys("ctrl+a")
-        dialog.type(str(target))
-        dialog.keys("Return")
-        if replacing:
-            question = self.dialogs.wait("")  # GTK's question has no title
-            self.assertIn(f"“{target.name}” already exists", " ".join(question.texts()))
-            self.shot(question, "overwrite-question")
-            question.press("Replace")
-        self.dialogs.wait_gone(dialog)
-
-    def writing(self, token, target):
-        """Waits until a held transfer writes beside the chosen place; returns what the recent
-        documents list says of the place by then (GTK's dialog notes a chosen file itself)."""
-        self.transfer_state(token, "holding")
-        sandbox.wait_until(self.leftovers, 15, "the transfer's temporary file")
-        time.sleep(1.0)
-        return self.recent_change(target)
-
-    def transfer_state(self, token, state, timeout=30):
-        return sandbox.wait_until(
-            lambda: any(r.get("transfer") == token and r.get("state") == state
-                        for r in self.box.requests()), timeout, f"the transfer {state}")
-
-    def release(self, token):
-        self.driver.post(f"/e2e/interaction/release?token={token}")
-
-    def leftovers(self, folder=None):
-        """Temporary files of a transfer in this test's folder."""
-        return sorted(p.name for p in (folder or self.folder).iterdir()
-                      if p.name.startswith(".kestrino-") or p.name.endswith(".wkdownload"))
-
-    def wait_saved(self, target, expected, timeout=30):
-        def done():
-            return (target.is_file() and target.stat().st_size == len(expected)
-                    and not self.leftovers())
-        sandbox.wait_until(done, timeout, f"{target.name} saved in full")
-        self.assertEqual(target.read_bytes(), expected)
-
-    def recent_change(self, target):
-        """When the recent documents list last noted the file, or None."""
-        path = self.box.data_home / "recently-used.xbel"
-        if not path.exists():
-            return None
-        for bookmark in ElementTree.parse(path).getroot().iter("bookmark"):
-            if bookmark.get("href") == target.as_uri():
-                return datetime.fromisoformat(bookmark.get("modified").replace("Z", "+00:00"))
-        return None
-
-    def assert_alert_then_dismiss(self):
-        alert = self.dialogs.wait(FAILED)
-        self.shot(alert, "alert")
-        self.assertEqual(alert.texts(), [FAILED, FAILED_BODY])
-        self.assertEqual(alert.buttons(), ["OK"])
-        alert.press("OK")
-        self.dialogs.wait_gone(alert)
-
-    # Cases.
-
+class DownloadTest(download_steps.DownloadCase):
     def test_attachment_link_saves_the_exact_bytes_where_the_user_chose(self):
         token, expected = self.export("archive.zip", filename="exports/2024/archive.zip")
         dialog = self.dialogs.wait(SAVE_TITLE)
@@ -188,14 +92,19 @@ class DownloadTest(interaction_driver.InteractionCase):
 
     def test_broken_transfer_alerts_and_leaves_nothing_partial(self):
         base = self.folder
-        for end, existing in (("short", None), ("reset", b"the file saved last week\n")):
-            with self.subTest(end=end, existing=existing is not None):
-                self.folder = base / end  # what one leaves behind cannot confuse the other
+        # A compressed body announces the compressed length; a chunked one announces none.
+        for end, existing, sent in (("short", None, {}),
+                                    ("reset", b"the file saved last week\n", {}),
+                                    ("short", None, {"encoding": "gzip"}),
+                                    ("reset", None, {"framing": "chunked"})):
+            with self.subTest(end=end, existing=existing is not None, **sent):
+                # What one leaves behind cannot confuse another.
+                self.folder = base / "-".join((end, *sent.values()))
                 self.folder.mkdir()
                 target = self.folder / f"{end}.zip"
                 if existing:
                     target.write_bytes(existing)
-                token, _expected = self.export(target.name, end=end)
+                token, _expected = self.export(target.name, end=end, **sent)
                 self.save_as(target, replacing=bool(existing))
                 noted = self.writing(token, target)
                 self.release(token)
@@ -207,6 +116,40 @@ class DownloadTest(interaction_driver.InteractionCase):
                 self.assertEqual(self.leftovers(), [])
                 self.assertEqual(self.recent_change(target), noted,
                                  "a failed download was noted among the recent documents")
+
+    def test_compressed_or_chunked_transfer_saves_the_exact_bytes(self):
+        # Under gzip the announced length is of the compressed bytes, which for an archive are
+        # more than the file's own.
+        base = self.folder
+        for sent in ({"encoding": "gzip"}, {"framing": "chunked"},
+                     {"encoding": "gzip", "framing": "chunked"}):
+            with self.subTest(**sent):
+                self.folder = base / "-".join(sent.values())
+                self.folder.mkdir()
+                target = self.folder / "packed.zip"
+                token, expected = self.export(target.name, **sent)
+                self.save_as(target)
+                self.writing(token, target)
+                self.release(token)
+                self.wait_saved(target, expected)
+                self.dialogs.assert_none_for(2, "after a download that succeeded")
+
+    @unittest.expectedFailure
+    def test_chunked_transfer_cut_between_chunks_is_not_detected(self):
+        # A known gap below Kestrino: libsoup reads the end of the connection where the next
+        # chunk's size belongs as the end of the body, so WebKit reports the transfer finished
+        # with half the bytes, and with no length announced nothing tells it from a whole one.
+        # The partial file then reaches the chosen place. This case turns into an unexpected
+        # success once the engine reports such a cut.
+        target = self.folder / "chunks.zip"
+        token, _expected = self.export(target.name, end="short", framing="chunked")
+        self.save_as(target)
+        self.writing(token, target)
+        self.release(token)
+        sandbox.wait_until(lambda: self.dialogs.shown() or target.exists(), 30,
+                           "the transfer's end")
+        self.assertFalse(target.exists(), "a partial file is at the chosen place")
+        self.assert_alert_then_dismiss()
 
     def test_quit_while_saving_asks_first_and_then_cleans_up(self):
         token, expected = self.export("kept.zip")

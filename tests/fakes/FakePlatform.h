@@ -3,6 +3,7 @@
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeViews.h"
 #include "fakes/ManualMainQueue.h"
+#include "unit/ScratchFolder.h"
 
 namespace kestrino::testing {
 
@@ -17,8 +18,11 @@ struct FakePlatform {
     FakeToolkit toolkit{journal};
     FakeUpdaterFactory updaters{journal};
     FakeSignInSessions signInSessions{journal};
-    platform::Platform platform{application, desktop, mainQueue, settings,
-                                log,         toolkit, updaters,  signInSessions};
+    // The record of temporary download files lives in a folder of this test's own.
+    ScratchFolder state{"state"};
+    platform::DownloadFiles downloadFiles{state / "temporary-downloads", {".engine"}};
+    platform::Platform platform{application, desktop,  mainQueue,      settings,     log,
+                                toolkit,     updaters, signInSessions, downloadFiles};
 };
 
 }  // namespace kestrino::testing

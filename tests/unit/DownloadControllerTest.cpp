@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "downloads/TemporaryDownloadRecord.h"
 #include "fakes/FakeDownload.h"
 #include "unit/ControllerFixture.h"
 #include "unit/ScratchFolder.h"
@@ -55,6 +56,31 @@ protected:
             fakes.journal.clear();
         }
         return asked;
+    }
+
+    // Whether the next start would remove a file at this temporary name, were this run killed
+    // now. Asked through a record of the next run's own over a copy of this run's record, which
+    // stays as it is.
+    bool nextStartRemoves(const fs::path& temporary) {
+        const fs::path& record = fakes.downloadFiles.temporaryFilesRecord;
+        const fs::path copy = record.string() + ".probe";
+        std::error_code missing;
+        fs::copy_file(record, copy, fs::copy_options::overwrite_existing, missing);
+        const bool wasThere = fs::exists(temporary);
+        if (!wasThere) {
+            write(temporary, "");
+        }
+        {
+            TemporaryDownloadRecord nextRun(missing ? record : copy,
+                                            fakes.downloadFiles.engineScratchSuffixes);
+            nextRun.removeEarlierRunsFiles();
+        }
+        fs::remove(copy);
+        const bool removed = !fs::exists(temporary);
+        if (!removed && !wasThere) {
+            fs::remove(temporary);
+        }
+        return removed;
     }
 
     testing::ScratchFolder scratch{"downloads"};
@@ -217,6 +243,58 @@ TEST_F(DownloadControllerTest, TerminationCancelsEveryDownloadAndRemovesEveryTem
 
     EXPECT_THAT(fakes.journal.entries(), ElementsAre("writing.cancel"));
     EXPECT_THAT(folderEntries(), IsEmpty());
+}
+
+TEST_F(DownloadControllerTest, TemporaryFilesStayListedForTheNextStartUntilTheyAreSettled) {
+    struct Case {
+        std::string ending;
+        std::function<void(FakeDownload&, const fs::path& temporary)> end;
+    };
+    const std::vector<Case> cases = {
+        {"saved",
+         [this](FakeDownload& download, const fs::path& temporary) {
+             write(temporary, "whole");
+             controller->downloadDidFinish(download);
+         }},
+        {"failed",
+         [this](FakeDownload& download, const fs::path& temporary) {
+             write(temporary, "partial");
+             controller->downloadDidFail(download, platform::NavigationError{-1005, "cut"});
+         }},
+        {"cancelled",
+         [this](FakeDownload& download, const fs::path&) {
+             controller->downloadDidFail(download, platform::NavigationError{-999, "cancelled"});
+         }},
+        {"its temporary file gone before the move",
+         [this](FakeDownload& download, const fs::path&) {
+             controller->downloadDidFinish(download);
+         }},
+        {"quit",
+         [this](FakeDownload&, const fs::path& temporary) {
+             write(temporary, "partial");
+             controller->applicationWillTerminate();
+         }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.ending);
+        auto download = start("download");
+        auto told = askDestination(*download, "c.csv");
+        window().answerSave(folder / "c.csv");
+        ASSERT_TRUE(told->has_value() && told->value().has_value());
+        const fs::path temporary = *told->value();
+
+        // Listed by the time the engine is told the name.
+        EXPECT_TRUE(nextStartRemoves(temporary));
+
+        testCase.end(*download, temporary);
+        EXPECT_FALSE(fs::exists(temporary));
+        EXPECT_FALSE(nextStartRemoves(temporary));
+        while (!window().sheets.empty()) {
+            window().answerAlert(platform::Alert::firstButton);
+        }
+        fs::remove(folder / "c.csv");
+        fakes.journal.clear();
+    }
 }
 
 }  // namespace

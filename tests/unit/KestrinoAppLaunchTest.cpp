@@ -5,9 +5,12 @@
 #include "app/KestrinoApp.h"
 #include "app/KestrinoMain.h"
 #include "app/UserAgent.h"
+#include "downloads/DownloadDestination.h"
+#include "downloads/TemporaryDownloadRecord.h"
 #include "fakes/FakePlatform.h"
 #include "kestrino/BuildSettings.h"
 #include "navigation/NavigationPolicy.h"
+#include "unit/ScratchFolder.h"
 
 namespace kestrino {
 namespace {
@@ -43,6 +46,42 @@ TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
                             "application.activateIgnoringOtherApps true",
                             "webView.loadRequest " + NavigationPolicy::workspace()));
     EXPECT_THAT(fakes.log.lines, IsEmpty());
+}
+
+TEST_F(KestrinoAppTest, TemporaryFilesOfAnEarlierRunAreRemovedOnlyOnceTheFirstLoadIsUnderWay) {
+    testing::ScratchFolder folder("earlier-run");
+    const DownloadDestination left(folder / "report.csv");
+    {
+        TemporaryDownloadRecord earlierRun(fakes.downloadFiles.temporaryFilesRecord,
+                                           fakes.downloadFiles.engineScratchSuffixes);
+        earlierRun.remember(left.temporary());
+    }
+    testing::ScratchFolder::write(left.temporary(), "");
+    testing::ScratchFolder::write(left.temporary().string() + ".engine", "partial");
+
+    auto controller = launch();
+    fakes.mainQueue.runUntilIdle();
+    // Not on the way to the first frame: the launch has asked for the page, nothing else yet.
+    EXPECT_EQ(fakes.toolkit.webView->loads.size(), 1u);
+    EXPECT_THAT(folder.entries(), ElementsAre(left.temporary().filename().string(),
+                                              left.temporary().filename().string() + ".engine"));
+
+    fakes.mainQueue.advance(std::chrono::seconds(3));
+    EXPECT_THAT(folder.entries(), IsEmpty());
+}
+
+TEST_F(KestrinoAppTest, TheCleanUpOfEarlierRunsDoesNothingOnceTheControllerIsGone) {
+    testing::ScratchFolder folder("earlier-run");
+    const DownloadDestination left(folder / "report.csv");
+    {
+        TemporaryDownloadRecord earlierRun(fakes.downloadFiles.temporaryFilesRecord,
+                                           fakes.downloadFiles.engineScratchSuffixes);
+        earlierRun.remember(left.temporary());
+    }
+    testing::ScratchFolder::write(left.temporary(), "");
+    launch().reset();
+    fakes.mainQueue.advance(std::chrono::seconds(3));
+    EXPECT_THAT(folder.entries(), ElementsAre(left.temporary().filename().string()));
 }
 
 TEST_F(KestrinoAppTest, FirstRequestIsTheWorkspaceWithProtocolCachingAndSixtySeconds) {
@@ -243,11 +282,12 @@ TEST_F(KestrinoAppTest, ProgressChangesReachTheBarOnlyThroughTheMainQueueAndAreR
     auto& webView = *fakes.toolkit.webView;
     auto& bar = *fakes.toolkit.progress;
     fakes.mainQueue.runUntilIdle();
+    const auto laterLaunchWork = fakes.mainQueue.pendingCount();
 
     webView.reportProgress(0.3);
     // The handler itself touches no view.
     EXPECT_EQ(bar.currentValue, 0.0);
-    EXPECT_EQ(fakes.mainQueue.pendingCount(), 1u);
+    EXPECT_EQ(fakes.mainQueue.pendingCount(), laterLaunchWork + 1);
 
     // The task shows the progress at the time it runs, not the value of the change.
     webView.progress = 0.6;

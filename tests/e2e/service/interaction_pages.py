@@ -5,12 +5,15 @@ Every workspace address is served service/pages/interaction.html. The test posts
 /e2e/interaction/command; the page with that command's instance id picks it up by long polling.
 
 A file is /app/kestrino/e2e/files/<token>/<name>?size=N[&hold=1][&end=complete|short|reset]
-[&type=...][&filename=...]: its bytes are content(name, size). With hold=1 the service sends the
+[&type=...][&filename=...][&encoding=gzip][&framing=chunked]: its bytes are content(name, size),
+sent gzip-compressed (Content-Encoding, with the compressed length) or in chunks with no length
+announced, when asked. With hold=1 the service sends the
 headers and the first half, then waits until the test posts /e2e/interaction/release?token=...;
 `end` says how the transfer ends: all bytes, a clean close short of the announced length, or a
 reset connection. Each step is logged to the request log as {"transfer": token, "state": ...}.
 """
 
+import gzip
 import json
 import random
 import socket
@@ -61,6 +64,10 @@ def register(router):
         size = int(arg("size", "1000"))
         end = arg("end", "complete")
         body = content(name, size)
+        encoding = arg("encoding", "")
+        if encoding == "gzip":
+            body = gzip.compress(body, mtime=0)
+        chunked = arg("framing", "") == "chunked"
         filename = arg("filename", name)
 
         def log(state, sent):
@@ -69,20 +76,34 @@ def register(router):
 
         req.send_response(HTTPStatus.OK)
         req.send_header("Content-Type", arg("type", "application/octet-stream"))
-        req.send_header("Content-Length", str(len(body)))
+        if chunked:
+            req.send_header("Transfer-Encoding", "chunked")
+        else:
+            req.send_header("Content-Length", str(len(body)))
+        if encoding:
+            req.send_header("Content-Encoding", encoding)
         req.send_header("Content-Disposition",
                         f"attachment; filename*=UTF-8''{quote(filename, safe='')}")
         req.send_header("Cache-Control", "no-store")
         req.end_headers()
+
+        def send(data):
+            if chunked:
+                req.wfile.write(b"%x\r\n%s\r\n" % (len(data), data) if data else b"")
+            else:
+                req.wfile.write(data)
+
         half = len(body) // 2 if arg("hold", "0") == "1" or end != "complete" else len(body)
-        req.wfile.write(body[:half])
+        send(body[:half])
         log("started", half)
         if arg("hold", "0") == "1":
             log("holding", half)
             if not _gate(token).wait(HOLD_SECONDS):
                 log("never released", half)
         if end == "complete":
-            req.wfile.write(body[half:])
+            send(body[half:])
+            if chunked:
+                req.wfile.write(b"0\r\n\r\n")
             log("complete", len(body))
             return
         req.close_connection = True
