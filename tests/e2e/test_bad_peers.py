@@ -116,5 +116,146 @@ class CertificateTest(window_driver.WindowCase):
         print(f"refused handshakes: {sorted(set(tls_failures(box)))}", file=sys.stderr)
 
 
+
+QUESTION = "まだ保存が完了していません"
+STAY = "編集に戻る"
+PAGE = "/app/kestrino/e2e/interaction"
+
+
+class HostilePageTest(interaction_driver.InteractionCase):
+    """Pages that fight the leave probe or flood alerts: the window stays usable."""
+
+    @classmethod
+    def setUpClass(cls):
+        interaction_driver._require_accessibility_tools()
+        cls.box = sandbox.Sandbox(own_folder(cls), route_modules=[interaction_driver.ROUTES],
+                                  artifacts=artifacts_for(cls))
+        cls.addClassCleanup(cls.box.stop)
+        cls.box.start()
+        cls.box.env.pop("GTK_A11Y", None)
+        cls.box.env.pop("NO_AT_BRIDGE", None)
+        cls.launch()
+
+    def ask(self, keys, timeout=10):
+        """Presses keys in the main window; returns the question and how long it took."""
+        self.key_in_main_window(keys)
+        pressed = time.monotonic()
+        question = self.dialogs.wait(QUESTION, timeout=timeout)
+        return question, time.monotonic() - pressed
+
+    def only_dialog(self, what, timeout=20):
+        """The one dialog shown; fails if there are two at once."""
+        dialog = self.dialogs.wait(timeout=timeout)
+        time.sleep(0.5)  # a second one would be on its way by now
+        shown = self.dialogs.shown()
+        self.assertEqual(len(shown), 1, f"{what}: more than one dialog at once: {shown}")
+        return dialog
+
+    def close_then_bring_back(self):
+        sandbox.wait_until(lambda: not self.main_window_visible(), 10, "the window to close")
+        self.assertTrue(self.app.running(), "closing the window ended the app")
+        status, stderr = self.box.launch_again(interaction_driver.binary(), ["--skip-updates"])
+        self.assertEqual(status, 0, stderr[-2000:])
+        self.main_window_back()
+
+    def test_listener_that_never_returns_is_asked_about_after_three_seconds(self):
+        self.fresh_page(f"{PAGE}?hostile=spin")
+        question, waited = self.ask("ctrl+w")
+        self.assertGreater(waited, 2.5, "asked before the page had its 3 seconds")
+        self.assertLess(waited, 6.0, "the question came long after 3 seconds")
+        question.press(STAY)
+        self.dialogs.wait_gone(question)
+        time.sleep(1.0)
+        self.assertTrue(self.main_window_visible(), "編集に戻る closed the window")
+
+        # The page's thread is still spinning: each close is asked about once more, in time.
+        question, waited = self.ask("ctrl+w")
+        self.assertLess(waited, 6.0)
+        question.press("このまま閉じる")
+        self.close_then_bring_back()
+
+        question, waited = self.ask("ctrl+q")
+        self.assertLess(waited, 6.0)
+        self.assertEqual(question.buttons(), [STAY, "このまま終了"])
+        question.press("このまま終了")
+        self.assertEqual(self.app.wait(20), 0, "quitting past a page that never answers")
+
+    def test_listener_errors_decide_as_the_event_does(self):
+        # (page, whether the question comes): an error in a listener is the page's own and
+        # leaves the event as the listener left it; a probe that cannot run counts as unsaved
+        # work. Either way the answer is at once, not at the timeout.
+        cases = (("throw", False), ("cancel-then-throw", True), ("broken-dispatch", True))
+        for hostile, asks in cases:
+            with self.subTest(page=hostile):
+                page = self.fresh_page(f"{PAGE}?hostile={hostile}")
+                if not asks:
+                    self.key_in_main_window("ctrl+w")
+                    pressed = time.monotonic()
+                    while self.main_window_visible():
+                        self.assertEqual(self.dialogs.shown(), {}, "closing asked a question")
+                        self.assertLess(time.monotonic() - pressed, 2.5, "closed only late")
+                        time.sleep(0.1)
+                    self.close_then_bring_back()
+                    self.assertEqual(self.driver.ping(page)["counter"], 0)
+                    continue
+                question, waited = self.ask("ctrl+w")
+                self.assertLess(waited, 2.5, "the question waited for the timeout")
+                question.press(STAY)
+                self.dialogs.wait_gone(question)
+                self.assertTrue(self.main_window_visible())
+                self.driver.ping(page)
+
+    def test_alerts_from_the_listener_come_one_at_a_time_before_the_question(self):
+        self.fresh_page(f"{PAGE}?hostile=alerts")
+        self.key_in_main_window("ctrl+w")
+        first = self.only_dialog("the listener's first alert")
+        self.assertEqual(first.texts(), ["離れる前に 1"])
+        # The probe is held by the alert; its 3 seconds pass while the alert is shown.
+        time.sleep(4.0)
+        shown = self.dialogs.shown()
+        self.assertEqual(list(shown), [first.xid], f"a second dialog over the alert: {shown}")
+
+        first.press("OK")
+        self.dialogs.wait_gone(first)
+        question = self.only_dialog("after the first alert")
+        self.assertEqual(question.title, QUESTION)
+        question.press("このまま閉じる")
+        self.dialogs.wait_gone(question)
+        self.dialogs.assert_none_for(1.5, "while the window is closed")
+        self.close_then_bring_back()
+        # The page's next alert was waiting for its window.
+        second = self.only_dialog("the window back")
+        self.assertEqual(second.texts(), ["離れる前に 2"])
+        self.app.stop()
+
+    def test_alert_flood_comes_one_at_a_time_and_leaves_the_window_usable(self):
+        page = self.fresh_page()
+        mark = self.driver.mark()
+        self.driver.command(page, do="flood", every=10)
+        for n in range(1, 9):
+            alert = self.only_dialog(f"alert {n} of the flood")
+            self.assertEqual(alert.texts(), [f"お知らせ {n}"])
+            alert.press("OK")
+            self.dialogs.wait_gone(alert)
+        self.driver.command(page, do="stop-flood")
+        # The page takes the command between two alerts; answer those still coming.
+        stopped = None
+        for _ in range(10):
+            try:
+                stopped = self.driver.ping(page, timeout=3)
+                break
+            except TimeoutError:
+                self.dialogs.wait().press("OK")
+        self.assertIsNotNone(stopped, "the flood did not stop")
+        answered = self.driver.since(mark, "flood-answered")
+        self.assertEqual([r["detail"]["n"] for r in answered],
+                         list(range(1, len(answered) + 1)), "alerts answered out of order")
+        self.dialogs.assert_none_for(1.0, "after the flood")
+        # Nothing of the flood is left attached: the window closes at once.
+        self.key_in_main_window("ctrl+w")
+        sandbox.wait_until(lambda: not self.main_window_visible(), 2.5, "the window to close")
+        self.dialogs.assert_none_for(1.0, "after the window closed")
+        self.close_then_bring_back()
+
 if __name__ == "__main__":
     window_driver.main()
