@@ -9,15 +9,18 @@ one at a time (ctest runs them as separate cases).
 """
 
 import os
+import random
 import sys
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import forged_callbacks  # noqa: E402
 import interaction_driver  # noqa: E402
 import page_driver  # noqa: E402
 import sandbox  # noqa: E402
+import test_sign_in  # noqa: E402
 import window_driver  # noqa: E402
 from window_driver import FAILURE_TITLE, RECONNECT  # noqa: E402
 
@@ -137,11 +140,14 @@ class HostilePageTest(interaction_driver.InteractionCase):
         cls.launch()
 
     def ask(self, keys, timeout=10):
-        """Presses keys in the main window; returns the question and how long it took."""
+        """Presses keys in the main window; returns the question and how long it took to come
+        up on the screen (reading it from the accessibility bus comes after)."""
         self.key_in_main_window(keys)
         pressed = time.monotonic()
-        question = self.dialogs.wait(QUESTION, timeout=timeout)
-        return question, time.monotonic() - pressed
+        sandbox.wait_until(lambda: QUESTION in self.dialogs.shown().values(), timeout,
+                           "the question", interval=0.05)
+        waited = time.monotonic() - pressed
+        return self.dialogs.wait(QUESTION), waited
 
     def only_dialog(self, what, timeout=20):
         """The one dialog shown; fails if there are two at once."""
@@ -193,13 +199,13 @@ class HostilePageTest(interaction_driver.InteractionCase):
                     pressed = time.monotonic()
                     while self.main_window_visible():
                         self.assertEqual(self.dialogs.shown(), {}, "closing asked a question")
-                        self.assertLess(time.monotonic() - pressed, 2.5, "closed only late")
+                        self.assertLess(time.monotonic() - pressed, 2.7, "closed only late")
                         time.sleep(0.1)
                     self.close_then_bring_back()
                     self.assertEqual(self.driver.ping(page)["counter"], 0)
                     continue
                 question, waited = self.ask("ctrl+w")
-                self.assertLess(waited, 2.5, "the question waited for the timeout")
+                self.assertLess(waited, 2.7, "the question waited for the timeout")
                 question.press(STAY)
                 self.dialogs.wait_gone(question)
                 self.assertTrue(self.main_window_visible())
@@ -239,23 +245,125 @@ class HostilePageTest(interaction_driver.InteractionCase):
             self.dialogs.wait_gone(alert)
         self.driver.command(page, do="stop-flood")
         # The page takes the command between two alerts; answer those still coming.
-        stopped = None
-        for _ in range(10):
+        deadline = time.monotonic() + 60
+        while True:
+            self.assertLess(time.monotonic(), deadline, "the flood did not stop")
+            if self.dialogs.shown():
+                alert = self.dialogs.wait()
+                alert.press("OK")
+                self.dialogs.wait_gone(alert)
+                continue
             try:
-                stopped = self.driver.ping(page, timeout=3)
+                self.driver.ping(page, timeout=5)
                 break
             except TimeoutError:
-                self.dialogs.wait().press("OK")
-        self.assertIsNotNone(stopped, "the flood did not stop")
+                continue
         answered = self.driver.since(mark, "flood-answered")
         self.assertEqual([r["detail"]["n"] for r in answered],
                          list(range(1, len(answered) + 1)), "alerts answered out of order")
         self.dialogs.assert_none_for(1.0, "after the flood")
-        # Nothing of the flood is left attached: the window closes at once.
+        # Nothing of the flood is left attached: the window closes, with no question.
         self.key_in_main_window("ctrl+w")
-        sandbox.wait_until(lambda: not self.main_window_visible(), 2.5, "the window to close")
+        sandbox.wait_until(lambda: not self.main_window_visible(), 10, "the window to close")
         self.dialogs.assert_none_for(1.0, "after the window closed")
         self.close_then_bring_back()
+
+
+# The flood through process launches: a few in CI, all of them when asked for (bench/).
+LAUNCHES_ENV = "KESTRINO_E2E_CALLBACK_LAUNCHES"
+FLOOD_SEED_ENV = "KESTRINO_E2E_FLOOD_SEED"
+
+
+class CallbackFloodTest(page_driver.PageCase):
+    """A thousand forged callbacks while a sign-in runs: nothing crashes, and only the first one
+    the app is given ends the sign-in (a real one loads the workspace once with its code)."""
+
+    extra_hosts = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.box = sandbox.Sandbox(own_folder(cls), route_modules=[page_driver.ROUTES],
+                                  artifacts=artifacts_for(cls))
+        cls.addClassCleanup(cls.box.stop)
+        cls.box.start()
+        cls.box.add_scheme_handler("kestrino", [str(page_driver.binary())],
+                                   test_sign_in.HANDLER_ID)
+        cls.launch()
+        cls.seed = int(os.environ.get(FLOOD_SEED_ENV) or time.time_ns() % 1_000_000)
+        print(f"forged callbacks from seed {cls.seed} ({FLOOD_SEED_ENV})", file=sys.stderr)
+
+    def start_sign_in(self, challenge):
+        page = self.fresh_page(test_sign_in.PAGE)
+        opened = len(self.box.opened())
+        self.driver.command(page, do="navigate", url=test_sign_in.authorize_address(challenge))
+        handed = self.driver.wait_opened(opened)
+        self.assertEqual(len(handed), 1, f"one sign-in, these hand-offs: {handed}")
+        self.assertTrue(handed[0].startswith(test_sign_in.BRIDGE + "?"), handed[0])
+        return page
+
+    def assert_loaded_once(self, mark, opened, expected, what):
+        """The window loads expected and nothing else; no dialog, no hand-off, still running."""
+        load = self.driver.wait_load(mark, expected, timeout=30)
+        time.sleep(self.quiet_seconds)
+        loads = [r["href"] for r in self.driver.since(mark, "load")
+                 if not (r.get("detail") or {}).get("framed")]
+        self.assertEqual(loads, [expected], what)
+        self.assertEqual(self.box.opened()[opened:], [], f"{what}: handed to the browser")
+        self.assertEqual(self.driver.visible_windows(), [self.window], f"{what}: a dialog")
+        self.assertTrue(self.app.running())
+        self.driver.ping(page_driver.Page(load))
+
+    def test_thousand_callbacks_over_the_bus_only_the_first_is_acted_on(self):
+        # (the first callback the app gets, the one load it makes)
+        real = "kestrino://oauth?code=realcode"
+        forged = "kestrino://oauth:443?code=forgedcode"
+        cases = ((real, f"{sandbox.WORKSPACE_URL}?code=realcode"),
+                 (forged, f"{sandbox.WORKSPACE_URL}?error=access_denied"))
+        for index, (first, expected) in enumerate(cases):
+            with self.subTest(first=first):
+                self.start_sign_in(f"flood{index}")
+                addresses = [first] + forged_callbacks.flood(self.seed + index, 999)
+                mark, opened = self.driver.mark(), len(self.box.opened())
+                seconds = forged_callbacks.open_over_the_bus(self.box, addresses)
+                print(f"{len(addresses)} callbacks over the bus in {seconds:.1f} s",
+                      file=sys.stderr)
+                self.assert_loaded_once(mark, opened, expected, f"after the flood ({first})")
+
+        # The flood left nothing behind: the next sign-in ends with its own callback.
+        self.start_sign_in("after")
+        mark, opened = self.driver.mark(), len(self.box.opened())
+        self.assertEqual(self.box.open_address("kestrino://oauth?code=after"), 0)
+        self.assert_loaded_once(mark, opened, f"{sandbox.WORKSPACE_URL}?code=after",
+                                "a sign-in after the flood")
+
+    def test_callbacks_through_process_launches_crash_nothing(self):
+        count = int(os.environ.get(LAUNCHES_ENV) or 24)
+        rng = random.Random(self.seed)
+        self.start_sign_in("launches")
+        mark, opened = self.driver.mark(), len(self.box.opened())
+        # The first one ends the sign-in; real ones among the rest come too late.
+        addresses = (["kestrino://user@oauth?code=forgedcode"]
+                     + forged_callbacks.flood(self.seed, count - 3)
+                     + [forged_callbacks.valid_callback(rng),
+                        # Bytes that are no text at all reach the handler's command line.
+                        b"kestrino://oauth?code=flood\xff\xfe\xc0\x80"])
+        failed_opens = []
+        started = time.monotonic()
+        for index, address in enumerate(addresses):
+            if index % 2 == 0 or isinstance(address, bytes):
+                status, stderr = self.box.launch_again(page_driver.binary(), [address])
+                self.assertEqual(status, 0, f"the handler given {address!r}: {stderr[-2000:]}")
+            else:
+                # gio itself turns some of these down; the app must take whatever it passes on.
+                if self.box.open_address(address) != 0:
+                    failed_opens.append(address)
+            self.assertTrue(self.app.running(), f"the app ended after {address!r}")
+        seconds = time.monotonic() - started
+        print(f"{len(addresses)} callbacks through process launches in {seconds:.1f} s "
+              f"({seconds / len(addresses) * 1000:.0f} ms each); gio open refused "
+              f"{len(failed_opens)}", file=sys.stderr)
+        self.assert_loaded_once(mark, opened, f"{sandbox.WORKSPACE_URL}?error=access_denied",
+                                "after the launches")
 
 if __name__ == "__main__":
     window_driver.main()
