@@ -520,9 +520,9 @@ class Sandbox:
         # nothing while 127.0.0.1 is the only IPv4 address ("Error resolving ...: Name or service
         # not known" in WebKit). A documentation address on lo counts as configured; there is
         # still no route anywhere but loopback.
-        added = run(["ip", "addr", "add", "192.0.2.1/32", "dev", "lo"], check=False)
-        if added.returncode != 0 and "File exists" not in added.stderr:  # an earlier sandbox's
-            raise SandboxError(f"ip addr add: {added.stderr.strip()}")
+        # An earlier sandbox of this run may have added it already.
+        if "192.0.2.1/32" not in run(["ip", "-4", "addr", "show", "dev", "lo"]).stdout:
+            run(["ip", "addr", "add", "192.0.2.1/32", "dev", "lo"])
         # Bind mounts in this mount namespace only; the files outside stay as they are.
         run(["mount", "--bind", str(hosts), "/etc/hosts"])
         run(["mount", "--bind", str(self.tls / "trust.pem"), str(SYSTEM_TRUST_FILE)])
