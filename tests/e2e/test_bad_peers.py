@@ -10,6 +10,7 @@ one at a time (ctest runs them as separate cases).
 
 import os
 import random
+import signal
 import sys
 import time
 from pathlib import Path
@@ -232,7 +233,10 @@ class HostilePageTest(interaction_driver.InteractionCase):
         # The page's next alert was waiting for its window.
         second = self.only_dialog("the window back")
         self.assertEqual(second.texts(), ["離れる前に 2"])
-        self.app.stop()
+        # Ending the session while the page still has alerts to show: the clean-up runs and the
+        # app exits by itself.
+        os.kill(self.app.pid, signal.SIGTERM)
+        self.assertEqual(self.app.wait(15), 0)
 
     def test_alert_flood_comes_one_at_a_time_and_leaves_the_window_usable(self):
         page = self.fresh_page()
@@ -311,6 +315,8 @@ class CallbackFloodTest(page_driver.PageCase):
         self.assertEqual(self.box.opened()[opened:], [], f"{what}: handed to the browser")
         self.assertEqual(self.driver.visible_windows(), [self.window], f"{what}: a dialog")
         self.assertTrue(self.app.running())
+        # GLib's criticals are its misuse reports: none for any input.
+        self.assertNotIn("CRITICAL", self.app.stderr(), what)
         self.driver.ping(page_driver.Page(load))
 
     def test_thousand_callbacks_over_the_bus_only_the_first_is_acted_on(self):
@@ -341,18 +347,21 @@ class CallbackFloodTest(page_driver.PageCase):
         rng = random.Random(self.seed)
         self.start_sign_in("launches")
         mark, opened = self.driver.mark(), len(self.box.opened())
-        # The first one ends the sign-in; real ones among the rest come too late.
-        addresses = (["kestrino://user@oauth?code=forgedcode"]
-                     + forged_callbacks.flood(self.seed, count - 3)
+        # The first one ends the sign-in: bytes that are no text at all, on the handler's
+        # command line, reach the app (percent-encoded) and are refused. The real one right after
+        # it, and any among the rest, come too late.
+        addresses = ([b"kestrino://oauth?code=bytes\xff\xfe\xc0\x80",
+                      "kestrino://oauth?code=floodsecond"]
+                     + forged_callbacks.flood(self.seed, count - 4)
                      + [forged_callbacks.valid_callback(rng),
-                        # Bytes that are no text at all reach the handler's command line.
-                        b"kestrino://oauth?code=flood\xff\xfe\xc0\x80"])
+                        b"kestrino://oauth?code=flood\xe3\x81"])
         failed_opens = []
         started = time.monotonic()
         for index, address in enumerate(addresses):
             if index % 2 == 0 or isinstance(address, bytes):
                 status, stderr = self.box.launch_again(page_driver.binary(), [address])
                 self.assertEqual(status, 0, f"the handler given {address!r}: {stderr[-2000:]}")
+                self.assertNotIn("CRITICAL", stderr, f"the handler given {address!r}")
             else:
                 # gio itself turns some of these down; the app must take whatever it passes on.
                 if self.box.open_address(address) != 0:
