@@ -5,7 +5,9 @@ flood alerts, and a flood of forged sign-in callbacks.
     test_bad_peers.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
 
 Each class runs in a sandbox of its own (a folder inside the run's), so the classes can also run
-one at a time (ctest runs them as separate cases).
+one at a time (ctest runs them as separate cases). The callback flood sends a few dozen of its
+callbacks through process launches; KESTRINO_E2E_CALLBACK_LAUNCHES=1000 sends them all that way
+(bench/callback_flood.py), and KESTRINO_E2E_FLOOD_SEED repeats a run's random callbacks.
 """
 
 import os
@@ -29,6 +31,12 @@ BAD_CERTIFICATES = ("expired", "self-signed", "other-host")
 # The buttons every state of the main window has: the header bar's menus and window controls.
 WINDOW_CHROME = {"GtkMenuButton", "Minimize", "Maximize", "Close"}
 FAILURE_BODY = "ネットワークを確認して、もう一度お試しください。\n保存済みの記録は削除されません。"
+QUESTION = "まだ保存が完了していません"
+STAY = "編集に戻る"
+PAGE = "/app/kestrino/e2e/interaction"
+# The flood through process launches: a few in CI, all of them when asked for (bench/).
+LAUNCHES_ENV = "KESTRINO_E2E_CALLBACK_LAUNCHES"
+FLOOD_SEED_ENV = "KESTRINO_E2E_FLOOD_SEED"
 
 
 def setUpModule():
@@ -81,7 +89,6 @@ class CertificateTest(window_driver.WindowCase):
         self.driver = page_driver.PageDriver(box, app, self.window)
         self.dialogs = interaction_driver.AppDialogs(box, app, self.window)
         sandbox.wait_until(lambda: tls_failures(box), 60, "the first load's handshake")
-        served_before = len(box.requests())
 
         for kind in BAD_CERTIFICATES:
             with self.subTest(certificate=kind):
@@ -107,7 +114,8 @@ class CertificateTest(window_driver.WindowCase):
                 share = window_driver.page_share(box, self.window, f"certificate-{kind}")
                 self.assertLess(share, 0.02, f"{kind}: the page shows")
                 self.assertTrue(app.running())
-                self.assertEqual(http_requests(box, served_before), [],
+                # The service has shown only bad certificates so far: it read no request at all.
+                self.assertEqual(http_requests(box, 0), [],
                                  f"{kind}: a request got past the handshake")
 
         # The view was the certificate's doing only: with a good one, 再接続 brings the page.
@@ -118,12 +126,6 @@ class CertificateTest(window_driver.WindowCase):
         sandbox.wait_until(lambda: not self.failure_shown(), 15, "the reconnect view to go")
         self.assertGreater(window_driver.page_share(box, self.window, "certificate-valid"), 0.3)
         print(f"refused handshakes: {sorted(set(tls_failures(box)))}", file=sys.stderr)
-
-
-
-QUESTION = "まだ保存が完了していません"
-STAY = "編集に戻る"
-PAGE = "/app/kestrino/e2e/interaction"
 
 
 class HostilePageTest(interaction_driver.InteractionCase):
@@ -271,11 +273,6 @@ class HostilePageTest(interaction_driver.InteractionCase):
         sandbox.wait_until(lambda: not self.main_window_visible(), 10, "the window to close")
         self.dialogs.assert_none_for(1.0, "after the window closed")
         self.close_then_bring_back()
-
-
-# The flood through process launches: a few in CI, all of them when asked for (bench/).
-LAUNCHES_ENV = "KESTRINO_E2E_CALLBACK_LAUNCHES"
-FLOOD_SEED_ENV = "KESTRINO_E2E_FLOOD_SEED"
 
 
 class CallbackFloodTest(page_driver.PageCase):
