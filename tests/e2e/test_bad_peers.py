@@ -274,6 +274,31 @@ class HostilePageTest(interaction_driver.InteractionCase):
         self.dialogs.assert_none_for(1.0, "after the window closed")
         self.close_then_bring_back()
 
+        # A slower flood: Ctrl+Q between two alerts quits. The probe may run before the next
+        # alert (no question) or wait behind it (the question comes after that alert).
+        self.driver.command(page, do="flood", every=1500)
+        alert = self.only_dialog("the slower flood")
+        alert.press("OK")
+        self.dialogs.wait_gone(alert)
+        self.key_in_main_window("ctrl+q")
+        deadline = time.monotonic() + 30
+        while self.app.running():
+            self.assertLess(time.monotonic(), deadline, "Ctrl+Q did not quit during the flood")
+            shown = self.dialogs.shown()
+            if len(shown) > 1:
+                self.fail(f"more than one dialog at once: {shown}")
+            if shown:
+                try:
+                    dialog = self.dialogs.wait()
+                    dialog.press("このまま終了" if dialog.title == QUESTION else "OK")
+                    self.dialogs.wait_gone(dialog)
+                except (sandbox.SandboxError, TimeoutError):
+                    # The app may quit under an alert it has only just shown.
+                    if self.app.running():
+                        raise
+            time.sleep(0.2)
+        self.assertEqual(self.app.wait(1), 0)
+
 
 class CallbackFloodTest(page_driver.PageCase):
     """A thousand forged callbacks while a sign-in runs: nothing crashes, and only the first one
