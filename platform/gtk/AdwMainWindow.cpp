@@ -55,6 +55,8 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
     adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_.get()), body_);
 
     g_signal_connect(window_.get(), "close-request", G_CALLBACK(closeRequested), this);
+    // Sheets wait while the window is off screen and come up with it.
+    g_signal_connect(window_.get(), "notify::visible", G_CALLBACK(visibilityChanged), this);
 }
 
 AdwMainWindow::~AdwMainWindow() {
@@ -230,12 +232,6 @@ void AdwMainWindow::takeOffScreen() {
 
 namespace {
 
-// Counts a dialog as attached from when it is shown until its answer has been handled.
-std::function<void()> attachSheet(const std::shared_ptr<int>& count) {
-    ++*count;
-    return [count] { --*count; };
-}
-
 struct PanelAnswer {
     std::function<void(GtkFileChooserNative*, int)> handle;
 };
@@ -274,72 +270,84 @@ void showPanel(GtkFileChooserNative* panel,
 
 }  // namespace
 
+void AdwMainWindow::visibilityChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<AdwMainWindow*>(data);
+    self->sheets_.setWindowVisible(gtk_widget_get_visible(self->window_.get()));
+}
+
+// Each sheet is made when its turn comes, so one that waits holds no dialog yet.
 void AdwMainWindow::beginSheet(const platform::Alert& alert,
                                std::function<void(int response)> completion) {
-    auto detach = attachSheet(attachedSheets_);
-    presentAlert(gtkWindow(), alert, [detach, completion = std::move(completion)](int response) {
-        detach();
-        if (completion) {
-            completion(response);
-        }
+    GtkWindow* parent = gtkWindow();
+    sheets_.enqueue([parent, alert, completion = std::move(completion)](SheetQueue::Finish finish) {
+        presentAlert(parent, alert, [finish, completion](int response) {
+            finish([&] {
+                if (completion) {
+                    completion(response);
+                }
+            });
+        });
     });
 }
 
 void AdwMainWindow::beginSavePanel(
     const platform::SavePanel& panel,
     std::function<void(std::optional<std::filesystem::path> chosen)> completion) {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        panel.title.c_str(), gtkWindow(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser),
-                                      panel.nameFieldStringValue.c_str());
-    gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(chooser), panel.canCreateDirectories);
-    auto detach = attachSheet(attachedSheets_);
-    // GTK asks its own question before an existing file is chosen.
-    showPanel(chooser, [detach, completion = std::move(completion)](GtkFileChooserNative* dialog,
-                                                                    int response) {
-        std::optional<std::filesystem::path> chosen;
-        if (response == GTK_RESPONSE_ACCEPT) {
-            GObjectPtr<GFile> file =
-                GObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
-            GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
-            if (path) {
-                chosen = std::filesystem::path(path.get());
+    GtkWindow* parent = gtkWindow();
+    sheets_.enqueue([parent, panel, completion = std::move(completion)](SheetQueue::Finish finish) {
+        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+            panel.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser),
+                                          panel.nameFieldStringValue.c_str());
+        gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(chooser), panel.canCreateDirectories);
+        // GTK asks its own question before an existing file is chosen.
+        showPanel(chooser, [finish, completion](GtkFileChooserNative* dialog, int response) {
+            std::optional<std::filesystem::path> chosen;
+            if (response == GTK_RESPONSE_ACCEPT) {
+                GObjectPtr<GFile> file =
+                    GObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
+                GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
+                if (path) {
+                    chosen = std::filesystem::path(path.get());
+                }
             }
-        }
-        detach();
-        completion(std::move(chosen));
+            finish([&] { completion(std::move(chosen)); });
+        });
     });
 }
 
 void AdwMainWindow::beginOpenPanel(
     const platform::OpenPanel& panel,
     std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)> completion) {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        nullptr, gtkWindow(),
-        panel.canChooseDirectories ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                   : GTK_FILE_CHOOSER_ACTION_OPEN,
-        nullptr, nullptr);
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), panel.allowsMultipleSelection);
-    const bool multiple = panel.allowsMultipleSelection;
-    auto detach = attachSheet(attachedSheets_);
-    showPanel(chooser, [detach, multiple, completion = std::move(completion)](
-                           GtkFileChooserNative* dialog, int response) {
-        std::optional<std::vector<std::filesystem::path>> chosen;
-        if (response == GTK_RESPONSE_ACCEPT) {
-            auto files = chosenFiles(GTK_FILE_CHOOSER(dialog));
-            // The engine takes more files than a single-file input asked for; never give it more.
-            if (!multiple && files.size() > 1) {
-                files.resize(1);
-            }
-            chosen = std::move(files);
-        }
-        detach();
-        completion(std::move(chosen));
+    GtkWindow* parent = gtkWindow();
+    sheets_.enqueue([parent, panel, completion = std::move(completion)](SheetQueue::Finish finish) {
+        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+            nullptr, parent,
+            panel.canChooseDirectories ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                       : GTK_FILE_CHOOSER_ACTION_OPEN,
+            nullptr, nullptr);
+        gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser),
+                                             panel.allowsMultipleSelection);
+        const bool multiple = panel.allowsMultipleSelection;
+        showPanel(chooser,
+                  [finish, multiple, completion](GtkFileChooserNative* dialog, int response) {
+                      std::optional<std::vector<std::filesystem::path>> chosen;
+                      if (response == GTK_RESPONSE_ACCEPT) {
+                          auto files = chosenFiles(GTK_FILE_CHOOSER(dialog));
+                          // The engine takes more files than a single-file input asked for; never
+                          // give it more.
+                          if (!multiple && files.size() > 1) {
+                              files.resize(1);
+                          }
+                          chosen = std::move(files);
+                      }
+                      finish([&] { completion(std::move(chosen)); });
+                  });
     });
 }
 
 bool AdwMainWindow::hasAttachedSheet() const {
-    return *attachedSheets_ > 0;
+    return sheets_.hasAttachedSheet();
 }
 
 }  // namespace kestrino::gtk

@@ -8,6 +8,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Window.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/SheetQueue.h"
 
 namespace kestrino::gtk {
 
@@ -50,6 +51,7 @@ public:
 private:
     static gboolean closeRequested(GtkWindow* window, gpointer self);
     static void frameChanged(GObject* window, GParamSpec*, gpointer self);
+    static void visibilityChanged(GObject* window, GParamSpec*, gpointer self);
     static gboolean saveFrameLater(gpointer self);
     void saveFrame();
     void takeOffScreen();
@@ -63,8 +65,9 @@ private:
     std::string autosaveName_;
     guint saveFrameSource_ = 0;
     bool releasedWhenClosed_ = true;
-    // GTK has no notion of a sheet: the window keeps count of the dialogs it shows for itself.
-    std::shared_ptr<int> attachedSheets_ = std::make_shared<int>(0);
+    // GTK has no notion of a sheet: the window keeps its own record of the dialogs it shows for
+    // itself, and shows them one at a time.
+    SheetQueue sheets_;
 };
 
 }  // namespace kestrino::gtk

@@ -9,6 +9,17 @@
 
 namespace kestrino::gtk {
 
+namespace {
+
+// A certificate that does not verify ends the load as a failure, and the window shows its
+// reconnect view; there is no exception to grant. It is WebKit's default, said here so that no
+// later change of default or of this file can let such a page load.
+void refuseCertificateErrors(WebKitNetworkSession* session) {
+    webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+}
+
+}  // namespace
+
 GtkToolkit::GtkToolkit(GtkApplication* application, platform::SettingsStore& settings,
                        WebsiteDataLocations websiteData)
     : application_(application), settings_(settings), websiteData_(std::move(websiteData)) {}
@@ -19,6 +30,7 @@ WebKitNetworkSession* GtkToolkit::networkSession(bool persistent) {
     }
     if (!persistent) {
         session_ = GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+        refuseCertificateErrors(session_.get());
         return session_.get();
     }
     g_mkdir_with_parents(websiteData_.dataDirectory.c_str(), 0700);
@@ -32,6 +44,7 @@ WebKitNetworkSession* GtkToolkit::networkSession(bool persistent) {
     webkit_cookie_manager_set_persistent_storage(
         webkit_network_session_get_cookie_manager(session_.get()), cookies.get(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    refuseCertificateErrors(session_.get());
     return session_.get();
 }
 

@@ -45,6 +45,11 @@ WORKSPACE_URL = f"https://{WORKSPACE_HOST}/app/kestrino"
 SYSTEM_TRUST_FILE = Path("/etc/ssl/certs/ca-certificates.crt")
 RECORDER_DESKTOP_ID = "kestrino-e2e-recorder.desktop"
 RECORDED_SCHEMES = ("http", "https", "mailto")
+# The service's certificate: the one a client must accept and three it must refuse (expired,
+# issued by nobody it trusts, or for a name that is not the service's).
+SERVER_CERTIFICATES = {"valid": "server.pem", "expired": "expired.pem",
+                       "self-signed": "self-signed.pem", "other-host": "other-host.pem"}
+OTHER_CERTIFICATE_HOST = "elsewhere.kestrino.test"
 
 # Inside the namespace this names the run's directory; its presence is how a process knows it is
 # already inside.
@@ -381,8 +386,13 @@ class Sandbox:
     """Everything the app runs against. Use inside the namespace, as a context manager."""
 
     def __init__(self, root, *, caller_display=False, route_modules=(), artifacts=None,
-                 screen="1920x1200x24", extra_hosts=()):
+                 screen="1920x1200x24", extra_hosts=(), certificate="valid"):
         self.root = Path(root)
+        # Which of SERVER_CERTIFICATES the service shows; restart_service() changes it.
+        if certificate not in SERVER_CERTIFICATES:
+            raise SandboxError(f"no server certificate {certificate!r}")
+        self.certificate = certificate
+        self._service = None
         # Further names the stand-in service answers for (sites outside the service, whose
         # requests then show in the request log).
         self.hosts = (WORKSPACE_HOST, AUTH_HOST, *extra_hosts)
@@ -421,7 +431,9 @@ class Sandbox:
     # Setup.
 
     def start(self):
-        if os.environ.get(ROOT_ENV) != str(self.root):
+        run_root = os.environ.get(ROOT_ENV)
+        # The run's folder, or one inside it for each of several sandboxes one after another.
+        if not run_root or not (self.root == Path(run_root) or Path(run_root) in self.root.parents):
             raise SandboxError("Sandbox used outside its namespace; call enter_namespace() first")
         atexit.register(self.stop)
         if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL:
@@ -447,7 +459,19 @@ class Sandbox:
             "subjectKeyIdentifier = hash\n"
             f"[server]\nbasicConstraints = critical,CA:FALSE\nsubjectAltName = {names}\n"
             "keyUsage = critical,digitalSignature\nextendedKeyUsage = serverAuth\n"
-            "authorityKeyIdentifier = keyid\n")
+            "authorityKeyIdentifier = keyid\n"
+            # A certificate for some other name, from the same trusted CA.
+            "[other_host]\nbasicConstraints = critical,CA:FALSE\n"
+            f"subjectAltName = DNS:{OTHER_CERTIFICATE_HOST}\n"
+            "keyUsage = critical,digitalSignature\nextendedKeyUsage = serverAuth\n"
+            "authorityKeyIdentifier = keyid\n"
+            # A server certificate that is its own issuer.
+            f"[self_signed]\nbasicConstraints = critical,CA:FALSE\nsubjectAltName = {names}\n"
+            "keyUsage = critical,digitalSignature\nextendedKeyUsage = serverAuth\n"
+            # `openssl ca`, the OpenSSL 3.0 command that takes explicit validity dates.
+            f"[ca_db]\ndir = {self.tls}\ndatabase = $dir/index.txt\nnew_certs_dir = $dir\n"
+            "serial = $dir/ca.srl\ndefault_md = sha256\npolicy = any_name\n"
+            "unique_subject = no\ncopy_extensions = none\n[any_name]\ncommonName = supplied\n")
         ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
         t = self.tls
         run(["openssl", "req", "-x509", *ec, "-config", str(config), "-extensions", "ca",
@@ -459,10 +483,30 @@ class Sandbox:
         run(["openssl", "x509", "-req", "-in", str(t / "server.csr"), "-CA", str(t / "ca.pem"),
              "-CAkey", str(t / "ca.key"), "-CAcreateserial", "-days", "2",
              "-extfile", str(config), "-extensions", "server", "-out", str(t / "server.pem")])
+        self._make_bad_certificates(config, ec)
         if not SYSTEM_TRUST_FILE.is_file():
             raise SandboxError(f"{SYSTEM_TRUST_FILE} is missing (package ca-certificates)")
         (t / "trust.pem").write_bytes(SYSTEM_TRUST_FILE.read_bytes() + b"\n"
                                       + (t / "ca.pem").read_bytes())
+
+    def _make_bad_certificates(self, config, ec):
+        """The certificates a client must refuse, each for the service's own key: one whose
+        validity ended long ago, one that signs itself, one the trusted CA made for another name.
+        Only the first and last come from the trusted CA."""
+        t = self.tls
+        ca = ["-CA", str(t / "ca.pem"), "-CAkey", str(t / "ca.key")]
+        run(["openssl", "req", "-x509", "-new", "-key", str(t / "server.key"), "-config",
+             str(config), "-extensions", "self_signed", "-subj", f"/CN={WORKSPACE_HOST}",
+             "-days", "2", "-out", str(t / "self-signed.pem")])
+        run(["openssl", "x509", "-req", "-in", str(t / "server.csr"), *ca, "-days", "2",
+             "-extfile", str(config), "-extensions", "other_host",
+             "-subj", f"/CN={OTHER_CERTIFICATE_HOST}", "-out", str(t / "other-host.pem")])
+        (t / "index.txt").write_text("")
+        run(["openssl", "ca", "-batch", "-config", str(config), "-name", "ca_db",
+             "-cert", str(t / "ca.pem"), "-keyfile", str(t / "ca.key"),
+             "-in", str(t / "server.csr"), "-startdate", "20200101000000Z",
+             "-enddate", "20200102000000Z", "-extfile", str(config), "-extensions", "server",
+             "-notext", "-out", str(t / "expired.pem")])
 
     def _isolate_network(self):
         etc = self.root / "etc"
@@ -477,7 +521,9 @@ class Sandbox:
         # nothing while 127.0.0.1 is the only IPv4 address ("Error resolving ...: Name or service
         # not known" in WebKit). A documentation address on lo counts as configured; there is
         # still no route anywhere but loopback.
-        run(["ip", "addr", "add", "192.0.2.1/32", "dev", "lo"])
+        # An earlier sandbox of this run may have added it already.
+        if "192.0.2.1/32" not in run(["ip", "-4", "addr", "show", "dev", "lo"]).stdout:
+            run(["ip", "addr", "add", "192.0.2.1/32", "dev", "lo"])
         # Bind mounts in this mount namespace only; the files outside stay as they are.
         run(["mount", "--bind", str(hosts), "/etc/hosts"])
         run(["mount", "--bind", str(self.tls / "trust.pem"), str(SYSTEM_TRUST_FILE)])
@@ -494,8 +540,9 @@ class Sandbox:
         return proc
 
     def _start_service(self):
+        certificate = self.tls / SERVER_CERTIFICATES[self.certificate]
         command = [sys.executable, str(HERE / "service" / "server.py"),
-                   "--cert", str(self.tls / "server.pem"), "--key", str(self.tls / "server.key"),
+                   "--cert", str(certificate), "--key", str(self.tls / "server.key"),
                    "--reports", str(self.reports_path), "--requests", str(self.requests_path)]
         for module in self.route_modules:
             command += ["--routes", module]
@@ -503,6 +550,18 @@ class Sandbox:
         line = read_line(proc.stdout, 20, "stand-in service")
         if not line.startswith("listening"):
             raise SandboxError(f"stand-in service said {line!r}")
+        self._service = proc
+
+    def restart_service(self, certificate="valid"):
+        """The stand-in service again, now showing the given certificate (SERVER_CERTIFICATES);
+        the logs go on where they were."""
+        if certificate not in SERVER_CERTIFICATES:
+            raise SandboxError(f"no server certificate {certificate!r}")
+        self._children = [(n, p) for n, p in self._children if p is not self._service]
+        stop_process(self._service, "service")
+        self._service.stdout.close()
+        self.certificate = certificate
+        self._start_service()
 
     def _start_xvfb(self):
         """A private X server: its socket folder is a tmpfs of this mount namespace.
