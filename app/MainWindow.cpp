@@ -23,7 +23,11 @@ void KestrinoApp::makeWindow() {
     webView = platform_.toolkit.makeWebView(configuration);
     webView->setNavigationDelegate(weak_from_this());
     webView->setUIDelegate(weak_from_this());
-    webView->setAllowsBackForwardNavigationGestures(true);
+    // Off: with swipe navigation on, the engine keeps a snapshot of the whole view for every
+    // history entry it leaves, in this process, same-document entries included. A workspace page
+    // adds one on every channel it shows, so a day's use would hold hundreds of megabytes of
+    // pictures. Back and forward stay on the menu and keys.
+    webView->setAllowsBackForwardNavigationGestures(false);
     webView->setUnderPageBackgroundToWindowBackground();
 
     platform::WindowSpec spec;

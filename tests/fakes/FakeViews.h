@@ -88,7 +88,7 @@ public:
     const platform::WebViewConfiguration configuration;
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate;
     std::weak_ptr<platform::UIDelegate> uiDelegate;
-    bool allowsBackForwardGestures = false;
+    std::optional<bool> allowsBackForwardGestures;
     bool underPageIsWindowBackground = false;
     std::vector<platform::URLRequest> loads;
     std::vector<ScriptCall> scripts;

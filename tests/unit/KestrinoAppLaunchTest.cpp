@@ -153,7 +153,8 @@ TEST_F(KestrinoAppTest, MainWindowIsBuiltAsLaidDownAndNotShownBeforeTheLaunchSho
     EXPECT_EQ(webView.configuration.applicationNameForUserAgent,
               userAgentApplicationName(build::version));
     EXPECT_FALSE(webView.configuration.javaScriptCanOpenWindowsAutomatically);
-    EXPECT_TRUE(webView.allowsBackForwardGestures);
+    // Said, not left to the engine's default: swipe navigation keeps a picture per history entry.
+    EXPECT_EQ(webView.allowsBackForwardGestures, std::optional<bool>(false));
     EXPECT_TRUE(webView.underPageIsWindowBackground);
 
     const auto& window = *fakes.toolkit.window;
