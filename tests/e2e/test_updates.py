@@ -199,26 +199,52 @@ class UpdateCase(window_driver.WindowCase):
     # The window.
 
     def update_window(self, heading, timeout=20):
-        """The update window once it shows heading (its content changes in place)."""
-        dialog = self.dialogs.wait(WINDOW_TITLE, timeout=timeout)
-
-        def shows():
+        """The update window once it shows heading. Each content has a window of its own, so
+        the one window on the display and the one on the bus must both be that one."""
+        def probe():
+            if not self.app.running():
+                raise sandbox.SandboxError(f"{self.app.name} exited ({self.app.proc.returncode});"
+                                           f" stderr:\n{self.app.stderr()[-3000:]}")
+            shown = [xid for xid, name in self.dialogs.shown().items() if name == WINDOW_TITLE]
             try:
-                return heading in dialog.texts()
+                nodes = [w for w in self.dialogs.bus.windows() if w.label == WINDOW_TITLE]
+                if len(shown) != 1 or len(nodes) != 1:
+                    return None
+                window = interaction_driver.Dialog(self.box, shown[0], nodes[0])
+                return window if heading in window.texts() else None
             except sandbox.SandboxError:
-                return False  # the content changed while it was read
+                return None  # it went while it was read
         try:
-            sandbox.wait_until(shows, timeout, f"the update window showing {heading!r}",
-                               interval=0.3)
+            window = sandbox.wait_until(probe, timeout, f"the update window showing {heading!r}",
+                                        interval=0.3)
         except TimeoutError as error:
-            raise TimeoutError(f"{error}; it shows {dialog.texts()}") from None
-        # A fresh reader: the buttons it found for earlier content are not this content's.
-        return interaction_driver.Dialog(self.box, dialog.xid, dialog.node)
+            raise TimeoutError(f"{error}; shown: {self.dialogs.shown()}") from None
+        self.assert_buttons_inside(window, heading)
+        return window
 
     @staticmethod
     def buttons(dialog):
         """The buttons of the window's content, left to right (the header bar's aside)."""
         return [label for label in dialog.buttons() if label not in WINDOW_CONTROLS]
+
+    def assert_buttons_inside(self, dialog, what, settle=5):
+        """Every button of the content lies within the window as shown (a window that kept the
+        size of what it showed before cuts them off), once layout has had a moment to settle."""
+        def outside():
+            _x, _y, width, height = dialog.node.extents()
+            found = []
+            for node in dialog.node.descendants():
+                if node.role != "button" or node.label in WINDOW_CONTROLS:
+                    continue
+                x, y, w, h = node.extents()
+                if w > 0 and h > 0 and not (0 <= x and x + w <= width
+                                            and 0 <= y and y + h <= height):
+                    found.append(f"{node.label!r} at {x},{y} {w}x{h} outside {width}x{height}")
+            return found
+        deadline = time.monotonic() + settle
+        while (cut := outside()) and time.monotonic() < deadline:
+            time.sleep(0.3)
+        self.assertEqual(cut, [], f"{what}: buttons cut off by the window")
 
     def release_notes(self, dialog):
         view = dialog.find(lambda n: n.role == "text box")
@@ -360,7 +386,8 @@ class BrokenFeedTest(UpdateCase):
         since = len(self.box.requests())
         self.launch_app()
         self.wait_log(CHECK_FAILED_LOG + log, timeout=30)
-        self.dialogs.assert_none_for(QUIET_SECONDS, f"{case}: the quiet check")
+        # The log line comes as the check fails; a window would have come with it.
+        self.dialogs.assert_none_for(1, f"{case}: the quiet check")
         self.check_from_menu()
         window = self.update_window(CHECK_FAILED, timeout=30)
         self.capture(window.xid, f"failed-check-{case}")
@@ -400,8 +427,11 @@ class BrokenFeedTest(UpdateCase):
         for case, answers, body, log, read_at_most in cases:
             with self.subTest(case):
                 self.serve(**answers)
-                self.expect_failed_check(case, body, log, read_at_most=read_at_most)
-                self.app.stop()
+                try:
+                    self.expect_failed_check(case, body, log, read_at_most=read_at_most)
+                finally:
+                    # The next launch must not hand over to this one.
+                    self.app.stop()
 
 
 class StalledFeedTest(UpdateCase):
