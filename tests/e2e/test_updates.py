@@ -199,8 +199,11 @@ class UpdateCase(window_driver.WindowCase):
     # The window.
 
     def update_window(self, heading, timeout=20):
-        """The update window once it shows heading. Each content has a window of its own, so
-        the one window on the display and the one on the bus must both be that one."""
+        """The update window once it shows heading. Each content has a window of its own, and
+        the one it replaces may still be on the display for a moment after it has left the bus:
+        the window counts once it is the only one on both in two looks in a row."""
+        seen = []
+
         def probe():
             if not self.app.running():
                 raise sandbox.SandboxError(f"{self.app.name} exited ({self.app.proc.returncode});"
@@ -208,12 +211,15 @@ class UpdateCase(window_driver.WindowCase):
             shown = [xid for xid, name in self.dialogs.shown().items() if name == WINDOW_TITLE]
             try:
                 nodes = [w for w in self.dialogs.bus.windows() if w.label == WINDOW_TITLE]
-                if len(shown) != 1 or len(nodes) != 1:
-                    return None
-                window = interaction_driver.Dialog(self.box, shown[0], nodes[0])
-                return window if heading in window.texts() else None
+                window = None
+                if len(shown) == 1 and len(nodes) == 1:
+                    window = interaction_driver.Dialog(self.box, shown[0], nodes[0])
+                    if heading not in window.texts():
+                        window = None
             except sandbox.SandboxError:
-                return None  # it went while it was read
+                window = None  # it went while it was read
+            seen.append((window.xid, window.node.path) if window else None)
+            return window if window and seen[-2:] == [seen[-1]] * 2 else None
         try:
             window = sandbox.wait_until(probe, timeout, f"the update window showing {heading!r}",
                                         interval=0.3)
@@ -373,14 +379,24 @@ class UpdateTest(UpdateCase):
         self.assertTrue(self.app.running())
 
 
-class BrokenFeedTest(UpdateCase):
+class BrokenFeedCase(UpdateCase):
     """A feed the updater must not believe: the check at launch fails quietly, and the user's
-    check from the menu says it failed."""
+    check from the menu says it failed. Each row launches its own app."""
 
     def signed_feed(self, version="1.2.0"):
         package = package_bytes(size=4096, seed=3)
         feed = self.feed(version, package, f"kestrino_{version}_amd64.deb")
         return feed, self.signer.sign(feed).encode()
+
+    def expect_failed_checks(self, rows):
+        for case, answers, body, log, read_at_most in rows:
+            with self.subTest(case):
+                self.serve(**answers)
+                try:
+                    self.expect_failed_check(case, body, log, read_at_most=read_at_most)
+                finally:
+                    # The next launch must not hand over to this one.
+                    self.app.stop()
 
     def expect_failed_check(self, case, body, log, *, read_at_most=None):
         since = len(self.box.requests())
@@ -403,11 +419,11 @@ class BrokenFeedTest(UpdateCase):
         self.dialogs.wait_gone(window)
         self.assertTrue(self.app.running())
 
-    def test_feeds_that_must_not_be_believed(self):
+
+class OversizedOrCutFeedTest(BrokenFeedCase):
+    def test_a_huge_or_cut_transfer_is_a_failed_check(self):
         feed, signature = self.signed_feed()
-        tampered = feed.replace(b'"version": "1.2.0"', b'"version": "9.0.0"')
-        self.assertNotEqual(tampered, feed)
-        cases = [
+        self.expect_failed_checks([
             ("huge-with-length", {"feed": answer(feed, size=HUGE), "signature": answer(signature)},
              INVALID, "the feed: larger than allowed", READ_AT_MOST),
             ("huge-without-length",
@@ -416,6 +432,16 @@ class BrokenFeedTest(UpdateCase):
             ("truncated-transfer",
              {"feed": answer(feed, mode="truncated"), "signature": answer(signature)},
              CONNECTION, "the feed: no answer over a verified https connection", None),
+        ])
+
+
+class ForgedFeedTest(BrokenFeedCase):
+    def test_a_feed_whose_signature_does_not_verify_is_a_failed_check(self):
+        feed, signature = self.signed_feed()
+        # Announces a newer version than the signed one: it must never show.
+        tampered = feed.replace(b'"version": "1.2.0"', b'"version": "9.0.0"')
+        self.assertNotEqual(tampered, feed)
+        self.expect_failed_checks([
             ("truncated-after-signing",
              {"feed": answer(feed[:len(feed) // 2]), "signature": answer(signature)},
              INVALID, "the feed's signature does not verify", None),
@@ -423,15 +449,7 @@ class BrokenFeedTest(UpdateCase):
              INVALID, "the feed's signature does not verify", None),
             ("unsigned", {"feed": answer(feed)},
              INVALID, "the feed's signature: the server answered with an error status", None),
-        ]
-        for case, answers, body, log, read_at_most in cases:
-            with self.subTest(case):
-                self.serve(**answers)
-                try:
-                    self.expect_failed_check(case, body, log, read_at_most=read_at_most)
-                finally:
-                    # The next launch must not hand over to this one.
-                    self.app.stop()
+        ])
 
 
 class StalledFeedTest(UpdateCase):
