@@ -8,8 +8,9 @@ does.
         [--release-binary build/kestrino] [--artifacts DIR] [unittest options]
 
 The binary is the application built to trust a key made in the build directory, whose private
-half lies beside it; the test signs what service/update_pages.py serves with it. The release
-binary (the application as built, with no key) is checked to refuse every update. The window is
+half lies beside it (without --binary: the newest build*/tests/e2e/update-test/kestrino); the test
+signs what service/update_pages.py serves with it. The release binary (the application as built,
+with no key) is checked to ask for no update and to say that it cannot check. The window is
 read through the accessibility bus and its buttons pressed with the real pointer; the user's
 check is chosen from the primary menu.
 """
@@ -78,6 +79,12 @@ def main():
         os.environ[KEY_ENV] = str(Path(known.signing_key).resolve())
     if known.release_binary:
         os.environ[RELEASE_BINARY_ENV] = str(Path(known.release_binary).resolve())
+    if "--binary" not in rest and not os.environ.get(page_driver.BINARY_ENV):
+        # Not the application itself, which trusts no key: the build of it that trusts ours.
+        built = sorted(HERE.parents[1].glob("build*/tests/e2e/update-test/kestrino"),
+                       key=lambda p: p.stat().st_mtime)
+        if built:
+            os.environ[page_driver.BINARY_ENV] = str(built[-1])
     sys.argv = [sys.argv[0], *rest]
     page_driver.main()
 
@@ -113,9 +120,10 @@ def answer(body=b"", mode="whole", **more):
 
 
 class UpdateCase(window_driver.WindowCase):
-    """One sandbox serving the updater's feed; each test launches its own app."""
+    """The sandbox serving the updater's feed, one for the whole run (a namespace holds one), and
+    each test launching its own app."""
 
-    binary = None
+    shared = {}
 
     @classmethod
     def setUpClass(cls):
@@ -123,7 +131,10 @@ class UpdateCase(window_driver.WindowCase):
         if not key:
             binary = Path(page_driver.binary())
             key = binary.parent / "signing.pem"
-        cls.start_sandbox(ROUTES)
+        if "box" not in cls.shared:
+            cls.start_sandbox(ROUTES, stop_with=unittest.addModuleCleanup)
+            cls.shared["box"] = cls.box
+        cls.box = cls.shared["box"]
         cls.signer = Signer(key, cls.box.root / "signing")
         cls.tls = ssl.create_default_context(cafile=str(cls.box.tls / "ca.pem"))
         cls.installer_log = cls.box.logs / "installer.jsonl"
@@ -294,9 +305,11 @@ class UpdateTest(UpdateCase):
         self.dialogs.wait_gone(window)
 
     def test_application_build_trusts_no_key_and_makes_no_request(self):
-        release = os.environ.get(RELEASE_BINARY_ENV)
-        if not release:
-            self.skipTest("--release-binary not given")
+        # By default the application of the same build folder (build/tests/e2e/update-test/..).
+        release = Path(os.environ.get(RELEASE_BINARY_ENV)
+                       or Path(page_driver.binary()).resolve().parents[3] / "kestrino")
+        if not release.is_file():
+            self.skipTest(f"no application binary at {release}; give --release-binary")
         self.serve_release("1.2.0", self.package, "kestrino_1.2.0_amd64.deb")
         since = len(self.box.requests())
         self.launch_app(binary=release)
