@@ -203,9 +203,14 @@ class UpdateCase(window_driver.WindowCase):
         return [r["path"] for r in self.box.requests()[since:]
                 if r.get("path", "").startswith("/kestrino/updates/")]
 
-    def served(self, path, since=0):
-        """What the service logged of its answers at path (bytes sent, whether complete)."""
-        return [r for r in self.box.requests()[since:] if r.get("served") == path]
+    def served(self, path, since=0, count=1):
+        """What the service logged of its answers at path (bytes sent, whether complete), once
+        there are count of them: it logs one as it ends, which for an answer the app walked away
+        from is when its next write fails, a moment after the app has moved on."""
+        def probe():
+            found = [r for r in self.box.requests()[since:] if r.get("served") == path]
+            return found if len(found) >= count else None
+        return sandbox.wait_until(probe, 15, f"{count} answer(s) at {path} logged")
 
     # The window.
 
@@ -357,11 +362,10 @@ class UpdateTest(UpdateCase):
         self.assertTrue(path.name.endswith("-" + name), path.name)
         self.assertEqual(self.update_requests(since),
                          [FEED_PATH, SIGNATURE_PATH, PACKAGES_PATH + name])
-        # Handed over only once the whole package had arrived.
+        # The one download, whole (what the handler got is the whole package, above).
         download = self.served(PACKAGES_PATH + name, since)
         self.assertEqual([(d["sent"], d["complete"]) for d in download],
                          [(len(self.package), True)])
-        self.assertLessEqual(download[0]["time"], call[0]["time"])
         self.assertEqual(os.stat(path).st_mode & 0o077, 0, "the download is readable by others")
         self.assertTrue(self.app.running())
 
@@ -423,7 +427,7 @@ class BrokenFeedCase(UpdateCase):
         self.assertIn(body, window.texts())
         self.assertEqual(self.buttons(window), ["閉じる"])
         if read_at_most is not None:
-            served = self.served(FEED_PATH, since)
+            served = self.served(FEED_PATH, since, count=2)
             self.assertEqual(len(served), 2, served)  # the check at launch and the user's
             for entry in served:
                 self.assertFalse(entry["complete"], entry)
@@ -490,8 +494,7 @@ class StalledFeedTest(UpdateCase):
         self.capture(window.xid, "stalled-feed")
         self.assertIn(CONNECTION, window.texts())
         self.wait_log(CHECK_FAILED_LOG + "the feed: no answer over a verified https connection")
-        served = sandbox.wait_until(lambda: self.served(FEED_PATH, since), 15,
-                                    "the service noticing the app gave up")
+        served = self.served(FEED_PATH, since)
         self.assertFalse(served[0]["complete"])
         self.assertLess(served[0]["sent"], len(feed))
         # Ended by a deadline of its own (a minute), not by the transfer.
