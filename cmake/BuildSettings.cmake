@@ -23,3 +23,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/ValidateBuildSettings.cmake)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
                ${CMAKE_BINARY_DIR}/generated/kestrino/BuildSettings.h @ONLY)
+
+# Writes the header that names the trusted update key into <directory>/kestrino/; an executable
+# that puts <directory> on its include path for platform/gtk/updater/UpdateKey.cpp trusts key.
+function(kestrino_write_update_key directory key)
+    set(KESTRINO_UPDATE_KEY_VALUE "${key}")
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/UpdateKeySetting.h.in
+                   ${directory}/kestrino/UpdateKeySetting.h @ONLY)
+endfunction()
+kestrino_write_update_key(${CMAKE_BINARY_DIR}/generated/update-key/release
+                          "${KESTRINO_UPDATE_PUBLIC_KEY}")

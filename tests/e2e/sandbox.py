@@ -375,7 +375,12 @@ class App:
                                    f"a window; stderr:\n{self.stderr()[-3000:]}")
             found = self.sandbox.xdotool("search", "--onlyvisible", "--pid", str(self.pid),
                                          "--name", f"^{APP_TITLE}$", check=False)
-            ids = found.stdout.split()
+            # xdotool matches without regard to case and also finds a window whose title it
+            # cannot read as Latin-1 (GTK's Japanese titles) by its class, "kestrino": only
+            # the exact title counts.
+            ids = [xid for xid in found.stdout.split()
+                   if self.sandbox.xdotool("getwindowname", xid, check=False).stdout
+                   == f"{APP_TITLE}\n"]
             return ids[-1] if ids else None
         return wait_until(probe, timeout, f"a visible window titled {APP_TITLE!r}")
 
@@ -396,7 +401,7 @@ class Sandbox:
         # Further names the stand-in service answers for (sites outside the service, whose
         # requests then show in the request log).
         self.hosts = (WORKSPACE_HOST, AUTH_HOST, *extra_hosts)
-        self._scheme_handlers = {}  # scheme: desktop file id, beside the recorder's
+        self._type_handlers = {}  # content type: desktop file id, beside the recorder's
         self.artifacts = Path(artifacts) if artifacts else None
         self.caller_display = caller_display
         self.route_modules = [str(Path(m).resolve()) for m in route_modules]
@@ -644,21 +649,37 @@ class Sandbox:
         self._write_mimeapps()
 
     def _write_mimeapps(self):
-        handlers = {s: RECORDER_DESKTOP_ID for s in RECORDED_SCHEMES}
-        handlers.update(self._scheme_handlers)
-        defaults = "".join(f"x-scheme-handler/{s}={d}\n" for s, d in handlers.items())
+        handlers = {f"x-scheme-handler/{s}": RECORDER_DESKTOP_ID for s in RECORDED_SCHEMES}
+        handlers.update(self._type_handlers)
+        defaults = "".join(f"{kind}={d}\n" for kind, d in handlers.items())
         (self.config_home / "mimeapps.list").write_text(
             f"[Default Applications]\n{defaults}\n[Added Associations]\n{defaults}")
 
     def add_scheme_handler(self, scheme, command, desktop_id):
         """Makes command (argv; the address is appended, as %u) the session's handler of
         scheme, the way an installed desktop file registers itself. Call after start()."""
+        self.add_type_handler(f"x-scheme-handler/{scheme}", command, desktop_id)
+
+    def add_type_handler(self, content_type, command, desktop_id):
+        """Makes command (argv; what is opened is appended, as %u) the session's default
+        application for content_type, a MIME type or x-scheme-handler/<scheme>. Call after
+        start()."""
         exec_line = " ".join(desktop_exec_quote(a) for a in command) + " %u"
         (self.data_home / "applications" / desktop_id).write_text(
             f"[Desktop Entry]\nType=Application\nName={desktop_id}\nExec={exec_line}\n"
-            f"MimeType=x-scheme-handler/{scheme};\nNoDisplay=true\nTerminal=false\n")
-        self._scheme_handlers[scheme] = desktop_id
+            f"MimeType={content_type};\nNoDisplay=true\nTerminal=false\n")
+        self._type_handlers[content_type] = desktop_id
         self._write_mimeapps()
+
+    def content_type(self, path):
+        """The content type the desktop (GIO, with the shared MIME database) gives this file."""
+        result = run(["gio", "info", "--attributes=standard::content-type", str(path)],
+                     env=self.env)
+        for line in result.stdout.splitlines():
+            name, _, value = line.strip().partition(": ")
+            if name == "standard::content-type":
+                return value
+        raise SandboxError(f"gio info gave no content type for {path}: {result.stdout!r}")
 
     def _app_environment(self, display):
         env = {

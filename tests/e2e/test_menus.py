@@ -15,7 +15,6 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import interaction_driver  # noqa: E402
 import sandbox  # noqa: E402
 import window_driver  # noqa: E402
 from window_driver import WORKSPACE_ORIGIN, Page  # noqa: E402
@@ -135,50 +134,6 @@ class MenuTest(window_driver.WindowCase):
         self.assertEqual(self.state(page)["a"], "ok")
 
     # The primary menu.
-
-    def open_primary_menu(self):
-        """F10 in the main window; returns the popover's X window and menu node."""
-        before = set(self.driver.visible_windows())
-        self.keys("F10")
-        popover = sandbox.wait_until(
-            lambda: sorted(set(self.driver.visible_windows()) - before), 10,
-            "the primary menu's window")[0]
-        node = sandbox.wait_until(lambda: self.menu_node(), 10, "the menu on the bus",
-                                  interval=0.3)
-        return popover, node
-
-    def menu_node(self):
-        window = self.main_window_node().node
-        return next((n for n in window.descendants() if n.role == "menu"), None)
-
-    def shown_items(self, menu):
-        """(label, extents) of the menu items on screen, top to bottom."""
-        items = []
-        for node in menu.descendants():
-            if node.role != "menu item":
-                continue
-            extents = node.extents()
-            if extents[2] > 0 and extents[3] > 0:
-                items.append((node.label, extents))
-        return sorted(items, key=lambda item: item[1][1])
-
-    def click_item(self, popover, menu, label):
-        # GTK places the popover's accessible extents in the main window's coordinates; the
-        # offset within the popover holds on the popover's own X window.
-        items = dict(self.shown_items(menu))
-        self.assertIn(label, items)
-        x, y, width, height = items[label]
-        mx, my, _w, _h = menu.extents()
-        geometry = interaction_driver.window_geometry(self.box, popover)
-        self.box.xdotool("mousemove", str(geometry["X"] + x - mx + width // 2),
-                         str(geometry["Y"] + y - my + height // 2))
-        time.sleep(0.3)
-        self.box.xdotool("click", "1")
-
-    def capture(self, window, name):
-        path = self.box.shots / f"{name}.png"
-        sandbox.run(["import", "-window", str(window), str(path)], env=self.box.x_env())
-        return path
 
     def test_primary_menu_lists_the_menus_and_help_opens_the_privacy_page(self):
         page = self.fresh_page()

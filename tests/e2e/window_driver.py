@@ -49,11 +49,13 @@ class WindowCase(unittest.TestCase):
     launch_args = ("--skip-updates",)
 
     @classmethod
-    def start_sandbox(cls, routes=ROUTES):
+    def start_sandbox(cls, routes=ROUTES, stop_with=None):
+        """stop_with registers its end: the class's cleanup unless given (a module's, for a
+        sandbox that several classes share)."""
         interaction_driver._require_accessibility_tools()
         cls.box = sandbox.Sandbox(page_driver.ROOT[0], route_modules=routes,
                                   artifacts=os.environ.get(page_driver.ARTIFACTS_ENV))
-        cls.addClassCleanup(cls.box.stop)
+        (stop_with or cls.addClassCleanup)(cls.box.stop)
         cls.box.start()
         # The app's own views are read the way a screen reader reads them.
         cls.box.env.pop("GTK_A11Y", None)
@@ -112,6 +114,70 @@ class WindowCase(unittest.TestCase):
         node = sandbox.wait_until(probe, 15, "the main window on the accessibility bus",
                                   interval=0.3)
         return interaction_driver.Dialog(self.box, self.window, node)
+
+    # The primary menu.
+
+    def open_primary_menu(self):
+        """F10 in the main window; returns the popover's X window and menu node."""
+        before = set(self.driver.visible_windows())
+        self.keys("F10")
+        popover = sandbox.wait_until(
+            lambda: sorted(set(self.driver.visible_windows()) - before), 10,
+            "the primary menu's window")[0]
+        node = sandbox.wait_until(lambda: self.menu_node(), 10, "the menu on the bus",
+                                  interval=0.3)
+        return popover, node
+
+    def menu_node(self):
+        window = self.main_window_node().node
+        return next((n for n in window.descendants() if n.role == "menu"), None)
+
+    def shown_items(self, menu):
+        """(label, extents) of the menu items on screen, top to bottom."""
+        items = []
+        for node in menu.descendants():
+            if node.role != "menu item":
+                continue
+            extents = node.extents()
+            if extents[2] > 0 and extents[3] > 0:
+                items.append((node.label, extents))
+        return sorted(items, key=lambda item: item[1][1])
+
+    def shown_item(self, menu, label):
+        """The extents of the first menu item with this label that is on screen, or None.
+
+        It looks only as far as it must: each node asked costs a round trip on the bus, and the
+        whole menu, every submenu included, has hundreds."""
+        stack = [menu]
+        while stack:
+            children = stack.pop().children()
+            for child in children:
+                if child.role == "menu item" and child.label == label:
+                    extents = child.extents()
+                    if extents[2] > 0 and extents[3] > 0:
+                        return extents
+            # An item holds its label and icons, never another item.
+            stack.extend(reversed([c for c in children if c.role != "menu item"]))
+        return None
+
+    def click_item(self, popover, menu, label):
+        # GTK places the popover's accessible extents in the main window's coordinates; the
+        # offset within the popover holds on the popover's own X window.
+        extents = self.shown_item(menu, label)
+        self.assertIsNotNone(extents, f"no menu item {label!r} on screen")
+        x, y, width, height = extents
+        mx, my, _w, _h = menu.extents()
+        geometry = interaction_driver.window_geometry(self.box, popover)
+        self.box.xdotool("mousemove", str(geometry["X"] + x - mx + width // 2),
+                         str(geometry["Y"] + y - my + height // 2))
+        time.sleep(0.3)
+        self.box.xdotool("click", "1")
+
+    def capture(self, window, name):
+        """One X window as ImageMagick's import grabs it, saved among the run's screenshots."""
+        path = self.box.shots / f"{name}.png"
+        sandbox.run(["import", "-window", str(window), str(path)], env=self.box.x_env())
+        return path
 
     def loads_since(self, mark):
         return [r for r in self.driver.since(mark, "load")

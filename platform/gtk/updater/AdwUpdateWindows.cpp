@@ -69,9 +69,11 @@ void AdwUpdateWindows::makeWindow() {
 void AdwUpdateWindows::show(const platform::UpdateWindowContent& content,
                             std::function<void(platform::UpdateChoice)> chosen) {
     chosen_ = std::move(chosen);
-    if (!window_) {
-        makeWindow();
-    }
+    // Each content gets a window of its own, sized for it as it first shows: a window on screen
+    // keeps its size when its content changes, which cut off the report that followed the
+    // shorter "checking" content.
+    destroyWindow();
+    makeWindow();
 
     GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_append(GTK_BOX(page), adw_header_bar_new());
@@ -123,9 +125,6 @@ void AdwUpdateWindows::show(const platform::UpdateWindowContent& content,
     gtk_box_append(GTK_BOX(body), buttons);
     gtk_box_append(GTK_BOX(page), body);
 
-    // The old content's buttons go; the window must not point at them any more.
-    gtk_window_set_default_widget(window_.get(), nullptr);
-    gtk_window_set_focus(window_.get(), nullptr);
     adw_window_set_content(ADW_WINDOW(window_.get()), page);
     gtk_window_set_default_widget(window_.get(), defaultButton);
     if (content.releaseNotes) {

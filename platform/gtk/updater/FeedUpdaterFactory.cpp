@@ -8,6 +8,7 @@
 #include "platform/gtk/updater/AdwUpdateWindows.h"
 #include "platform/gtk/updater/GioUpdatePackageFiles.h"
 #include "platform/gtk/updater/SoupHttpFetcher.h"
+#include "platform/gtk/updater/UpdateKey.h"
 
 namespace kestrino::gtk {
 
@@ -28,7 +29,7 @@ std::string downloadDirectory() {
 update::UpdaterConfiguration buildConfiguration() {
     update::UpdaterConfiguration configuration;
     configuration.feedURL = std::string(build::updateFeedURL);
-    configuration.publicKey = std::string(build::updatePublicKey);
+    configuration.publicKey = std::string(updatePublicKey());
     if (build::version) {
         configuration.currentVersion = std::string(*build::version);
     }

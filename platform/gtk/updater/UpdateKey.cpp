@@ -1,0 +1,11 @@
+#include "platform/gtk/updater/UpdateKey.h"
+
+#include "kestrino/UpdateKeySetting.h"
+
+namespace kestrino::gtk {
+
+std::string_view updatePublicKey() {
+    return build::updatePublicKey;
+}
+
+}  // namespace kestrino::gtk

@@ -1,0 +1,509 @@
+#!/usr/bin/env python3
+"""The updater, end to end: the signed feed at the build's feed address, the announcement window,
+installing through the desktop's handler of the package's type, and what a bad feed or package
+does.
+
+    test_updates.py --binary build/tests/e2e/update-test/kestrino \\
+        [--signing-key build/tests/e2e/update-test/signing.pem] \\
+        [--release-binary build/kestrino] [--artifacts DIR] [unittest options]
+
+The binary is the application built to trust a key made in the build directory, whose private
+half lies beside it (without --binary: the newest build*/tests/e2e/update-test/kestrino); the test
+signs what service/update_pages.py serves with it. The release binary (the application as built,
+with no key) is checked to ask for no update and to say that it cannot check. The window is
+read through the accessibility bus and its buttons pressed with the real pointer; the user's
+check is chosen from the primary menu.
+"""
+
+import argparse
+import base64
+import hashlib
+import json
+import os
+import random
+import ssl
+import subprocess
+import sys
+import time
+import unittest
+import urllib.request
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+import interaction_driver  # noqa: E402
+import page_driver  # noqa: E402
+import sandbox  # noqa: E402
+import window_driver  # noqa: E402
+from window_driver import WORKSPACE_ORIGIN  # noqa: E402
+
+ROUTES = [HERE / "service" / "update_pages.py"]
+KEY_ENV = "KESTRINO_E2E_SIGNING_KEY"
+RELEASE_BINARY_ENV = "KESTRINO_E2E_RELEASE_BINARY"
+FEED_PATH = "/kestrino/updates/feed.json"
+SIGNATURE_PATH = FEED_PATH + ".sig"
+PACKAGES_PATH = "/kestrino/updates/packages/"
+INSTALLER_ID = "kestrino-e2e-installer.desktop"
+WINDOW_CONTROLS = ("Minimize", "Maximize", "Close")
+
+WINDOW_TITLE = "アップデート"
+CHECKING = "アップデートを確認しています…"
+AVAILABLE = "アップデートがあります"
+CHECK_FAILED = "アップデートを確認できませんでした"
+INSTALL_FAILED = "インストールできませんでした"
+DELETED = "ダウンロードしたファイルの署名を確認できなかったため、ファイルを削除しました。"
+INVALID = "受け取ったアップデート情報が正しくありません。しばらくしてからもう一度お試しください。"
+CONNECTION = ("サーバーに接続できませんでした。ネットワーク接続を確認して、もう一度お試しください"
+              "。")
+UNCONFIGURED = "このビルドにはアップデートの確認先が設定されていません。"
+CHECK_FAILED_LOG = "Kestrino's update check failed: "
+NOT_STARTED_LOG = "Kestrino could not start its automatic update check."
+RELEASE_NOTES = "不具合を修正しました。\n・保存の進み具合を表示します。\n・Ctrl+Q で確かめてから終了します。"
+# Far more than the updater reads of a feed (256 KiB), and than any socket buffer holds.
+HUGE = 512 << 20
+READ_AT_MOST = 64 << 20
+QUIET_SECONDS = 4
+
+
+def setUpModule():
+    page_driver.enter()
+
+
+def main():
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--signing-key")
+    parser.add_argument("--release-binary")
+    known, rest = parser.parse_known_args()
+    if known.signing_key:
+        os.environ[KEY_ENV] = str(Path(known.signing_key).resolve())
+    if known.release_binary:
+        os.environ[RELEASE_BINARY_ENV] = str(Path(known.release_binary).resolve())
+    if "--binary" not in rest and not os.environ.get(page_driver.BINARY_ENV):
+        # Not the application itself, which trusts no key: the build of it that trusts ours.
+        built = sorted(HERE.parents[1].glob("build*/tests/e2e/update-test/kestrino"),
+                       key=lambda p: p.stat().st_mtime)
+        if built:
+            os.environ[page_driver.BINARY_ENV] = str(built[-1])
+    sys.argv = [sys.argv[0], *rest]
+    page_driver.main()
+
+
+class Signer:
+    """Ed25519 signatures with the build directory's throwaway key, through openssl."""
+
+    def __init__(self, key, scratch):
+        self.key = Path(key)
+        self.scratch = scratch
+        self.scratch.mkdir(exist_ok=True)
+
+    def sign(self, data):
+        """The standard base64 of the raw 64-byte signature, as the updater reads it."""
+        message = self.scratch / "message"
+        message.write_bytes(data)
+        raw = subprocess.run(["openssl", "pkeyutl", "-sign", "-inkey", str(self.key), "-rawin",
+                              "-in", str(message)], capture_output=True, check=True,
+                             timeout=30).stdout
+        if len(raw) != 64:
+            raise sandbox.SandboxError(f"openssl gave a {len(raw)}-byte signature")
+        return base64.b64encode(raw).decode()
+
+
+def package_bytes(size=300_000, seed=7):
+    """A file the desktop takes for a Debian package (an ar archive), of random content."""
+    rng = random.Random(seed)
+    return b"!<arch>\ndebian-binary   " + bytes(rng.getrandbits(8) for _ in range(size - 24))
+
+
+def answer(body=b"", mode="whole", **more):
+    return {"body": base64.b64encode(body).decode(), "mode": mode, **more}
+
+
+class UpdateCase(window_driver.WindowCase):
+    """The sandbox serving the updater's feed, one for the whole run (a namespace holds one), and
+    each test launching its own app."""
+
+    shared = {}
+
+    @classmethod
+    def setUpClass(cls):
+        key = os.environ.get(KEY_ENV)
+        if not key:
+            binary = Path(page_driver.binary())
+            key = binary.parent / "signing.pem"
+        if "box" not in cls.shared:
+            cls.start_sandbox(ROUTES, stop_with=unittest.addModuleCleanup)
+            cls.shared["box"] = cls.box
+        cls.box = cls.shared["box"]
+        cls.signer = Signer(key, cls.box.root / "signing")
+        cls.tls = ssl.create_default_context(cafile=str(cls.box.tls / "ca.pem"))
+        cls.installer_log = cls.box.logs / "installer.jsonl"
+        cls.updates_folder = cls.box.cache_home / "kestrino" / "updates"
+
+    # The app.
+
+    def launch_app(self, *args, binary=None):
+        """A fresh app on the workspace page; stopped at the end of the test."""
+        mark = len(self.box.reports())
+        app = self.box.launch(binary or page_driver.binary(), list(args))
+        self.addCleanup(app.stop)
+        self.app = app
+        self.box.wait_for_report("load", after=mark, timeout=60, app=app)
+        self.window = app.window(timeout=30)
+        self.driver = page_driver.PageDriver(self.box, app, self.window)
+        self.dialogs = interaction_driver.AppDialogs(self.box, app, self.window)
+        return app
+
+    def wait_log(self, text, timeout=30):
+        def probe():
+            if not self.app.running():
+                raise sandbox.SandboxError(f"{self.app.name} exited ({self.app.proc.returncode});"
+                                           f" stderr:\n{self.app.stderr()[-3000:]}")
+            return next((line for line in self.app.stderr().splitlines() if text in line), None)
+        try:
+            return sandbox.wait_until(probe, timeout, f"the log line {text!r}")
+        except TimeoutError as error:
+            raise TimeoutError(f"{error}; stderr:\n{self.app.stderr()[-3000:]}") from None
+
+    def check_from_menu(self):
+        """アップデートを確認… from the primary menu's Kestrino submenu."""
+        popover, menu = self.open_primary_menu()
+        self.click_item(popover, menu, "Kestrino")
+        sandbox.wait_until(lambda: self.shown_item(menu, "アップデートを確認…"), 10,
+                           "the Kestrino menu")
+        time.sleep(0.5)  # the slide to the submenu
+        self.click_item(popover, menu, "アップデートを確認…")
+
+    # The service.
+
+    def serve(self, **answers):
+        request = urllib.request.Request(f"{WORKSPACE_ORIGIN}/e2e/updates/serve",
+                                         data=json.dumps(answers).encode(), method="POST",
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, context=self.tls, timeout=15):
+            pass
+
+    def feed(self, version, package, name, notes=RELEASE_NOTES):
+        return json.dumps({
+            "version": version,
+            "releaseNotes": notes,
+            "package": {"url": f"{WORKSPACE_ORIGIN}{PACKAGES_PATH}{name}", "size": len(package),
+                        "signature": self.signer.sign(package)},
+        }, ensure_ascii=False).encode()
+
+    def serve_release(self, version, package, name, served_package=None):
+        """A signed feed announcing version, with package (or other bytes in its place)."""
+        feed = self.feed(version, package, name)
+        self.serve(feed=answer(feed), signature=answer(self.signer.sign(feed).encode() + b"\n"),
+                   package=answer(package if served_package is None else served_package))
+        return feed
+
+    def update_requests(self, since=0):
+        """The paths the app asked of the update routes, in order."""
+        return [r["path"] for r in self.box.requests()[since:]
+                if r.get("path", "").startswith("/kestrino/updates/")]
+
+    def served(self, path, since=0, count=1):
+        """What the service logged of its answers at path (bytes sent, whether complete), once
+        there are count of them: it logs one as it ends, which for an answer the app walked away
+        from is when its next write fails, a moment after the app has moved on."""
+        def probe():
+            found = [r for r in self.box.requests()[since:] if r.get("served") == path]
+            return found if len(found) >= count else None
+        return sandbox.wait_until(probe, 15, f"{count} answer(s) at {path} logged")
+
+    # The window.
+
+    def update_window(self, heading, timeout=20):
+        """The update window once it shows heading. Each content has a window of its own, and
+        the one it replaces may still be on the display for a moment after it has left the bus:
+        the window counts once it is the only one on both in two looks in a row."""
+        seen = []
+
+        def probe():
+            if not self.app.running():
+                raise sandbox.SandboxError(f"{self.app.name} exited ({self.app.proc.returncode});"
+                                           f" stderr:\n{self.app.stderr()[-3000:]}")
+            shown = [xid for xid, name in self.dialogs.shown().items() if name == WINDOW_TITLE]
+            try:
+                nodes = [w for w in self.dialogs.bus.windows() if w.label == WINDOW_TITLE]
+                window = None
+                if len(shown) == 1 and len(nodes) == 1:
+                    window = interaction_driver.Dialog(self.box, shown[0], nodes[0])
+                    if heading not in window.texts():
+                        window = None
+            except sandbox.SandboxError:
+                window = None  # it went while it was read
+            seen.append((window.xid, window.node.path) if window else None)
+            return window if window and seen[-2:] == [seen[-1]] * 2 else None
+        try:
+            window = sandbox.wait_until(probe, timeout, f"the update window showing {heading!r}",
+                                        interval=0.3)
+        except TimeoutError as error:
+            raise TimeoutError(f"{error}; shown: {self.dialogs.shown()}") from None
+        self.assert_buttons_inside(window, heading)
+        return window
+
+    @staticmethod
+    def buttons(dialog):
+        """The buttons of the window's content, left to right (the header bar's aside)."""
+        return [label for label in dialog.buttons() if label not in WINDOW_CONTROLS]
+
+    def assert_buttons_inside(self, dialog, what, settle=5):
+        """Every button of the content lies within the window as shown (a window that kept the
+        size of what it showed before cuts them off), once layout has had a moment to settle."""
+        def outside():
+            _x, _y, width, height = dialog.node.extents()
+            found = []
+            for node in dialog.node.descendants():
+                if node.role != "button" or node.label in WINDOW_CONTROLS:
+                    continue
+                x, y, w, h = node.extents()
+                if w > 0 and h > 0 and not (0 <= x and x + w <= width
+                                            and 0 <= y and y + h <= height):
+                    found.append(f"{node.label!r} at {x},{y} {w}x{h} outside {width}x{height}")
+            return found
+        deadline = time.monotonic() + settle
+        while (cut := outside()) and time.monotonic() < deadline:
+            time.sleep(0.3)
+        self.assertEqual(cut, [], f"{what}: buttons cut off by the window")
+
+    def release_notes(self, dialog):
+        view = dialog.find(lambda n: n.role == "text box")
+        self.assertIsNotNone(view, "no release notes view in the window")
+        return view.text()
+
+    def installer_calls(self):
+        return sandbox.read_json_lines(self.installer_log)
+
+    def downloads(self):
+        return sorted(p.name for p in self.updates_folder.glob("*")) \
+            if self.updates_folder.is_dir() else []
+
+
+class UpdateTest(UpdateCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.package = package_bytes()
+        sample = cls.box.root / "kestrino_1.2.0_amd64.deb"
+        sample.write_bytes(cls.package)
+        cls.package_type = cls.box.content_type(sample)
+        recorder = [sys.executable, str(HERE / "recorder.py"), "--out", str(cls.installer_log),
+                    "--"]
+        cls.box.add_type_handler(cls.package_type, recorder, INSTALLER_ID)
+
+    def test_skip_updates_makes_no_request_until_the_user_checks(self):
+        self.serve_release("1.2.0", self.package, "kestrino_1.2.0_amd64.deb")
+        since = len(self.box.requests())
+        self.launch_app("--skip-updates")
+        time.sleep(QUIET_SECONDS)
+        self.assertEqual(self.update_requests(since), [], "--skip-updates still asked for updates")
+        self.assertEqual(self.dialogs.shown(), {})
+        self.assertNotIn(CHECK_FAILED_LOG, self.app.stderr())
+
+        # The user's own check still works, and is the first thing to reach the feed.
+        self.check_from_menu()
+        window = self.update_window(AVAILABLE)
+        self.assertEqual(self.update_requests(since), [FEED_PATH, SIGNATURE_PATH])
+        window.press("後で")
+        self.dialogs.wait_gone(window)
+
+    def test_application_build_trusts_no_key_and_makes_no_request(self):
+        # By default the application of the same build folder (build/tests/e2e/update-test/..).
+        release = Path(os.environ.get(RELEASE_BINARY_ENV)
+                       or Path(page_driver.binary()).resolve().parents[3] / "kestrino")
+        if not release.is_file():
+            self.skipTest(f"no application binary at {release}; give --release-binary")
+        self.serve_release("1.2.0", self.package, "kestrino_1.2.0_amd64.deb")
+        since = len(self.box.requests())
+        self.launch_app(binary=release)
+        self.wait_log(NOT_STARTED_LOG)
+        self.check_from_menu()
+        window = self.update_window(CHECK_FAILED)
+        self.assertIn(UNCONFIGURED, window.texts())
+        self.assertEqual(self.update_requests(since), [])
+        window.press("閉じる")
+        self.dialogs.wait_gone(window)
+
+    def test_newer_version_is_announced_and_installed_through_the_desktop(self):
+        name = "kestrino_1.2.0_amd64.deb"
+        self.serve_release("1.2.0", self.package, name)
+        since = len(self.box.requests())
+        self.launch_app()
+
+        # The quiet check at launch: the feed, then its signature, then the window.
+        window = self.update_window(AVAILABLE, timeout=30)
+        self.assertEqual(self.update_requests(since), [FEED_PATH, SIGNATURE_PATH])
+        self.assertNotIn(NOT_STARTED_LOG, self.app.stderr())
+        texts = window.texts()
+        self.assertIn("Kestrino 1.2.0 を利用できます（現在のバージョンは 1.0.0）。"
+                      "内容を確認してからインストールできます。", texts)
+        self.assertIn("リリースノート", texts)
+        self.assertEqual(self.release_notes(window), RELEASE_NOTES)
+        self.assertEqual(self.buttons(window), ["このバージョンをスキップ", "後で", "インストール"])
+        shot = self.capture(window.xid, "announcement")
+        self.assertGreater(shot.stat().st_size, 0)
+        self.assertEqual(self.installer_calls(), [])
+
+        window.press("インストール")
+        call = sandbox.wait_until(self.installer_calls, 30, "the package handed to the installer")
+        self.dialogs.wait_gone(window)
+        self.assertEqual(len(call), 1, call)
+        files = call[0].get("files", [])
+        self.assertEqual(len(files), 1, call)
+        handed = files[0]
+        # The whole package as served, in the app's private download folder, under a name that
+        # keeps its type.
+        self.assertEqual((handed.get("size"), handed.get("sha256")),
+                         (len(self.package), hashlib.sha256(self.package).hexdigest()))
+        path = Path(handed["path"])
+        self.assertEqual(path.parent, self.updates_folder)
+        self.assertTrue(path.name.endswith("-" + name), path.name)
+        self.assertEqual(self.update_requests(since),
+                         [FEED_PATH, SIGNATURE_PATH, PACKAGES_PATH + name])
+        # The one download, whole (what the handler got is the whole package, above).
+        download = self.served(PACKAGES_PATH + name, since)
+        self.assertEqual([(d["sent"], d["complete"]) for d in download],
+                         [(len(self.package), True)])
+        self.assertEqual(os.stat(path).st_mode & 0o077, 0, "the download is readable by others")
+        self.assertTrue(self.app.running())
+
+    def test_tampered_package_is_deleted_and_never_opened(self):
+        name = "kestrino_1.3.0_amd64.deb"
+        tampered = bytearray(self.package)
+        tampered[len(tampered) // 2] ^= 0x01
+        self.serve_release("1.3.0", self.package, name, served_package=bytes(tampered))
+        since, calls, before = len(self.box.requests()), len(self.installer_calls()), \
+            self.downloads()
+        self.launch_app()
+        window = self.update_window(AVAILABLE, timeout=30)
+        window.press("インストール")
+        window = self.update_window(INSTALL_FAILED, timeout=30)
+        self.capture(window.xid, "tampered-package")
+        self.assertIn(DELETED, window.texts())
+        self.assertEqual(self.buttons(window), ["閉じる"])
+        # The whole file came, so what refused it was its signature.
+        self.assertEqual([(d["sent"], d["complete"])
+                          for d in self.served(PACKAGES_PATH + name, since)],
+                         [(len(tampered), True)])
+        self.wait_log("Kestrino deleted a downloaded update whose signature does not verify.")
+        self.assertEqual(self.downloads(), before)
+        self.assertEqual(len(self.installer_calls()), calls, "the tampered package was opened")
+        window.press("閉じる")
+        self.dialogs.wait_gone(window)
+        self.assertEqual(len(self.installer_calls()), calls)
+        self.assertTrue(self.app.running())
+
+
+class BrokenFeedCase(UpdateCase):
+    """A feed the updater must not believe: the check at launch fails quietly, and the user's
+    check from the menu says it failed. Each row launches its own app."""
+
+    def signed_feed(self, version="1.2.0"):
+        package = package_bytes(size=4096, seed=3)
+        feed = self.feed(version, package, f"kestrino_{version}_amd64.deb")
+        return feed, self.signer.sign(feed).encode()
+
+    def expect_failed_checks(self, rows):
+        for case, answers, body, log, read_at_most in rows:
+            with self.subTest(case):
+                self.serve(**answers)
+                try:
+                    self.expect_failed_check(case, body, log, read_at_most=read_at_most)
+                finally:
+                    # The next launch must not hand over to this one.
+                    self.app.stop()
+
+    def expect_failed_check(self, case, body, log, *, read_at_most=None):
+        since = len(self.box.requests())
+        self.launch_app()
+        self.wait_log(CHECK_FAILED_LOG + log, timeout=30)
+        # The log line comes as the check fails; a window would have come with it.
+        self.dialogs.assert_none_for(1, f"{case}: the quiet check")
+        self.check_from_menu()
+        window = self.update_window(CHECK_FAILED, timeout=30)
+        self.capture(window.xid, f"failed-check-{case}")
+        self.assertIn(body, window.texts())
+        self.assertEqual(self.buttons(window), ["閉じる"])
+        if read_at_most is not None:
+            served = self.served(FEED_PATH, since, count=2)
+            self.assertEqual(len(served), 2, served)  # the check at launch and the user's
+            for entry in served:
+                self.assertFalse(entry["complete"], entry)
+                self.assertLess(entry["sent"], read_at_most, entry)
+        window.press("閉じる")
+        self.dialogs.wait_gone(window)
+        self.assertTrue(self.app.running())
+
+
+class OversizedOrCutFeedTest(BrokenFeedCase):
+    def test_a_huge_or_cut_transfer_is_a_failed_check(self):
+        feed, signature = self.signed_feed()
+        self.expect_failed_checks([
+            ("huge-with-length", {"feed": answer(feed, size=HUGE), "signature": answer(signature)},
+             INVALID, "the feed: larger than allowed", READ_AT_MOST),
+            ("huge-without-length",
+             {"feed": answer(feed, mode="endless"), "signature": answer(signature)},
+             INVALID, "the feed: larger than allowed", READ_AT_MOST),
+            ("truncated-transfer",
+             {"feed": answer(feed, mode="truncated"), "signature": answer(signature)},
+             CONNECTION, "the feed: no answer over a verified https connection", None),
+        ])
+
+
+class ForgedFeedTest(BrokenFeedCase):
+    def test_a_feed_whose_signature_does_not_verify_is_a_failed_check(self):
+        feed, signature = self.signed_feed()
+        # Announces a newer version than the signed one: it must never show.
+        tampered = feed.replace(b'"version": "1.2.0"', b'"version": "9.0.0"')
+        self.assertNotEqual(tampered, feed)
+        self.expect_failed_checks([
+            ("truncated-after-signing",
+             {"feed": answer(feed[:len(feed) // 2]), "signature": answer(signature)},
+             INVALID, "the feed's signature does not verify", None),
+            ("tampered", {"feed": answer(tampered), "signature": answer(signature)},
+             INVALID, "the feed's signature does not verify", None),
+            ("unsigned", {"feed": answer(feed)},
+             INVALID, "the feed's signature: the server answered with an error status", None),
+        ])
+
+
+class StalledFeedTest(UpdateCase):
+    """A feed that trickles in, a byte a second, never stalls long enough for a read to time out:
+    only the updater's own deadline ends the check."""
+
+    def test_feed_that_never_finishes_fails_the_check_in_bounded_time(self):
+        package = package_bytes(size=4096, seed=5)
+        feed = self.feed("1.2.0", package, "kestrino_1.2.0_amd64.deb")
+        self.serve(feed=answer(feed, mode="trickle"),
+                   signature=answer(self.signer.sign(feed).encode()))
+        since = len(self.box.requests())
+        self.launch_app()
+        asked = sandbox.wait_until(
+            lambda: next((r for r in self.box.requests()[since:] if r.get("path") == FEED_PATH),
+                         None), 30, "the check at launch asking for the feed")
+        self.dialogs.assert_none_for(QUIET_SECONDS, "the quiet check under way")
+
+        # The user's check while it runs shows it, and its end.
+        self.check_from_menu()
+        window = self.update_window(CHECKING, timeout=20)
+        self.assertEqual(self.buttons(window), ["キャンセル"])
+        window = self.update_window(CHECK_FAILED, timeout=120)
+        ended = time.time()
+        self.capture(window.xid, "stalled-feed")
+        self.assertIn(CONNECTION, window.texts())
+        self.wait_log(CHECK_FAILED_LOG + "the feed: no answer over a verified https connection")
+        served = self.served(FEED_PATH, since)
+        self.assertFalse(served[0]["complete"])
+        self.assertLess(served[0]["sent"], len(feed))
+        # Ended by a deadline of its own (a minute), not by the transfer.
+        self.assertLess(ended - asked["time"], 90)
+        self.assertEqual(self.update_requests(since), [FEED_PATH])
+        window.press("閉じる")
+        self.dialogs.wait_gone(window)
+        self.assertTrue(self.app.running())
+
+
+if __name__ == "__main__":
+    main()
