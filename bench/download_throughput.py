@@ -515,7 +515,9 @@ def report(results, args, binary, load_before):
              f"load average (1, 5, 15 min): {load_before} before the runs, {loadavg()} after",
              f"file: {args.size} bytes ({args.size / MIB:.0f} MiB), HTTPS over loopback in the "
              f"e2e sandbox; {args.runs} runs each, alternating, the first of a round rotating"
-             + ("; no PSS samples during transfers" if args.no_memory_samples else ""), ""]
+             + ("; no memory samples during transfers" if args.no_memory_samples else "")
+             + ("; perf recording the kestrino and floor trees (their timings are perturbed)"
+                if args.perf else ""), ""]
     for r in results:
         mark = "ok" if r["size"] == args.size and r["checksum_ok"] else "WRONG"
         lines.append(f"{r['tool']:<9} run {r['index']}: {r['elapsed']:7.3f} s  "
@@ -621,7 +623,7 @@ def main():
                         help="perf record the kestrino and floor process trees into FOLDER")
     parser.add_argument("--output", default=str(HERE / "download-results-latest.txt"))
     parser.add_argument("--no-memory-samples", action="store_true",
-                        help="no PSS samples during the transfer (to see what sampling costs)")
+                        help="no memory samples during the transfer (to see what sampling costs)")
     args = parser.parse_args()
     binary = Path(args.binary).resolve()
     if not binary.is_file():
