@@ -2,7 +2,7 @@
  * view, whose page is an attachment, saved the way Kestrino saves it and with nothing else: no
  * application object, no save dialog, no recent files. Not part of the application.
  *
- *     download_floor [--session=default|persistent] URL FINAL_PATH
+ *     download_floor [--session=default|persistent] [--start=load|download] URL FINAL_PATH
  *
  * The view loads URL; the engine's default policy turns the attachment into a download. When the
  * engine asks for a destination the floor prints "decide" on stdout and waits for a line on
@@ -11,6 +11,10 @@
  * it to FINAL_PATH when the engine reports the download finished, prints "done BYTES received-data
  * N estimated-progress M" (how many times the engine signalled each to the UI process) and exits.
  * Any failure prints "failed MESSAGE" and exits with status 1.
+ *
+ * --start=download asks the network session for a download of URL
+ * (webkit_network_session_download_uri) instead of loading it into the view, as a link with a
+ * download attribute does; the engine then never makes a page load of it.
  *
  * --session=persistent uses a network session with data and cache folders under
  * $XDG_DATA_HOME and $XDG_CACHE_HOME, as Kestrino does; the default is the engine's default
@@ -136,13 +140,20 @@ static gboolean quit_on_signal(gpointer data) {
 
 int main(int argc, char** argv) {
     gboolean persistent = FALSE;
+    gboolean direct = FALSE;
     int first = 1;
-    if (argc > 1 && g_str_has_prefix(argv[1], "--session=")) {
-        persistent = strcmp(argv[1], "--session=persistent") == 0;
-        first = 2;
+    for (; first < argc && g_str_has_prefix(argv[first], "--"); ++first) {
+        if (g_str_has_prefix(argv[first], "--session=")) {
+            persistent = strcmp(argv[first], "--session=persistent") == 0;
+        } else if (g_str_has_prefix(argv[first], "--start=")) {
+            direct = strcmp(argv[first], "--start=download") == 0;
+        }
     }
     if (argc - first != 2) {
-        fprintf(stderr, "usage: %s [--session=default|persistent] URL FINAL_PATH\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s [--session=default|persistent] [--start=load|download] URL "
+                "FINAL_PATH\n",
+                argv[0]);
         return 2;
     }
     gtk_init();
@@ -172,7 +183,14 @@ int main(int argc, char** argv) {
     gtk_window_present(GTK_WINDOW(window));
     g_unix_signal_add(SIGTERM, quit_on_signal, &floor);
     g_unix_signal_add(SIGINT, quit_on_signal, &floor);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[first]);
+    if (direct) {
+        WebKitDownload* download = webkit_network_session_download_uri(session, argv[first]);
+        /* Does nothing when the session's own signal came first. */
+        download_started(session, download, &floor);
+        g_object_unref(download);
+    } else {
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[first]);
+    }
     g_main_loop_run(floor.loop);
 
     if (floor.download) {

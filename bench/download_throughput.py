@@ -23,6 +23,10 @@ Contenders, N runs each (default 3), in rounds whose first contender rotates:
               a hidden temporary name next to the target and renamed on "finished". Started fresh
               for every run; the clock starts when the benchmark answers its destination question
               (as Kestrino's at the dialog's Return) and stops as Kestrino's does.
+    floor-direct (only with --only)
+              the same floor, but the download is asked of the network session
+              (webkit_network_session_download_uri), as a link with a download attribute makes
+              it, instead of a page load that the engine turns into a download.
     soup-8k, soup-64k
               bench/soup_floor.c: libsoup 3 with glib-networking's TLS, the HTTP and TLS stack of
               the engine's network process, without the engine: read in 8 KiB (the engine's
@@ -387,10 +391,11 @@ class Bench:
                            service_cpu0, measured, temporary_seen=temporary_seen,
                            dialogs_after=shown)
 
-    def floor_run(self, index, expected_sha):
-        folder, target, token = self.prepare("floor", index)
-        proc = subprocess.Popen([str(self.floors["floor"]), self.url(token, target.name),
-                                 str(target)], env=self.box.env, stdin=subprocess.PIPE,
+    def floor_run(self, index, expected_sha, tool="floor", start_with="load"):
+        folder, target, token = self.prepare(tool, index)
+        proc = subprocess.Popen([str(self.floors["floor"]), f"--start={start_with}",
+                                 self.url(token, target.name), str(target)],
+                                env=self.box.env, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                 cwd=self.box.home, start_new_session=True)
         try:
@@ -400,7 +405,7 @@ class Bench:
             # The same idle time as Kestrino's page gets before its link is clicked.
             time.sleep(SETTLE)
             sampler = Sampler(proc.pid, self.sample_memory)
-            profiler = Profiler(self.perf_folder, f"floor-{index}", sampler.pids)
+            profiler = Profiler(self.perf_folder, f"{tool}-{index}", sampler.pids)
             service_cpu0 = cpu_ticks([self.service_pid])
             start = time.monotonic()
             proc.stdin.write(b"\n")
@@ -419,7 +424,7 @@ class Bench:
             proc.wait(30)
         finally:
             sandbox.stop_process(proc, "download_floor")
-        return self.finish("floor", folder, target, token, expected_sha, elapsed, service_cpu0,
+        return self.finish(tool, folder, target, token, expected_sha, elapsed, service_cpu0,
                            measured, temporary_seen=temporary_seen, printed=done)
 
     def command_run(self, tool, command, index, expected_sha):
@@ -606,7 +611,9 @@ def build_floors(build_dir):
     return floors
 
 
-CONTENDERS = ("kestrino", "floor", "soup-8k", "soup-64k", "curl")
+CONTENDERS = ("kestrino", "floor", "floor-direct", "soup-8k", "soup-64k", "curl")
+# Measured unless --only says otherwise; floor-direct only when asked for.
+DEFAULT_CONTENDERS = ("kestrino", "floor", "soup-8k", "soup-64k", "curl")
 
 
 def main():
@@ -616,7 +623,7 @@ def main():
     parser.add_argument("--size", type=int, default=download_routes.GIB,
                         help="bytes to transfer (default 1 GiB)")
     parser.add_argument("--only", action="append", choices=CONTENDERS,
-                        help="measure only these (repeatable; default all)")
+                        help="measure only these (repeatable; default all but floor-direct)")
     parser.add_argument("--build-dir", default=str(ROOT / "build-bench"),
                         help="where the floors are compiled (default build-bench/)")
     parser.add_argument("--perf", metavar="FOLDER",
@@ -630,7 +637,7 @@ def main():
         parser.error(f"{binary}: no such file")
     if not shutil.which("curl"):
         parser.error("curl is required")
-    contenders = args.only or list(CONTENDERS)
+    contenders = args.only or list(DEFAULT_CONTENDERS)
 
     root = sandbox.enter_namespace()  # outside, this re-runs the script inside and exits
     floors = build_floors(Path(args.build_dir))
@@ -642,6 +649,8 @@ def main():
         Path(args.perf).mkdir(parents=True, exist_ok=True)
         bench.perf_folder = Path(args.perf)
     runners = {"kestrino": bench.kestrino_run, "floor": bench.floor_run,
+               "floor-direct": lambda index, sha: bench.floor_run(index, sha, "floor-direct",
+                                                                  "download"),
                "soup-8k": bench.soup_run(8 << 10), "soup-64k": bench.soup_run(64 << 10),
                "curl": bench.curl_run}
     results = []
