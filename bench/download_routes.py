@@ -4,7 +4,8 @@
 
 sends N bytes (default 1 GiB) of body(N) with Content-Length and Content-Disposition: attachment.
 Nothing that large is ever held in memory or on disk: the body is slices of one pattern buffer.
-Each transfer is logged to the request log as {"bench_transfer": token, "state": ..., "sent": n}.
+Each transfer is logged to the request log as {"bench_transfer": token, "state": ..., "sent": n},
+and its negotiated TLS version and cipher as {"bench_transfer": token, "state": "tls", ...}.
 """
 
 import hashlib
@@ -60,6 +61,12 @@ def register(router):
         req.end_headers()
         if req.command == "HEAD":
             return
+        # What was negotiated, so that every client is seen to get the same TLS.
+        version, cipher = req.connection.version(), req.connection.cipher()
+        req.service.requests.append({"time": time.time(), "bench_transfer": token,
+                                     "state": "tls", "version": version,
+                                     "cipher": cipher[0] if cipher else None,
+                                     "user_agent": req.headers.get("User-Agent", "")})
         log("started", 0)
         sent = 0
         try:

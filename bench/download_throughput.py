@@ -1,40 +1,61 @@
 #!/usr/bin/env python3
-"""Download benchmark: 1 GiB through Kestrino's real save path against curl, on loopback.
+"""Download benchmark: 1 GiB through Kestrino's real save path against curl and the floors under it.
 
     bench/download_throughput.py --binary path/to/kestrino [--runs N] [--size BYTES]
-                                 [--output FILE] [--no-memory-samples]
+                                 [--only NAME]... [--perf FOLDER] [--output FILE]
+                                 [--no-memory-samples]
 
-Everything runs in the end-to-end sandbox (tests/e2e/sandbox.py): the real binary in private
-user, network, mount and PID namespaces under Xvfb, against the stand-in HTTPS service, which
-serves the file from bench/download_routes.py (a repeating pattern, streamed; no large file is
-stored anywhere but where it is saved).
+Everything runs in the end-to-end sandbox (tests/e2e/sandbox.py): private user, network, mount and
+PID namespaces under Xvfb, against the stand-in HTTPS service, which serves the file from
+bench/download_routes.py (a repeating pattern, streamed in 1 MiB writes; no large file is stored
+anywhere but where it is saved). Every client gets the same file from the same server on the same
+loopback; the TLS version and cipher the server negotiated are printed for every run.
 
-One app is started and kept for the whole run. Kestrino and curl then take turns, N times each
-(default 3), Kestrino first in every round:
+Contenders, N runs each (default 3), in rounds whose first contender rotates:
 
-    kestrino  the interaction page's link points at the file and gets a real pointer click; the
-              save dialog "ファイルを保存" gets the target's full path typed into its name field
-              and Return. The clock starts right before that Return and stops when the folder
-              (polled every 50 ms) holds the final name, i.e. when the hidden temporary file has
-              been renamed into place.
-    curl      `curl -s -o FILE https://workspace.kestrino.test/...` with the sandbox's
-              environment (it trusts the sandbox's test CA through the replaced system trust
-              file). The clock starts right before the spawn and stops at the first 50 ms poll
-              that finds curl exited and the file complete.
+    kestrino  the real binary, started once for the whole run. The interaction page's link
+              points at the file and gets a real pointer click; the save dialog "ファイルを保存"
+              gets the target's full path typed into its name field and Return. The clock starts
+              right before that Return and stops when the folder (polled every 50 ms) holds the
+              final name, i.e. when the hidden temporary file has been renamed into place.
+    floor     bench/download_floor.c: a bare GTK window and WebKitGTK web view loading the file's
+              address; the engine's own policy makes the attachment a download, which is given
+              a hidden temporary name next to the target and renamed on "finished". Started fresh
+              for every run; the clock starts when the benchmark answers its destination question
+              (as Kestrino's at the dialog's Return) and stops as Kestrino's does.
+    floor-direct (only with --only)
+              the same floor, but the download is asked of the network session
+              (webkit_network_session_download_uri), as a link with a download attribute makes
+              it, instead of a page load that the engine turns into a download.
+    soup-8k, soup-64k
+              bench/soup_floor.c: libsoup 3 with glib-networking's TLS, the HTTP and TLS stack of
+              the engine's network process, without the engine: read in 8 KiB (the engine's
+              download block) or 64 KiB blocks and written to the file.
+    curl      `curl -s -o FILE URL`.
+    The last three are timed from their spawn to their exit with the file complete; they trust
+    the sandbox's test CA through the replaced system trust file, as the engine does.
 
 Every saved file is checked for its size and SHA-256 (computed from the pattern) and removed
-before the next run; the sandbox's temporary folder must have 2 GiB free.
+before the next run; the sandbox's temporary folder must have 2 GiB free. The floors are compiled
+with cc and pkg-config into --build-dir (default build-bench/).
 
-Memory is the sum of Pss in /proc/<pid>/smaps_rollup over the app's process tree (the app, the
-WebKit web and network processes and their sandbox helpers), sampled every 200 ms. The growth of a
-run is the peak during the transfer minus the value with the page idle right before the link is
-clicked (so the save dialog counts too); the growth after a run is the value 2 s after the file
-appeared, against the same baseline.
+Memory is sampled every 200 ms over each client's process tree (for Kestrino and the floor: the
+app, the engine's web and network processes and their sandbox helpers) as private memory
+(Private_Clean + Private_Dirty of /proc/<pid>/smaps_rollup) and as PSS. A run's growth is the
+peak during the transfer minus the value with the page idle before the link is clicked (so the
+save dialog counts too); Kestrino's growth from the dialog's answer and 2 s after the file
+appeared are printed beside it. PSS shares every mapped library page among all the processes
+mapping it on the whole machine, so it moves whenever other engine processes start or stop
+anywhere; private memory does not, and the memory target is judged on it.
 
-Targets: median Kestrino throughput at least 0.8 of median curl throughput, and median peak PSS
+CPU is utime + stime per process (from /proc, sampled; reaped children through wait4). --perf
+records software cpu-clock samples of the Kestrino and floor trees with perf (user space only
+where perf_event_paranoid forbids kernel samples).
+
+Targets: median Kestrino throughput at least 0.8 of median curl throughput, and median peak
 growth under 64 MiB. The report goes to stdout and to --output (default
-bench/download-results-latest.txt). CPU time of the stand-in service is reported for each run:
-one core's worth of it means the service, not the client, set the pace.
+bench/download-results-latest.txt). CPU time of the stand-in service is printed for each run:
+one core's worth of it would mean the service, not the client, set the pace.
 """
 
 import argparse
@@ -42,6 +63,7 @@ import hashlib
 import os
 import platform
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -112,22 +134,30 @@ def name_of(pid):
     return Path(argv[0]).name if argv else "?"
 
 
-def pss_kib(pid):
+KINDS = ("private", "pss")
+
+
+def memory_kib(pid):
+    """(private, PSS) KiB of a process: Private_Clean + Private_Dirty, and Pss."""
+    private = pss = 0
     try:
         for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
+            if line.startswith(("Private_Clean:", "Private_Dirty:")):
+                private += int(line.split()[1])
+            elif line.startswith("Pss:"):
+                pss = int(line.split()[1])
     except OSError:
         pass
-    return 0
+    return private, pss
 
 
-def tree_pss(root_pid):
-    """{name: PSS KiB} over the tree, processes of one name summed."""
-    totals = {}
+def tree_memory(root_pid):
+    """{kind: {name: KiB}} over the tree, processes of one name summed."""
+    totals = {kind: {} for kind in KINDS}
     for pid in tree(root_pid):
         name = name_of(pid)
-        totals[name] = totals.get(name, 0) + pss_kib(pid)
+        for kind, kib in zip(KINDS, memory_kib(pid)):
+            totals[kind][name] = totals[kind].get(name, 0) + kib
     return totals
 
 
@@ -140,22 +170,110 @@ def cpu_by_pid(pids, into):
     for pid in pids:
         found = _stat(pid)
         if found:
-            into[pid] = (name_of(pid), found[1])
+            name = name_of(pid)
+            # An exited, unreaped process has no command line left; keep the name seen before.
+            if name == "?" and pid in into:
+                name = into[pid][0]
+            into[pid] = (name, found[1])
     return into
 
 
 # --- The runs ----------------------------------------------------------------------------------
 
+def growth(now, base):
+    """(total MiB, {name: MiB}) of now against base, both {name: KiB}."""
+    return (sum(now.values()) - sum(base.values())) / 1024, {
+        k: (now.get(k, 0) - base.get(k, 0)) / 1024 for k in sorted(set(base) | set(now))}
+
+
+class Sampler:
+    """Memory (every PSS_EVERY polls) and CPU of a process tree during one transfer.
+
+    Both private memory and PSS are kept. PSS divides every shared page among all the processes
+    on the machine that map it, so it moves when other engine processes start or end anywhere on
+    the machine; private memory is the tree's own."""
+
+    def __init__(self, root_pid, enabled):
+        self.root_pid, self.enabled = root_pid, enabled
+        self.pids = tree(root_pid)
+        self.base = tree_memory(root_pid)
+        self.answer_base = None
+        self.peak = {kind: self.base[kind] for kind in KINDS}
+        self.cpu0 = cpu_by_pid(self.pids, {})
+        self.cpu1 = {}
+        self.polls = 0
+
+    def mark_answer(self):
+        """A second baseline, right before the destination is given: what the save dialog took
+        is then apart from what the transfer takes."""
+        self.pids |= tree(self.root_pid)
+        self.answer_base = tree_memory(self.root_pid)
+
+    def poll(self):
+        self.polls += 1
+        if self.polls % PSS_EVERY == 0:
+            self.pids |= tree(self.root_pid)
+            cpu_by_pid(self.pids, self.cpu1)
+            if self.enabled:
+                self._sample()
+
+    def _sample(self):
+        sample = tree_memory(self.root_pid)
+        for kind in KINDS:
+            if sum(sample[kind].values()) > sum(self.peak[kind].values()):
+                self.peak[kind] = sample[kind]
+
+    def end(self):
+        cpu_by_pid(self.pids, self.cpu1)
+        # The last samples before the file appeared may have missed the end of the transfer.
+        self._sample()
+        cpu_names = {}
+        for pid, (name, ticks) in self.cpu1.items():
+            spent = ticks - self.cpu0.get(pid, (name, 0))[1]
+            cpu_names[name] = cpu_names.get(name, 0) + spent / CLOCK_TICKS
+        measured = {"client_cpu": sum(cpu_names.values()), "cpu_by_name": cpu_names,
+                    "baseline_mib": {k: sum(self.base[k].values()) / 1024 for k in KINDS}}
+        for kind in KINDS:
+            measured[f"{kind}_growth"] = growth(self.peak[kind], self.base[kind])
+            if self.answer_base is not None:
+                measured[f"{kind}_answer_growth"] = growth(self.peak[kind],
+                                                           self.answer_base[kind])
+        return measured
+
+
+class Profiler:
+    """perf record (software cpu-clock samples, call graphs by frame pointer) of some pids."""
+
+    def __init__(self, folder, name, pids):
+        self.proc = None
+        if folder is None:
+            return
+        out = Path(folder) / f"{name}.data"
+        self.proc = subprocess.Popen(
+            ["perf", "record", "-q", "-e", "cpu-clock", "-F", "499", "-g", "-o", str(out),
+             "-p", ",".join(str(p) for p in sorted(pids))],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        if self.proc is not None:
+            self.proc.send_signal(signal.SIGINT)
+            try:
+                self.proc.wait(30)
+            except subprocess.TimeoutExpired:
+                sandbox.stop_process(self.proc, "perf")
+
+
 class Bench:
-    def __init__(self, root, binary, size):
-        self.binary, self.size = binary, size
+    def __init__(self, root, binary, size, floors):
+        self.binary, self.size, self.floors = binary, size, floors
         self.box = sandbox.Sandbox(root, route_modules=[ROUTES, interaction_driver.ROUTES])
         self.app = self.window = self.driver = self.dialogs = None
         self.exports = None
         self.service_pid = None
         self.sample_memory = True
+        self.perf_folder = None
 
-    def start(self):
+    def start(self, with_app):
         self.box.start()
         # The save dialog is read through the accessibility bus, which the sandbox turns off.
         self.box.env.pop("GTK_A11Y", None)
@@ -167,6 +285,8 @@ class Bench:
         if free < NEEDED_FREE:
             raise sandbox.SandboxError(f"{self.exports}: {free / MIB:.0f} MiB free, "
                                        f"{NEEDED_FREE / MIB:.0f} MiB needed")
+        if not with_app:
+            return
         mark = len(self.box.reports())
         self.app = self.box.launch(self.binary, ["--skip-updates"])
         self.box.wait_for_report("load", after=mark, timeout=60, app=self.app)
@@ -183,8 +303,17 @@ class Bench:
         return self.driver.go(interaction_driver.Page(loads[-1]),
                               "/app/kestrino/e2e/interaction")
 
-    def url_path(self, name):
-        return f"/app/kestrino/bench/download/{uuid.uuid4().hex}/{name}?size={self.size}"
+    def url_path(self, token, name):
+        return f"/app/kestrino/bench/download/{token}/{name}?size={self.size}"
+
+    def url(self, token, name):
+        return f"https://{sandbox.WORKSPACE_HOST}{self.url_path(token, name)}"
+
+    def tls_of(self, token):
+        for entry in self.box.requests():
+            if entry.get("bench_transfer") == token and entry.get("state") == "tls":
+                return f"{entry['version']} {entry['cipher']}"
+        return "?"
 
     def check_file(self, path, expected_sha):
         size = path.stat().st_size
@@ -197,109 +326,158 @@ class Bench:
             digest = h.hexdigest()
         return size, digest == expected_sha
 
-    def kestrino_run(self, index, expected_sha):
-        folder = self.exports / f"kestrino-{index}"
+    def prepare(self, tool, index):
+        folder = self.exports / f"{tool}-{index}"
         folder.mkdir()
-        target = folder / f"gib-{index}.bin"
+        return folder, folder / f"gib-{index}.bin", uuid.uuid4().hex
+
+    def transfer(self, folder, target, start, sampler, alive):
+        """Polls until the folder holds the final name; returns (elapsed, temporary first seen)."""
+        temporary_seen = None
+        while True:
+            names = os.listdir(folder)
+            if target.name in names:
+                return time.monotonic() - start, temporary_seen
+            if temporary_seen is None and any(n.startswith(".") for n in names):
+                temporary_seen = time.monotonic() - start
+            if time.monotonic() - start > RUN_TIMEOUT:
+                raise TimeoutError(f"{target} not there after {RUN_TIMEOUT} s; folder holds "
+                                   f"{os.listdir(folder)}")
+            alive()
+            sampler.poll()
+            time.sleep(POLL)
+
+    def finish(self, tool, folder, target, token, expected_sha, elapsed, service_cpu0, measured,
+               **extra):
+        service_cpu = (cpu_ticks([self.service_pid]) - service_cpu0) / CLOCK_TICKS
+        leftovers = sorted(n for n in os.listdir(folder) if n != target.name)
+        size, checksum_ok = self.check_file(target, expected_sha)
+        shutil.rmtree(folder)
+        return {"tool": tool, "elapsed": elapsed, "size": size, "checksum_ok": checksum_ok,
+                "service_cpu": service_cpu, "tls": self.tls_of(token), "leftovers": leftovers,
+                **measured, **extra}
+
+    def kestrino_run(self, index, expected_sha):
+        folder, target, token = self.prepare("kestrino", index)
         page = self.fresh_page()
-        self.driver.set_link(page, self.url_path(target.name))
+        self.driver.set_link(page, self.url_path(token, target.name))
         time.sleep(SETTLE)
-        base = tree_pss(self.app.pid)
-        baseline = sum(base.values())
+        sampler = Sampler(self.app.pid, self.sample_memory)
         self.driver.click(page, "link")
         dialog = self.dialogs.wait(SAVE_TITLE, timeout=30)
         dialog.keys("ctrl+a")
         dialog.type(str(target))
         dialog.focus()
-        app_pids = tree(self.app.pid)
+        sampler.mark_answer()
+        profiler = Profiler(self.perf_folder, f"kestrino-{index}", sampler.pids)
         service_cpu0 = cpu_ticks([self.service_pid])
-        cpu0 = cpu_by_pid(app_pids, {})
         start = time.monotonic()
         self.box.xdotool("key", "--clearmodifiers", "Return")
-        peak, peak_by_name, polls = baseline, base, 0
-        cpu1 = {}
-        temporary_seen = None
-        while True:
-            names = os.listdir(folder)
-            if target.name in names:
-                elapsed = time.monotonic() - start
-                break
-            if temporary_seen is None and any(n.startswith(".kestrino-") for n in names):
-                temporary_seen = time.monotonic() - start
-            if time.monotonic() - start > RUN_TIMEOUT:
-                raise TimeoutError(f"{target} not there after {RUN_TIMEOUT} s; folder holds "
-                                   f"{os.listdir(folder)}")
+
+        def alive():
             if not self.app.running():
                 raise sandbox.SandboxError(f"the app exited ({self.app.proc.returncode}); "
                                            f"stderr:\n{self.app.stderr()[-3000:]}")
-            polls += 1
-            if self.sample_memory and polls % PSS_EVERY == 0:
-                sample = tree_pss(self.app.pid)
-                app_pids |= tree(self.app.pid)
-                cpu_by_pid(app_pids, cpu1)
-                if sum(sample.values()) > peak:
-                    peak, peak_by_name = sum(sample.values()), sample
-            time.sleep(POLL)
-        service_cpu = (cpu_ticks([self.service_pid]) - service_cpu0) / CLOCK_TICKS
-        cpu_by_pid(app_pids, cpu1)
-        cpu_names = {}
-        for pid, (name, ticks) in cpu1.items():
-            spent = ticks - cpu0.get(pid, (name, 0))[1]
-            cpu_names[name] = cpu_names.get(name, 0) + spent / CLOCK_TICKS
-        app_cpu = sum(cpu_names.values())
-        # The last samples before the file appeared may have missed the end of the transfer.
-        sample = tree_pss(self.app.pid)
-        if sum(sample.values()) > peak:
-            peak, peak_by_name = sum(sample.values()), sample
-        time.sleep(SETTLE)
-        after = sum(tree_pss(self.app.pid).values())
-        leftovers = sorted(n for n in os.listdir(folder) if n != target.name)
-        shown = sorted(self.dialogs.shown().values())
-        size, checksum_ok = self.check_file(target, expected_sha)
-        shutil.rmtree(folder)
-        return {
-            "tool": "kestrino", "elapsed": elapsed, "size": size, "checksum_ok": checksum_ok,
-            "baseline_mib": baseline / 1024, "peak_growth_mib": (peak - baseline) / 1024,
-            "after_growth_mib": (after - baseline) / 1024,
-            "peak_by_name": {k: (peak_by_name.get(k, 0) - base.get(k, 0)) / 1024
-                             for k in sorted(set(base) | set(peak_by_name))},
-            "service_cpu": service_cpu, "client_cpu": app_cpu, "cpu_by_name": cpu_names,
-            "temporary_seen": temporary_seen,
-            "leftovers": leftovers, "dialogs_after": shown,
-        }
 
-    def curl_run(self, index, expected_sha):
-        folder = self.exports / f"curl-{index}"
-        folder.mkdir()
-        target = folder / f"gib-{index}.bin"
-        url = f"https://{sandbox.WORKSPACE_HOST}{self.url_path(target.name)}"
+        elapsed, temporary_seen = self.transfer(folder, target, start, sampler, alive)
+        profiler.stop()
+        measured = sampler.end()
+        time.sleep(SETTLE)
+        after = tree_memory(self.app.pid)
+        for kind in KINDS:
+            measured[f"{kind}_after_growth"] = growth(after[kind], sampler.base[kind])
+        shown = sorted(self.dialogs.shown().values())
+        return self.finish("kestrino", folder, target, token, expected_sha, elapsed,
+                           service_cpu0, measured, temporary_seen=temporary_seen,
+                           dialogs_after=shown)
+
+    def floor_run(self, index, expected_sha, tool="floor", start_with="load"):
+        folder, target, token = self.prepare(tool, index)
+        proc = subprocess.Popen([str(self.floors["floor"]), f"--start={start_with}",
+                                 self.url(token, target.name), str(target)],
+                                env=self.box.env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                cwd=self.box.home, start_new_session=True)
+        try:
+            line = sandbox.read_line(proc.stdout, 60, "download_floor")
+            if line != "decide":
+                raise sandbox.SandboxError(f"download_floor printed {line!r}")
+            # The same idle time as Kestrino's page gets before its link is clicked.
+            time.sleep(SETTLE)
+            sampler = Sampler(proc.pid, self.sample_memory)
+            profiler = Profiler(self.perf_folder, f"{tool}-{index}", sampler.pids)
+            service_cpu0 = cpu_ticks([self.service_pid])
+            start = time.monotonic()
+            proc.stdin.write(b"\n")
+            proc.stdin.flush()
+
+            def alive():
+                if proc.poll() is not None and target.name not in os.listdir(folder):
+                    raise sandbox.SandboxError(f"download_floor exited ({proc.returncode})")
+
+            elapsed, temporary_seen = self.transfer(folder, target, start, sampler, alive)
+            profiler.stop()
+            measured = sampler.end()
+            done = sandbox.read_line(proc.stdout, 30, "download_floor")
+            if not done.startswith("done "):
+                raise sandbox.SandboxError(f"download_floor printed {done!r}")
+            proc.wait(30)
+        finally:
+            sandbox.stop_process(proc, "download_floor")
+        return self.finish(tool, folder, target, token, expected_sha, elapsed, service_cpu0,
+                           measured, temporary_seen=temporary_seen, printed=done)
+
+    def command_run(self, tool, command, index, expected_sha):
+        """A client that fetches the file by itself: the clock runs from its spawn to its exit
+        with the file complete."""
+        folder, target, token = self.prepare(tool, index)
         service_cpu0 = cpu_ticks([self.service_pid])
         start = time.monotonic()
-        proc = subprocess.Popen(["curl", "-s", "-o", str(target), url], env=self.box.env,
-                                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        client_ticks = 0
+        proc = subprocess.Popen(command(self.url(token, target.name), target), env=self.box.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        sampler = Sampler(proc.pid, self.sample_memory)
+        usage = None
         while True:
-            if proc.poll() is not None and target.name in os.listdir(folder) \
-                    and target.stat().st_size >= self.size:
+            # wait4, not poll(): the reaped child's own CPU time comes with it.
+            pid, status, rusage = os.wait4(proc.pid, os.WNOHANG)
+            if pid:
+                proc.returncode = os.waitstatus_to_exitcode(status)
+                usage = rusage
+                if proc.returncode != 0:
+                    raise sandbox.SandboxError(
+                        f"{tool} failed ({proc.returncode}): {proc.stdout.read().decode()} "
+                        f"{proc.stderr.read().decode(errors='replace')}")
+            if usage and target.name in os.listdir(folder) and target.stat().st_size >= self.size:
                 elapsed = time.monotonic() - start
                 break
-            if proc.poll() is not None and proc.returncode != 0:
-                raise sandbox.SandboxError(f"curl failed ({proc.returncode}): "
-                                           f"{proc.stderr.read().decode(errors='replace')}")
             if time.monotonic() - start > RUN_TIMEOUT:
-                sandbox.stop_process(proc, "curl")
-                raise TimeoutError(f"curl: not done after {RUN_TIMEOUT} s")
-            if proc.poll() is None:
-                client_ticks = (_stat(proc.pid) or (0, client_ticks))[1]
+                sandbox.stop_process(proc, tool)
+                raise TimeoutError(f"{tool}: not done after {RUN_TIMEOUT} s")
+            sampler.poll()
             time.sleep(POLL)
+        printed = proc.stdout.read().decode(errors="replace").strip()
+        proc.stdout.close()
         proc.stderr.close()
-        service_cpu = (cpu_ticks([self.service_pid]) - service_cpu0) / CLOCK_TICKS
-        size, checksum_ok = self.check_file(target, expected_sha)
-        shutil.rmtree(folder)
-        return {"tool": "curl", "elapsed": elapsed, "size": size, "checksum_ok": checksum_ok,
-                "service_cpu": service_cpu,
-                # The last poll before curl exited: a lower bound of its own CPU time.
-                "client_cpu": client_ticks / CLOCK_TICKS}
+        measured = sampler.end()
+        measured["client_cpu"] = usage.ru_utime + usage.ru_stime
+        measured["cpu_by_name"] = {tool: measured["client_cpu"]}
+        if printed:
+            measured["printed"] = printed
+        return self.finish(tool, folder, target, token, expected_sha, elapsed, service_cpu0,
+                           measured)
+
+    def curl_run(self, index, expected_sha):
+        return self.command_run("curl", lambda url, target: ["curl", "-s", "-o", str(target), url],
+                                index, expected_sha)
+
+    def soup_run(self, block):
+        def run(index, expected_sha):
+            return self.command_run(
+                f"soup-{block // 1024}k",
+                lambda url, target: [str(self.floors["soup"]), f"--block={block}", url,
+                                     str(target)], index, expected_sha)
+        return run
 
 
 # --- The report --------------------------------------------------------------------------------
@@ -330,55 +508,112 @@ def loadavg():
     return " ".join(Path("/proc/loadavg").read_text().split()[:3])
 
 
+def median_of(runs, key):
+    return statistics.median(r[key] for r in runs)
+
+
 def report(results, args, binary, load_before):
+    gib = args.size / (1 << 30)
     lines = [f"Download benchmark, {time.strftime('%Y-%m-%d %H:%M:%S %z')}",
              *machine_lines(binary),
              # Other work on the machine takes cores from the engine's network process first.
              f"load average (1, 5, 15 min): {load_before} before the runs, {loadavg()} after",
              f"file: {args.size} bytes ({args.size / MIB:.0f} MiB), HTTPS over loopback in the "
-             f"e2e sandbox; {args.runs} runs each, alternating"
-             + ("; no PSS samples during transfers" if args.no_memory_samples else ""), ""]
+             f"e2e sandbox; {args.runs} runs each, alternating, the first of a round rotating"
+             + ("; no memory samples during transfers" if args.no_memory_samples else "")
+             + ("; perf recording the kestrino and floor trees (their timings are perturbed)"
+                if args.perf else ""), ""]
     for r in results:
         mark = "ok" if r["size"] == args.size and r["checksum_ok"] else "WRONG"
-        line = (f"{r['tool']:<8} run {r['index']}: {r['elapsed']:7.3f} s  "
-                f"{mib_per_s(args.size, r['elapsed']):7.1f} MiB/s  size {r['size']} "
-                f"sha256 {'ok' if r['checksum_ok'] else 'MISMATCH'} [{mark}]  "
-                f"CPU s: service {r['service_cpu']:.2f}, client {r['client_cpu']:.2f}")
-        lines.append(line)
-        if r["tool"] == "kestrino":
-            by_name = ", ".join(f"{k} {v:+.1f}" for k, v in r["peak_by_name"].items())
-            lines.append(f"{'':<8}        PSS before {r['baseline_mib']:.1f} MiB, peak growth "
-                         f"{r['peak_growth_mib']:+.1f} MiB ({by_name}), 2 s after "
-                         f"{r['after_growth_mib']:+.1f} MiB")
+        lines.append(f"{r['tool']:<9} run {r['index']}: {r['elapsed']:7.3f} s  "
+                     f"{mib_per_s(args.size, r['elapsed']):7.1f} MiB/s  size {r['size']} "
+                     f"sha256 {'ok' if r['checksum_ok'] else 'MISMATCH'} [{mark}]  "
+                     f"CPU s: service {r['service_cpu']:.2f}, client {r['client_cpu']:.2f}  "
+                     f"{r['tls']}")
+        pad = " " * 17
+        if len(r["cpu_by_name"]) > 1:
             cpu = ", ".join(f"{k} {v:.2f}" for k, v in sorted(r["cpu_by_name"].items()))
-            lines.append(f"{'':<8}        client CPU s by process: {cpu}")
+            lines.append(f"{pad}client CPU s by process: {cpu}")
+        for kind in KINDS:
+            total, by_name = r[f"{kind}_growth"]
+            parts = [f"{kind} before {r['baseline_mib'][kind]:.1f} MiB, peak growth "
+                     f"{total:+.1f} ({', '.join(f'{k} {v:+.1f}' for k, v in by_name.items())})"]
+            if f"{kind}_answer_growth" in r:
+                parts.append(f"from the dialog's answer {r[f'{kind}_answer_growth'][0]:+.1f}")
+            if f"{kind}_after_growth" in r:
+                parts.append(f"2 s after {r[f'{kind}_after_growth'][0]:+.1f}")
+            lines.append(f"{pad}{', '.join(parts)} MiB")
+        if "printed" in r:
+            lines.append(f"{pad}printed: {r['printed']}")
+        if "temporary_seen" in r:
             seen = r["temporary_seen"]
-            lines.append(f"{'':<8}        hidden temporary file first seen "
-                         + (f"{seen:.2f} s after Return" if seen is not None else "never"))
-            if r["leftovers"] or r["dialogs_after"]:
-                lines.append(f"{'':<8}        left in the folder: {r['leftovers']}, "
-                             f"dialogs shown after: {r['dialogs_after']}")
-    ours = [r for r in results if r["tool"] == "kestrino"]
-    theirs = [r for r in results if r["tool"] == "curl"]
-    k_time = statistics.median(r["elapsed"] for r in ours)
-    c_time = statistics.median(r["elapsed"] for r in theirs)
-    k_rate, c_rate = mib_per_s(args.size, k_time), mib_per_s(args.size, c_time)
-    ratio = k_rate / c_rate
-    growth = statistics.median(r["peak_growth_mib"] for r in ours)
-    worst = max(r["peak_growth_mib"] for r in ours)
-    after = statistics.median(r["after_growth_mib"] for r in ours)
+            lines.append(f"{pad}hidden temporary file first seen "
+                         + (f"{seen:.2f} s after the answer" if seen is not None else "never"))
+        if r["leftovers"] or r.get("dialogs_after"):
+            lines.append(f"{pad}left in the folder: {r['leftovers']}, dialogs shown after: "
+                         f"{r.get('dialogs_after', [])}")
+    tools = list(dict.fromkeys(r["tool"] for r in results))
+    by_tool = {tool: [r for r in results if r["tool"] == tool] for tool in tools}
+    rate = {tool: mib_per_s(args.size, median_of(runs, "elapsed"))
+            for tool, runs in by_tool.items()}
+    lines += ["", "medians:"]
+    for tool, runs in by_tool.items():
+        names = sorted({k for r in runs for k in r["cpu_by_name"]})
+        cpu = ", ".join(f"{k} {statistics.median(r['cpu_by_name'].get(k, 0) for r in runs) / gib:.2f}"
+                        for k in names)
+        lines.append(f"  {tool:<9} {median_of(runs, 'elapsed'):7.3f} s  {rate[tool]:7.1f} MiB/s  "
+                     f"client CPU s/GiB: {cpu}")
+    for tool in tools:
+        if tool != "curl" and "curl" in rate:
+            lines.append(f"  throughput ratio {tool}/curl: {rate[tool] / rate['curl']:.3f}")
+    if "kestrino" in rate and "floor" in rate:
+        lines.append(f"  throughput ratio kestrino/floor: {rate['kestrino'] / rate['floor']:.3f}")
+    for tool in tools:
+        runs = by_tool[tool]
+        for kind in KINDS:
+            key = f"{kind}_answer_growth" if f"{kind}_answer_growth" in runs[0] else None
+            text = (f"  {tool:<9} {kind} peak growth: median "
+                    f"{statistics.median(r[f'{kind}_growth'][0] for r in runs):.1f} MiB, worst "
+                    f"{max(r[f'{kind}_growth'][0] for r in runs):.1f}")
+            if key:
+                text += (f"; from the dialog's answer median "
+                         f"{statistics.median(r[key][0] for r in runs):.1f}, worst "
+                         f"{max(r[key][0] for r in runs):.1f}")
+            lines.append(text)
+    if "kestrino" in rate and "curl" in rate:
+        ratio = rate["kestrino"] / rate["curl"]
+        ours = by_tool["kestrino"]
+        private = statistics.median(r["private_growth"][0] for r in ours)
+        pss = statistics.median(r["pss_growth"][0] for r in ours)
+        lines += [f"  target: kestrino/curl >= {TARGET_RATIO}: "
+                  f"{'MET' if ratio >= TARGET_RATIO else 'NOT MET'} ({ratio:.3f})",
+                  f"  target: kestrino memory growth < {TARGET_GROWTH_MIB} MiB (private, median "
+                  f"of peaks): {'MET' if private < TARGET_GROWTH_MIB else 'NOT MET'} "
+                  f"({private:.1f}; PSS {pss:.1f})",
+                  "  kestrino growth 2 s after the file appeared: private "
+                  f"{statistics.median(r['private_after_growth'][0] for r in ours):.1f} MiB, PSS "
+                  f"{statistics.median(r['pss_after_growth'][0] for r in ours):.1f} MiB"]
     all_ok = all(r["size"] == args.size and r["checksum_ok"] for r in results)
-    lines += ["", "medians:",
-              f"  kestrino  {k_time:.3f} s  {k_rate:.1f} MiB/s",
-              f"  curl      {c_time:.3f} s  {c_rate:.1f} MiB/s",
-              f"  throughput ratio kestrino/curl: {ratio:.3f} (target >= {TARGET_RATIO}): "
-              f"{'MET' if ratio >= TARGET_RATIO else 'NOT MET'}",
-              f"  PSS peak growth during the transfer: {growth:.1f} MiB (worst run {worst:.1f}; "
-              f"target < {TARGET_GROWTH_MIB}): "
-              f"{'MET' if growth < TARGET_GROWTH_MIB else 'NOT MET'}",
-              f"  PSS growth 2 s after the file appeared: {after:.1f} MiB",
-              f"  every saved file had the right size and checksum: {'yes' if all_ok else 'NO'}"]
+    lines.append(f"  every saved file had the right size and checksum: {'yes' if all_ok else 'NO'}")
     return "\n".join(lines) + "\n"
+
+
+def build_floors(build_dir):
+    build_dir.mkdir(parents=True, exist_ok=True)
+    floors = {}
+    for name, source, packages in (("floor", "download_floor.c", ["gtk4", "webkitgtk-6.0"]),
+                                   ("soup", "soup_floor.c", ["libsoup-3.0"])):
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", *packages], check=True,
+                               capture_output=True, text=True).stdout.split()
+        floors[name] = build_dir / source.removesuffix(".c")
+        subprocess.run(["cc", "-O2", "-Wall", "-Wextra", "-Werror", str(HERE / source), "-o",
+                        str(floors[name]), *flags], check=True)
+    return floors
+
+
+CONTENDERS = ("kestrino", "floor", "floor-direct", "soup-8k", "soup-64k", "curl")
+# Measured unless --only says otherwise; floor-direct only when asked for.
+DEFAULT_CONTENDERS = ("kestrino", "floor", "soup-8k", "soup-64k", "curl")
 
 
 def main():
@@ -387,35 +622,54 @@ def main():
     parser.add_argument("--runs", type=int, default=3, help="runs of each (default 3)")
     parser.add_argument("--size", type=int, default=download_routes.GIB,
                         help="bytes to transfer (default 1 GiB)")
+    parser.add_argument("--only", action="append", choices=CONTENDERS,
+                        help="measure only these (repeatable; default all but floor-direct)")
+    parser.add_argument("--build-dir", default=str(ROOT / "build-bench"),
+                        help="where the floors are compiled (default build-bench/)")
+    parser.add_argument("--perf", metavar="FOLDER",
+                        help="perf record the kestrino and floor process trees into FOLDER")
     parser.add_argument("--output", default=str(HERE / "download-results-latest.txt"))
     parser.add_argument("--no-memory-samples", action="store_true",
-                        help="no PSS samples during the transfer (to see what sampling costs)")
+                        help="no memory samples during the transfer (to see what sampling costs)")
     args = parser.parse_args()
     binary = Path(args.binary).resolve()
     if not binary.is_file():
         parser.error(f"{binary}: no such file")
     if not shutil.which("curl"):
         parser.error("curl is required")
+    contenders = args.only or list(DEFAULT_CONTENDERS)
 
     root = sandbox.enter_namespace()  # outside, this re-runs the script inside and exits
+    floors = build_floors(Path(args.build_dir))
     expected = download_routes.expected_sha256(args.size)
     log(f"expected sha256 of {args.size} bytes: {expected}")
-    bench = Bench(root, binary, args.size)
+    bench = Bench(root, binary, args.size, floors)
     bench.sample_memory = not args.no_memory_samples
+    if args.perf:
+        Path(args.perf).mkdir(parents=True, exist_ok=True)
+        bench.perf_folder = Path(args.perf)
+    runners = {"kestrino": bench.kestrino_run, "floor": bench.floor_run,
+               "floor-direct": lambda index, sha: bench.floor_run(index, sha, "floor-direct",
+                                                                  "download"),
+               "soup-8k": bench.soup_run(8 << 10), "soup-64k": bench.soup_run(64 << 10),
+               "curl": bench.curl_run}
     results = []
     load_before = loadavg()
     try:
-        bench.start()
+        bench.start(with_app="kestrino" in contenders)
         for index in range(1, args.runs + 1):
-            for run in (bench.kestrino_run, bench.curl_run):
-                result = run(index, expected)
+            # Rotate who goes first, so no contender always follows the same one.
+            shift = (index - 1) % len(contenders)
+            for tool in contenders[shift:] + contenders[:shift]:
+                result = runners[tool](index, expected)
                 result["index"] = index
                 results.append(result)
                 log(f"{result['tool']} run {index}: {result['elapsed']:.3f} s, "
                     f"{mib_per_s(args.size, result['elapsed']):.1f} MiB/s, "
-                    f"checksum {'ok' if result['checksum_ok'] else 'MISMATCH'}"
-                    + (f", PSS peak growth {result['peak_growth_mib']:+.1f} MiB"
-                       if "peak_growth_mib" in result else ""))
+                    f"checksum {'ok' if result['checksum_ok'] else 'MISMATCH'}, "
+                    f"CPU {result['client_cpu']:.1f} s, private peak growth "
+                    f"{result['private_growth'][0]:+.1f} MiB, PSS "
+                    f"{result['pss_growth'][0]:+.1f} MiB, {result['tls']}")
         text = report(results, args, binary, load_before)
     except BaseException:
         text = ("Download benchmark: FAILED before it finished\n"

@@ -18,6 +18,9 @@ namespace kestrino::gtk {
 //   the decoder fails a cut stream itself.
 // - WebKit's cancellation error is reported as the cancelled code.
 // - The destination is always a fresh name: WebKit deletes an existing file it is given.
+// - Nothing listens to "received-data" or "notify::estimated-progress": the engine emits the first
+//   for every 8 KiB block it writes (131072 times a GiB) and the second up to 60 times a second,
+//   and the controller needs only the ending.
 class WebKitDownloadHost final : public platform::Download,
                                  public std::enable_shared_from_this<WebKitDownloadHost> {
 public:
