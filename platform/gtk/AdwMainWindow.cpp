@@ -4,6 +4,7 @@
 
 #include "platform/gtk/AdwAlerts.h"
 #include "platform/gtk/GtkViews.h"
+#include "platform/gtk/PageUndoKeys.h"
 #include "platform/gtk/WebKitWebViewHost.h"
 
 namespace kestrino::gtk {
@@ -183,6 +184,7 @@ void AdwMainWindow::setContent(platform::WebView& webView, platform::ProgressInd
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar->widget());
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), failure->widget());
     gtk_box_append(GTK_BOX(body_), overlay);
+    addPageUndoKeys(overlay);
     // Typing goes to the page from the start, as in a browser tab, not to the header bar.
     gtk_window_set_focus(GTK_WINDOW(window_.get()), page->widget());
 }

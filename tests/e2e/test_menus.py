@@ -111,19 +111,50 @@ class MenuTest(window_driver.WindowCase):
         # The field still holds the first paste: both new ones follow it.
         self.assertEqual((state["a"], state["b"]), ("", "kestrel" * 3))
 
-    # Still failing: Ctrl+Z reaches the page (it is not bound by the application) but WebKitGTK
-    # leaves the pasted text in place; not yet understood.
-    @unittest.expectedFailure
-    def test_ctrl_z_undoes_a_paste_in_a_text_field(self):
-        page = self.fresh_page()
+    def wait_fields(self, page, message, **expected):
+        """Waits until the page's fields hold expected (a key takes its way through the engine and
+        back to the window before it acts); fails with message and what they hold."""
+        def probe():
+            state = self.state(page)
+            return all(state[name] == value for name, value in expected.items())
+        try:
+            sandbox.wait_until(probe, 10, message, interval=0.3)
+        except TimeoutError:
+            state = self.state(page)
+            self.assertEqual({name: state[name] for name in expected}, expected, message)
+
+    def paste_into_field_b(self, page):
         self.driver.click(page, "field-a")
         self.keys("k", "e", "s", "t", "r", "e", "l")
         self.keys("ctrl+a", "ctrl+c")
         self.driver.click(page, "field-b")
         self.keys("ctrl+v")
-        self.assertEqual(self.state(page)["b"], "kestrel")
+        self.wait_fields(page, "the paste", a="kestrel", b="kestrel")
+
+    def test_ctrl_z_undoes_a_paste_in_a_text_field_and_ctrl_shift_z_redoes_it(self):
+        # The engine binds neither key itself: the window does, once the page has declined them.
+        page = self.fresh_page()
+        self.paste_into_field_b(page)
         self.keys("ctrl+z")
-        self.assertEqual(self.state(page)["b"], "", "Ctrl+Z did not undo the paste")
+        self.wait_fields(page, "Ctrl+Z did not undo the paste", a="kestrel", b="")
+        self.keys("ctrl+shift+z")
+        self.wait_fields(page, "Ctrl+Shift+Z did not redo the paste", a="kestrel", b="kestrel")
+        self.keys("ctrl+z")
+        self.wait_fields(page, "Ctrl+Z after a redo", a="kestrel", b="")
+
+    def test_a_page_that_handles_ctrl_z_itself_keeps_it(self):
+        page = self.fresh_page()
+        self.paste_into_field_b(page)
+        self.driver.command(page, do="own-undo")
+        self.state(page)  # the listener is in place once the page answers
+        mark = self.driver.mark()
+        self.keys("ctrl+z", "ctrl+shift+z")
+        sandbox.wait_until(lambda: len(self.driver.since(mark, "own-undo")) >= 2, 15,
+                           "the page's own undo and redo")
+        self.assertEqual([r["detail"]["shift"] for r in self.driver.since(mark, "own-undo")],
+                         [False, True])
+        time.sleep(1)  # what the engine would do comes after the page's keydown
+        self.assertEqual(self.state(page)["b"], "kestrel", "the engine undid what the page kept")
 
     def test_typing_reaches_a_field_the_page_focused_before_any_click(self):
         self.app.stop()
