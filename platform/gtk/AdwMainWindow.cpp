@@ -4,6 +4,7 @@
 
 #include "platform/gtk/AdwAlerts.h"
 #include "platform/gtk/GtkViews.h"
+#include "platform/gtk/MenuFocusReturn.h"
 #include "platform/gtk/PageUndoKeys.h"
 #include "platform/gtk/WebKitWebViewHost.h"
 
@@ -51,6 +52,8 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
         gtk_menu_button_set_primary(GTK_MENU_BUTTON(menuButton), TRUE);
         gtk_widget_set_tooltip_text(menuButton, "メニュー");
         adw_header_bar_pack_end(ADW_HEADER_BAR(headerBar_), menuButton);
+        menuFocus_ = std::make_unique<MenuFocusReturn>(
+            GTK_WINDOW(window_.get()), gtk_menu_button_get_popover(GTK_MENU_BUTTON(menuButton)));
     }
     gtk_box_append(GTK_BOX(body_), headerBar_);
     adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_.get()), body_);

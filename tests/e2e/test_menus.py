@@ -10,7 +10,6 @@ the accessibility bus and clicked with the real pointer.
 
 import sys
 import time
-import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -211,8 +210,17 @@ class MenuTest(window_driver.WindowCase):
         sandbox.run(["import", "-window", str(window), str(path)], env=self.box.x_env())
         return path
 
-    def test_primary_menu_lists_the_menus_and_help_opens_the_privacy_page(self):
+    def fresh_page_for_the_menu(self):
+        """A new page, in an app that the next case does not share. Once the menu has shown a
+        submenu, the accessibility bus goes on giving that submenu's items their last extents
+        (GTK gives bounds to hidden widgets), so shown_items would list them too; an open menu
+        left by a failure would also take the next case's keys."""
         page = self.fresh_page()
+        self.addCleanup(self.app.stop)
+        return page
+
+    def test_primary_menu_lists_the_menus_and_help_opens_the_privacy_page(self):
+        page = self.fresh_page_for_the_menu()
         popover, menu = self.open_primary_menu()
         self.capture(popover, "primary-menu")
         self.assertEqual([label for label, _ in self.shown_items(menu)], MENU_TITLES)
@@ -228,16 +236,12 @@ class MenuTest(window_driver.WindowCase):
         sandbox.wait_until(lambda: popover not in self.driver.visible_windows(), 10,
                            "the menu to close")
         self.assert_page_stays(page, mark, "after ヘルプ > プライバシー")
-        # Shortcuts may not reach the window after the menu was used (below): later cases start
-        # from a new app.
-        self.app.stop()
 
-    # Still failing here: after an item of the primary menu was chosen, Ctrl+R no longer reaches
-    # the window, even once it has the X focus again. Not yet known whether the application or
-    # the display without a window manager is at fault.
-    @unittest.expectedFailure
-    def test_shortcuts_still_work_once_the_menu_has_closed(self):
-        page = self.fresh_page()
+    def test_keys_reach_the_page_and_the_window_once_the_menu_has_closed(self):
+        # GTK leaves the focus in the closed menu once a submenu was shown, with or without a
+        # window manager; the window gives it back to the page.
+        page = self.fresh_page_for_the_menu()
+        self.driver.click(page, "field-a")
         popover, menu = self.open_primary_menu()
         opened = len(self.box.opened())
         self.click_item(popover, menu, "ヘルプ")
@@ -248,8 +252,9 @@ class MenuTest(window_driver.WindowCase):
         self.driver.wait_opened(opened)
         sandbox.wait_until(lambda: popover not in self.driver.visible_windows(), 10,
                            "the menu to close")
-        # Whatever this leaves, the other cases start from a new app.
-        self.addCleanup(self.app.stop)
+        self.keys("o", "k")
+        self.wait_fields(page, "typing did not reach the field focused before the menu",
+                         focused="field-a", a="ok")
         mark = self.driver.mark()
         self.keys("ctrl+r")
         load = self.driver.wait_load(mark, page.href, timeout=15)
