@@ -237,21 +237,26 @@ class MenuTest(window_driver.WindowCase):
                            "the menu to close")
         self.assert_page_stays(page, mark, "after ヘルプ > プライバシー")
 
+    def choose(self, submenu, item):
+        """Chooses item in the submenu of the primary menu, with the pointer; returns once the
+        menu has closed."""
+        popover, menu = self.open_primary_menu()
+        self.click_item(popover, menu, submenu)
+        sandbox.wait_until(lambda: item in dict(self.shown_items(menu)), 10,
+                           f"the menu {submenu}")
+        time.sleep(0.5)  # the slide to the submenu
+        self.click_item(popover, menu, item)
+        sandbox.wait_until(lambda: popover not in self.driver.visible_windows(), 10,
+                           "the menu to close")
+
     def test_keys_reach_the_page_and_the_window_once_the_menu_has_closed(self):
         # GTK leaves the focus in the closed menu once a submenu was shown, with or without a
         # window manager; the window gives it back to the page.
         page = self.fresh_page_for_the_menu()
         self.driver.click(page, "field-a")
-        popover, menu = self.open_primary_menu()
         opened = len(self.box.opened())
-        self.click_item(popover, menu, "ヘルプ")
-        sandbox.wait_until(lambda: "プライバシー" in dict(self.shown_items(menu)), 10,
-                           "the help menu")
-        time.sleep(0.5)  # the slide to the submenu
-        self.click_item(popover, menu, "プライバシー")
+        self.choose("ヘルプ", "プライバシー")
         self.driver.wait_opened(opened)
-        sandbox.wait_until(lambda: popover not in self.driver.visible_windows(), 10,
-                           "the menu to close")
         self.keys("o", "k")
         self.wait_fields(page, "typing did not reach the field focused before the menu",
                          focused="field-a", a="ok")
@@ -260,6 +265,16 @@ class MenuTest(window_driver.WindowCase):
         load = self.driver.wait_load(mark, page.href, timeout=15)
         self.assertNotEqual(load["detail"]["instance"], page.instance)
 
+    def test_edit_menu_paste_goes_to_the_field_focused_before_the_menu(self):
+        # The menu's editing commands go to the window's focus, which must be the page again by
+        # the time the chosen item runs.
+        page = self.fresh_page_for_the_menu()
+        self.driver.click(page, "field-a")
+        self.keys("k", "e", "s", "t", "r", "e", "l", "ctrl+a", "ctrl+c")
+        self.driver.click(page, "field-b")
+        self.choose("編集", "ペースト")
+        self.wait_fields(page, "編集 > ペースト did not paste into the focused field",
+                         focused="field-b", a="kestrel", b="kestrel")
 
 if __name__ == "__main__":
     window_driver.main()
