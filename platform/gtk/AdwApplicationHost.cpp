@@ -373,7 +373,9 @@ void AdwApplicationHost::setMainMenu(const std::vector<platform::Menu>& menus,
                 const std::string accel =
                     std::string(item.withOption ? "<Primary><Alt>" : "<Primary>") +
                     acceleratorKey(item.key);
-                // Shown in the menu; editing keys are not bound, so they reach the focused page.
+                // Shown in the menu. Editing keys are no application accelerators, which would
+                // take them before the page: they reach the focused page, and the engine handles
+                // them there, all but Ctrl+Z, which comes back to the window's page undo keys.
                 g_menu_item_set_attribute(entry.get(), "accel", "s", accel.c_str());
                 if (item.target != platform::MenuTarget::responderChain ||
                     item.action == "performClose:" || item.action == "performMiniaturize:") {

@@ -4,6 +4,8 @@
 
 #include "platform/gtk/AdwAlerts.h"
 #include "platform/gtk/GtkViews.h"
+#include "platform/gtk/MenuFocusReturn.h"
+#include "platform/gtk/PageUndoKeys.h"
 #include "platform/gtk/WebKitWebViewHost.h"
 
 namespace kestrino::gtk {
@@ -50,6 +52,8 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
         gtk_menu_button_set_primary(GTK_MENU_BUTTON(menuButton), TRUE);
         gtk_widget_set_tooltip_text(menuButton, "メニュー");
         adw_header_bar_pack_end(ADW_HEADER_BAR(headerBar_), menuButton);
+        menuFocus_ = std::make_unique<MenuFocusReturn>(
+            GTK_WINDOW(window_.get()), gtk_menu_button_get_popover(GTK_MENU_BUTTON(menuButton)));
     }
     gtk_box_append(GTK_BOX(body_), headerBar_);
     adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_.get()), body_);
@@ -185,6 +189,7 @@ void AdwMainWindow::setContent(platform::WebView& webView, platform::ProgressInd
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar->widget());
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), failure->widget());
     gtk_box_append(GTK_BOX(body_), overlay);
+    addPageUndoKeys(overlay);
     // Typing goes to the page from the start, as in a browser tab, not to the header bar.
     gtk_window_set_focus(GTK_WINDOW(window_.get()), page->widget());
 }

@@ -8,6 +8,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Window.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/MenuFocusReturn.h"
 #include "platform/gtk/SheetQueue.h"
 
 namespace kestrino::gtk {
@@ -60,6 +61,7 @@ private:
     GObjectPtr<GtkWidget> window_;
     GtkWidget* headerBar_ = nullptr;  // owned by window_
     GtkWidget* body_ = nullptr;       // owned by window_
+    std::unique_ptr<MenuFocusReturn> menuFocus_;
     std::weak_ptr<platform::WindowDelegate> delegate_;
     platform::Size minSize_;
     std::string autosaveName_;

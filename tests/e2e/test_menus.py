@@ -10,7 +10,6 @@ the accessibility bus and clicked with the real pointer.
 
 import sys
 import time
-import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -110,19 +109,50 @@ class MenuTest(window_driver.WindowCase):
         # The field still holds the first paste: both new ones follow it.
         self.assertEqual((state["a"], state["b"]), ("", "kestrel" * 3))
 
-    # Still failing: Ctrl+Z reaches the page (it is not bound by the application) but WebKitGTK
-    # leaves the pasted text in place; not yet understood.
-    @unittest.expectedFailure
-    def test_ctrl_z_undoes_a_paste_in_a_text_field(self):
-        page = self.fresh_page()
+    def wait_fields(self, page, message, **expected):
+        """Waits until the page's fields hold expected (a key takes its way through the engine and
+        back to the window before it acts); fails with message and what they hold."""
+        def probe():
+            state = self.state(page)
+            return all(state[name] == value for name, value in expected.items())
+        try:
+            sandbox.wait_until(probe, 10, message, interval=0.3)
+        except TimeoutError:
+            state = self.state(page)
+            self.assertEqual({name: state[name] for name in expected}, expected, message)
+
+    def paste_into_field_b(self, page):
         self.driver.click(page, "field-a")
         self.keys("k", "e", "s", "t", "r", "e", "l")
         self.keys("ctrl+a", "ctrl+c")
         self.driver.click(page, "field-b")
         self.keys("ctrl+v")
-        self.assertEqual(self.state(page)["b"], "kestrel")
+        self.wait_fields(page, "the paste", a="kestrel", b="kestrel")
+
+    def test_ctrl_z_undoes_a_paste_in_a_text_field_and_ctrl_shift_z_redoes_it(self):
+        # The engine binds neither key itself: the window does, once the page has declined them.
+        page = self.fresh_page()
+        self.paste_into_field_b(page)
         self.keys("ctrl+z")
-        self.assertEqual(self.state(page)["b"], "", "Ctrl+Z did not undo the paste")
+        self.wait_fields(page, "Ctrl+Z did not undo the paste", a="kestrel", b="")
+        self.keys("ctrl+shift+z")
+        self.wait_fields(page, "Ctrl+Shift+Z did not redo the paste", a="kestrel", b="kestrel")
+        self.keys("ctrl+z")
+        self.wait_fields(page, "Ctrl+Z after a redo", a="kestrel", b="")
+
+    def test_a_page_that_handles_ctrl_z_itself_keeps_it(self):
+        page = self.fresh_page()
+        self.paste_into_field_b(page)
+        self.driver.command(page, do="own-undo")
+        self.state(page)  # the listener is in place once the page answers
+        mark = self.driver.mark()
+        self.keys("ctrl+z", "ctrl+shift+z")
+        sandbox.wait_until(lambda: len(self.driver.since(mark, "own-undo")) >= 2, 15,
+                           "the page's own undo and redo")
+        self.assertEqual([r["detail"]["shift"] for r in self.driver.since(mark, "own-undo")],
+                         [False, True])
+        time.sleep(1)  # what the engine would do comes after the page's keydown
+        self.assertEqual(self.state(page)["b"], "kestrel", "the engine undid what the page kept")
 
     def test_typing_reaches_a_field_the_page_focused_before_any_click(self):
         self.app.stop()
@@ -135,8 +165,17 @@ class MenuTest(window_driver.WindowCase):
 
     # The primary menu.
 
-    def test_primary_menu_lists_the_menus_and_help_opens_the_privacy_page(self):
+    def fresh_page_for_the_menu(self):
+        """A new page, in an app that the next case does not share. Once the menu has shown a
+        submenu, the accessibility bus goes on giving that submenu's items their last extents
+        (GTK gives bounds to hidden widgets), so shown_items would list them too; an open menu
+        left by a failure would also take the next case's keys."""
         page = self.fresh_page()
+        self.addCleanup(self.app.stop)
+        return page
+
+    def test_primary_menu_lists_the_menus_and_help_opens_the_privacy_page(self):
+        page = self.fresh_page_for_the_menu()
         popover, menu = self.open_primary_menu()
         self.capture(popover, "primary-menu")
         self.assertEqual([label for label, _ in self.shown_items(menu)], MENU_TITLES)
@@ -152,33 +191,45 @@ class MenuTest(window_driver.WindowCase):
         sandbox.wait_until(lambda: popover not in self.driver.visible_windows(), 10,
                            "the menu to close")
         self.assert_page_stays(page, mark, "after ヘルプ > プライバシー")
-        # Shortcuts may not reach the window after the menu was used (below): later cases start
-        # from a new app.
-        self.app.stop()
 
-    # Still failing here: after an item of the primary menu was chosen, Ctrl+R no longer reaches
-    # the window, even once it has the X focus again. Not yet known whether the application or
-    # the display without a window manager is at fault.
-    @unittest.expectedFailure
-    def test_shortcuts_still_work_once_the_menu_has_closed(self):
-        page = self.fresh_page()
+    def choose(self, submenu, item):
+        """Chooses item in the submenu of the primary menu, with the pointer; returns once the
+        menu has closed."""
         popover, menu = self.open_primary_menu()
-        opened = len(self.box.opened())
-        self.click_item(popover, menu, "ヘルプ")
-        sandbox.wait_until(lambda: "プライバシー" in dict(self.shown_items(menu)), 10,
-                           "the help menu")
+        self.click_item(popover, menu, submenu)
+        sandbox.wait_until(lambda: item in dict(self.shown_items(menu)), 10,
+                           f"the menu {submenu}")
         time.sleep(0.5)  # the slide to the submenu
-        self.click_item(popover, menu, "プライバシー")
-        self.driver.wait_opened(opened)
+        self.click_item(popover, menu, item)
         sandbox.wait_until(lambda: popover not in self.driver.visible_windows(), 10,
                            "the menu to close")
-        # Whatever this leaves, the other cases start from a new app.
-        self.addCleanup(self.app.stop)
+
+    def test_keys_reach_the_page_and_the_window_once_the_menu_has_closed(self):
+        # GTK leaves the focus in the closed menu once a submenu was shown, with or without a
+        # window manager; the window gives it back to the page.
+        page = self.fresh_page_for_the_menu()
+        self.driver.click(page, "field-a")
+        opened = len(self.box.opened())
+        self.choose("ヘルプ", "プライバシー")
+        self.driver.wait_opened(opened)
+        self.keys("o", "k")
+        self.wait_fields(page, "typing did not reach the field focused before the menu",
+                         focused="field-a", a="ok")
         mark = self.driver.mark()
         self.keys("ctrl+r")
         load = self.driver.wait_load(mark, page.href, timeout=15)
         self.assertNotEqual(load["detail"]["instance"], page.instance)
 
+    def test_edit_menu_paste_goes_to_the_field_focused_before_the_menu(self):
+        # The menu's editing commands go to the window's focus, which must be the page again by
+        # the time the chosen item runs.
+        page = self.fresh_page_for_the_menu()
+        self.driver.click(page, "field-a")
+        self.keys("k", "e", "s", "t", "r", "e", "l", "ctrl+a", "ctrl+c")
+        self.driver.click(page, "field-b")
+        self.choose("編集", "ペースト")
+        self.wait_fields(page, "編集 > ペースト did not paste into the focused field",
+                         focused="field-b", a="kestrel", b="kestrel")
 
 if __name__ == "__main__":
     window_driver.main()
