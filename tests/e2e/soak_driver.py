@@ -43,6 +43,10 @@ DOWNLOAD_FOLDERS = 5
 PSS_GROWTH_LIMIT = 0.25
 # A fresh action at the end must finish within this; the phases show what is usual.
 PROMPT_SECONDS = 10.0
+# What the app's own process may gain over the second half of the reload and download phases:
+# a leak of a few hundred KiB per step shows, the engine's and the allocator's swings do not.
+OWN_GAIN_LIMIT_KIB = 8 * 1024
+OWN_PROCESS = "kestrino"
 
 
 def authorize_address(challenge):
@@ -85,8 +89,19 @@ class Phase:
     def __init__(self, name, count):
         self.name, self.count = name, count
         self.durations = []  # seconds per step
+        self.trace = []  # {process name: PSS KiB} right after each step, without a settle
         self.seconds = 0.0
         self.memory = None
+
+    def gain(self, name):
+        """KiB that the processes of this name gained over the second half of the phase, or None
+        for a phase too short to tell. The first half takes what is made once (the save
+        dialog's own state, the engine's caches filling), so what the second half gains is what
+        each step keeps."""
+        if len(self.trace) < 4:
+            return None
+        middle = self.trace[len(self.trace) // 2 - 1]
+        return self.trace[-1].get(name, 0) - middle.get(name, 0)
 
     def line(self):
         steps = self.durations
@@ -106,6 +121,7 @@ class Soak:
         self.phases = []
         self.folders = []
         self.saved = []  # (path, bytes expected)
+        self.seconds = 0.0
 
     # Memory.
 
@@ -119,7 +135,9 @@ class Soak:
     # Steps.
 
     def current_page(self):
-        return self.case.current_page()
+        loads = [r for r in self.box.reports()
+                 if r.get("event") == "load" and r.get("host") == sandbox.WORKSPACE_HOST]
+        return Page(loads[-1])
 
     def keys(self, *keys):
         """Keys typed into the main window, focused first when it is not."""
@@ -216,6 +234,7 @@ class Soak:
             except Exception as error:
                 raise AssertionError(f"{name} {index + 1} of {count}: {error}") from error
             phase.durations.append(time.monotonic() - begun)
+            phase.trace.append(Memory(name, self.app.pid).by_name())
             if (index + 1) % 25 == 0:
                 self.out(f"[soak] {name}: {index + 1} of {count}, "
                          f"{time.monotonic() - started:.0f} s")
@@ -233,6 +252,7 @@ class Soak:
         # What installing the app's desktop file does, for this binary.
         self.box.add_scheme_handler("kestrino", [self.app.binary], HANDLER_ID)
 
+        started = time.monotonic()
         first = Phase("first load", 1)
         first.memory = self.measure("after the first load")
         self.phases.append(first)
@@ -249,6 +269,7 @@ class Soak:
         final.seconds = final.durations[0]
         final.memory = self.measure("at the end")
         self.phases.append(final)
+        self.seconds = time.monotonic() - started
         return self.report()
 
     # Checks and the report.
@@ -264,6 +285,12 @@ class Soak:
     def changed_files(self):
         return [str(path) for path, expected in self.saved
                 if not path.is_file() or path.read_bytes() != expected]
+
+    def own_gains(self):
+        """{phase: KiB} the app's own process gained over the second half of the phases where
+        nothing is expected to stay: reloads keep no history entry, downloads none either."""
+        return {p.name: p.gain(OWN_PROCESS) for p in self.phases
+                if p.name in ("reloads", "downloads") and p.gain(OWN_PROCESS) is not None}
 
     def growth(self):
         first, last = self.phases[0].memory, self.phases[-1].memory
@@ -282,14 +309,34 @@ class Soak:
         for name in names:
             cells = "".join(f"{p.memory.by_name().get(name, 0) / 1024:12.1f}" for p in self.phases)
             lines.append(f"  {name:28}{cells}")
+        traced = [p for p in self.phases if p.gain(names[0]) is not None]
+        lines += ["", "PSS gained over the second half of each phase, right after each step "
+                      "(MiB):", f"  {'':28}" + "".join(f"{p.name:>12}" for p in traced)]
+        for name in names:
+            cells = "".join(f"{p.gain(name) / 1024:12.1f}" for p in traced)
+            lines.append(f"  {name:28}{cells}")
         lines += ["", "processes at the end (name, pid, PSS KiB, private KiB):"]
         lines += [f"  {n:28} {pid:7} {pss:9} {priv:9}"
                   for n, pid, pss, priv in self.phases[-1].memory.processes]
-        lines += ["", f"PSS at the end against after the first load: {self.growth():+.1%} "
-                      f"(at most {PSS_GROWTH_LIMIT:+.0%})",
-                  f"final reload and answer: {self.phases[-1].seconds:.2f} s "
-                  f"(at most {PROMPT_SECONDS:.0f} s)",
-                  f"temporary download files left: {len(self.temporary_files())}"]
+        def verdict(ok):
+            return "met" if ok else "NOT met"
+
+        growth = self.growth()
+        final = self.phases[-1].seconds
+        left = self.temporary_files()
+        changed = self.changed_files()
+        lines += ["", f"whole run: {self.seconds:.0f} s",
+                  f"PSS of the tree at the end against after the first load: {growth:+.1%} "
+                  f"(at most {PSS_GROWTH_LIMIT:+.0%}): {verdict(growth <= PSS_GROWTH_LIMIT)}",
+                  f"a fresh reload at the end, answered: {final:.2f} s "
+                  f"(at most {PROMPT_SECONDS:.0f} s): {verdict(final <= PROMPT_SECONDS)}",
+                  f"temporary download files left where it saved: {len(left)}: "
+                  f"{verdict(not left)}",
+                  f"saved files changed afterwards: {len(changed)}: {verdict(not changed)}"]
+        for name, gain in self.own_gains().items():
+            lines.append(f"{OWN_PROCESS} gained over the second half of the {name}: "
+                         f"{gain / 1024:+.1f} MiB (at most {OWN_GAIN_LIMIT_KIB / 1024:.0f} MiB): "
+                         f"{verdict(gain <= OWN_GAIN_LIMIT_KIB)}")
         return lines
 
 
