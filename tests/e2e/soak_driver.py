@@ -22,7 +22,6 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parents[1] / "bench"))
 
-import interaction_driver  # noqa: E402
 import sandbox  # noqa: E402
 import startup  # noqa: E402  (bench/startup.py: the process tree and its memory)
 from interaction_driver import Page  # noqa: E402
@@ -43,10 +42,11 @@ DOWNLOAD_FOLDERS = 5
 PSS_GROWTH_LIMIT = 0.25
 # A fresh action at the end must finish within this; the phases show what is usual.
 PROMPT_SECONDS = 10.0
-# What the app's own process may gain over the second half of the reload and download phases:
-# a leak of a few hundred KiB per step shows, the engine's and the allocator's swings do not.
+# Private dirty memory the app's own process may gain over the second half of the reload and
+# download phases: a leak of a few hundred KiB per step shows, the allocator's swings do not.
 OWN_GAIN_LIMIT_KIB = 8 * 1024
 OWN_PROCESS = "kestrino"
+PSS, DIRTY = 2, 4  # fields of Memory.processes
 
 
 def authorize_address(challenge):
@@ -60,15 +60,28 @@ def is_temporary(name):
         or name.endswith(".wkdownload")
 
 
+def private_dirty_kib(pid):
+    """Private_Dirty from smaps_rollup: memory the process wrote and shares with nobody. Unlike
+    PSS and Private_Clean it does not move when other processes map the same libraries, as the
+    other cases' apps do while CI runs them beside this one."""
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            if line.startswith("Private_Dirty:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 class Memory:
-    """One measurement of the tree: PSS and private memory per process, in KiB."""
+    """One measurement of the tree: PSS, private and private dirty memory per process, in KiB."""
 
     def __init__(self, label, app_pid):
         self.label = label
-        self.processes = []  # (name, pid, pss, private)
+        self.processes = []  # (name, pid, pss, private, private dirty)
         for (pid, _start), (name, _ticks) in sorted(startup.tree(app_pid).items()):
             pss, private = startup.memory_kib(pid)
-            self.processes.append((name, pid, pss, private))
+            self.processes.append((name, pid, pss, private, private_dirty_kib(pid)))
 
     @property
     def pss(self):
@@ -78,10 +91,11 @@ class Memory:
     def private(self):
         return sum(p[3] for p in self.processes)
 
-    def by_name(self):
+    def by_name(self, field=2):
+        """{process name: KiB} of one field (2 PSS, 3 private, 4 private dirty)."""
         totals = {}
-        for name, _pid, pss, _private in self.processes:
-            totals[name] = totals.get(name, 0) + pss
+        for process in self.processes:
+            totals[process[0]] = totals.get(process[0], 0) + process[field]
         return totals
 
 
@@ -89,19 +103,23 @@ class Phase:
     def __init__(self, name, count):
         self.name, self.count = name, count
         self.durations = []  # seconds per step
-        self.trace = []  # {process name: PSS KiB} right after each step, without a settle
+        self.trace = []  # Memory right after each step, without a settle
         self.seconds = 0.0
         self.memory = None
 
-    def gain(self, name):
-        """KiB that the processes of this name gained over the second half of the phase, or None
-        for a phase too short to tell. The first half takes what is made once (the save
-        dialog's own state, the engine's caches filling), so what the second half gains is what
-        each step keeps."""
+    def gain(self, name, field=2):
+        """KiB of one field that the processes of this name gained over the second half of the
+        phase, or None for a phase too short to tell. The first half takes what is made once
+        (the save dialog's own state, the engine's caches filling), so what the second half
+        gains is what each step keeps. Each end is the median of a tenth of the phase's samples:
+        one sample may catch a frame or two in flight (3.6 MiB each at the window's size)."""
         if len(self.trace) < 4:
             return None
-        middle = self.trace[len(self.trace) // 2 - 1]
-        return self.trace[-1].get(name, 0) - middle.get(name, 0)
+        values = [m.by_name(field).get(name, 0) for m in self.trace]
+        window = max(1, len(values) // 10)
+        middle = len(values) // 2
+        return (statistics.median(values[-window:])
+                - statistics.median(values[middle - window:middle]))
 
     def line(self):
         steps = self.durations
@@ -234,7 +252,7 @@ class Soak:
             except Exception as error:
                 raise AssertionError(f"{name} {index + 1} of {count}: {error}") from error
             phase.durations.append(time.monotonic() - begun)
-            phase.trace.append(Memory(name, self.app.pid).by_name())
+            phase.trace.append(Memory(name, self.app.pid))
             if (index + 1) % 25 == 0:
                 self.out(f"[soak] {name}: {index + 1} of {count}, "
                          f"{time.monotonic() - started:.0f} s")
@@ -287,9 +305,10 @@ class Soak:
                 if not path.is_file() or path.read_bytes() != expected]
 
     def own_gains(self):
-        """{phase: KiB} the app's own process gained over the second half of the phases where
-        nothing is expected to stay: reloads keep no history entry, downloads none either."""
-        return {p.name: p.gain(OWN_PROCESS) for p in self.phases
+        """{phase: KiB} of private dirty memory the app's own process gained over the second half
+        of the phases where nothing is expected to stay: reloads keep no history entry,
+        downloads none either."""
+        return {p.name: p.gain(OWN_PROCESS, DIRTY) for p in self.phases
                 if p.name in ("reloads", "downloads") and p.gain(OWN_PROCESS) is not None}
 
     def growth(self):
@@ -310,14 +329,15 @@ class Soak:
             cells = "".join(f"{p.memory.by_name().get(name, 0) / 1024:12.1f}" for p in self.phases)
             lines.append(f"  {name:28}{cells}")
         traced = [p for p in self.phases if p.gain(names[0]) is not None]
-        lines += ["", "PSS gained over the second half of each phase, right after each step "
-                      "(MiB):", f"  {'':28}" + "".join(f"{p.name:>12}" for p in traced)]
-        for name in names:
-            cells = "".join(f"{p.gain(name) / 1024:12.1f}" for p in traced)
-            lines.append(f"  {name:28}{cells}")
-        lines += ["", "processes at the end (name, pid, PSS KiB, private KiB):"]
-        lines += [f"  {n:28} {pid:7} {pss:9} {priv:9}"
-                  for n, pid, pss, priv in self.phases[-1].memory.processes]
+        for field, what in ((PSS, "PSS"), (DIRTY, "private dirty memory")):
+            lines += ["", f"{what} gained over the second half of each phase, right after each "
+                          "step (MiB):", f"  {'':28}" + "".join(f"{p.name:>12}" for p in traced)]
+            for name in names:
+                cells = "".join(f"{p.gain(name, field) / 1024:12.1f}" for p in traced)
+                lines.append(f"  {name:28}{cells}")
+        lines += ["", "processes at the end (name, pid; PSS, private, private dirty in KiB):"]
+        lines += [f"  {n:28} {pid:7} {pss:9} {priv:9} {dirty:9}"
+                  for n, pid, pss, priv, dirty in self.phases[-1].memory.processes]
         def verdict(ok):
             return "met" if ok else "NOT met"
 
@@ -334,10 +354,8 @@ class Soak:
                   f"{verdict(not left)}",
                   f"saved files changed afterwards: {len(changed)}: {verdict(not changed)}"]
         for name, gain in self.own_gains().items():
-            lines.append(f"{OWN_PROCESS} gained over the second half of the {name}: "
-                         f"{gain / 1024:+.1f} MiB (at most {OWN_GAIN_LIMIT_KIB / 1024:.0f} MiB): "
+            lines.append(f"{OWN_PROCESS}'s private dirty memory over the second half of the "
+                         f"{name}: {gain / 1024:+.1f} MiB "
+                         f"(at most {OWN_GAIN_LIMIT_KIB / 1024:.0f} MiB): "
                          f"{verdict(gain <= OWN_GAIN_LIMIT_KIB)}")
         return lines
-
-
-__all__ = ["Soak", "interaction_driver"]

@@ -30,6 +30,14 @@ def counts():
     return tuple(int(n) for n in given.split(",")) if given else DEFAULT_COUNTS
 
 
+# With this many sign-ins the engine's view snapshots alone (see below) exceed the limit.
+SNAPSHOT_SIGN_INS = 10
+
+
+def fails_for_view_snapshots(test):
+    return unittest.expectedFailure(test) if counts()[2] >= SNAPSHOT_SIGN_INS else test
+
+
 def setUpModule():
     interaction_driver.enter()
 
@@ -66,9 +74,10 @@ class SoakTest(interaction_driver.InteractionCase):
 
     # Fails for the engine's sake: with back and forward swipe gestures on, WebKit keeps a
     # snapshot of the whole view for every back-forward entry, in the app's process (3.5 MiB at
-    # the default window size; 20 sign-ins add 20 entries). With the gestures off the app's
-    # process stays level through the sign-ins. bench/soak-latest.txt has the figures.
-    @unittest.expectedFailure
+    # the default window size; each sign-in adds an entry). A build with the gestures off met
+    # the limit (+22%) with the app's process level through the sign-ins; bench/README.md and
+    # bench/soak-latest.txt have the figures.
+    @fails_for_view_snapshots
     def test_tree_memory_at_the_end_within_a_quarter_of_the_first_load(self):
         self.assertLessEqual(self.soak.growth(), soak_driver.PSS_GROWTH_LIMIT, self.report)
 
