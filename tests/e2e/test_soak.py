@@ -48,12 +48,23 @@ class SoakTest(interaction_driver.InteractionCase):
         cls.start_sandbox()
         cls.launch()
         cls.soak = soak_driver.Soak(cls)
-        cls.report = "\n".join(cls.soak.run(*counts()))
-        print(cls.report, flush=True)
+        try:
+            cls.report = "\n".join(cls.soak.run(*counts()))
+        except Exception:
+            # What the phases that finished measured, for whoever reads the failure.
+            if cls.soak.phases:
+                cls.keep_report("stopped early; the phases until then:\n"
+                                + "\n".join(cls.soak.report()))
+            raise
+        cls.keep_report(cls.report)
+
+    @classmethod
+    def keep_report(cls, report):
+        print(report, flush=True)
         artifacts = os.environ.get(interaction_driver.ARTIFACTS_ENV)
         if artifacts:
             Path(artifacts).mkdir(parents=True, exist_ok=True)
-            (Path(artifacts) / "soak.txt").write_text(cls.report + "\n")
+            (Path(artifacts) / "soak.txt").write_text(report + "\n")
 
     def test_still_responsive(self):
         self.assertTrue(self.app.running())
