@@ -323,11 +323,15 @@ class Soak:
             lines.append(f"  {phase.line():70} PSS {m.pss / 1024:7.1f} MiB, "
                          f"private {m.private / 1024:7.1f} MiB")
         names = sorted({n for p in self.phases for n in p.memory.by_name()})
-        lines += ["", "PSS per process (MiB):",
-                  f"  {'':28}" + "".join(f"{p.name:>12}" for p in self.phases)]
-        for name in names:
-            cells = "".join(f"{p.memory.by_name().get(name, 0) / 1024:12.1f}" for p in self.phases)
-            lines.append(f"  {name:28}{cells}")
+        # PSS also counts a share of every library page the process maps, which moves as other
+        # processes on the machine map or drop the same libraries; private dirty memory does not.
+        for field, what in ((PSS, "PSS"), (DIRTY, "private dirty memory")):
+            lines += ["", f"{what} per process (MiB):",
+                      f"  {'':28}" + "".join(f"{p.name:>12}" for p in self.phases)]
+            for name in names:
+                cells = "".join(f"{p.memory.by_name(field).get(name, 0) / 1024:12.1f}"
+                                for p in self.phases)
+                lines.append(f"  {name:28}{cells}")
         traced = [p for p in self.phases if p.gain(names[0]) is not None]
         for field, what in ((PSS, "PSS"), (DIRTY, "private dirty memory")):
             lines += ["", f"{what} gained over the second half of each phase, right after each "
