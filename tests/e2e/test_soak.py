@@ -34,7 +34,7 @@ def counts():
 SNAPSHOT_SIGN_INS = 10
 
 
-def fails_for_view_snapshots(test):
+def fails_for_the_engine(test):
     return unittest.expectedFailure(test) if counts()[2] >= SNAPSHOT_SIGN_INS else test
 
 
@@ -83,12 +83,13 @@ class SoakTest(interaction_driver.InteractionCase):
             self.assertLessEqual(gain, soak_driver.OWN_GAIN_LIMIT_KIB,
                                  f"{name}: the app's process kept growing\n{self.report}")
 
-    # Fails for the engine's sake: with back and forward swipe gestures on, WebKit keeps a
+    # Fails for the engine's sake. With back and forward swipe gestures on, WebKit keeps a
     # snapshot of the whole view for every back-forward entry, in the app's process (3.5 MiB at
-    # the default window size; each sign-in adds an entry). A build with the gestures off met
-    # the limit (+22%) with the app's process level through the sign-ins; bench/README.md and
-    # bench/soak-latest.txt have the figures.
-    @fails_for_view_snapshots
+    # the default window size; each sign-in adds an entry). A build with the gestures off kept
+    # the app's process level, but the network process's heap still gains about 20 MiB over the
+    # reloads, and PSS moves with the other processes that map the same libraries: three such
+    # runs gave +22%, +46% and +38%. bench/README.md has the figures.
+    @fails_for_the_engine
     def test_tree_memory_at_the_end_within_a_quarter_of_the_first_load(self):
         self.assertLessEqual(self.soak.growth(), soak_driver.PSS_GROWTH_LIMIT, self.report)
 
