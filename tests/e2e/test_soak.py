@@ -7,7 +7,9 @@ leaves no temporary file where it saved, and keeps its memory.
 
 The soak runs once for the class (soak_driver.py); each test reads one outcome of it. Its report
 goes to the output and, with --artifacts, to soak.txt there; bench/soak.py runs the same soak as
-a benchmark and keeps its latest report.
+a benchmark and keeps its latest report. A shorter soak (fewer than SNAPSHOT_SIGN_INS sign-ins)
+runs the tree's memory check as an ordinary test; on a busy machine, where PSS moves with what
+else runs, it can go either way.
 """
 
 import argparse
