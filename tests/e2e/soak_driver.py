@@ -1,0 +1,365 @@
+"""A soak of one running app: many reloads, downloads and sign-in round trips, with the memory of
+its whole process tree measured after each phase.
+
+The end-to-end case test_soak.py runs a short soak in CI; bench/soak.py runs the full one and
+writes its report. Both drive the app the way the other cases do: keys and pointer clicks from
+xdotool, the save dialog read through the accessibility bus, the default browser played by the
+recorder and the browser's last redirect by `gio open`.
+
+Memory is PSS summed from /proc/<pid>/smaps_rollup over the app's process tree (the app, WebKit's
+web and network processes, bubblewrap and the D-Bus proxy), the way bench/startup.py sums it,
+always after the same settle time, so that one measurement compares with another.
+"""
+
+import statistics
+import sys
+import time
+import uuid
+from pathlib import Path
+from urllib.parse import quote, unquote, urlsplit
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parents[1] / "bench"))
+
+import sandbox  # noqa: E402
+import startup  # noqa: E402  (bench/startup.py: the process tree and its memory)
+from interaction_driver import Page  # noqa: E402
+from service.interaction_pages import content  # noqa: E402
+
+SAVE_TITLE = "ファイルを保存"
+AUTHORIZE = f"https://{sandbox.AUTH_HOST}/auth/v1/authorize"
+BRIDGE = f"https://{sandbox.WORKSPACE_HOST}/kestrino/native-auth.html"
+HANDLER_ID = "kestrino-e2e-app.desktop"
+# Seconds between the last action and a memory measurement: long enough for the engine to drop a
+# page it replaced and for the processes to go idle, the same every time.
+SETTLE_SECONDS = 5.0
+# Sizes the exported files cycle through: a small one, the other cases' one, a larger one.
+DOWNLOAD_SIZES = (4_096, 300_000, 1_500_000)
+# The folders the downloads cycle through.
+DOWNLOAD_FOLDERS = 5
+# How much the tree's PSS at the end may exceed its value after the first load.
+PSS_GROWTH_LIMIT = 0.25
+# A fresh action at the end must finish within this; the phases show what is usual.
+PROMPT_SECONDS = 10.0
+# Private dirty memory the app's own process may gain over the second half of the reload and
+# download phases: a leak of a few hundred KiB per step shows, the allocator's swings do not.
+OWN_GAIN_LIMIT_KIB = 8 * 1024
+OWN_PROCESS = "kestrino"
+PSS, DIRTY = 2, 4  # fields of Memory.processes
+
+
+def authorize_address(challenge):
+    return (f"{AUTHORIZE}?provider=google&redirect_to={quote(sandbox.WORKSPACE_URL, safe='')}"
+            f"&code_challenge_method=s256&code_challenge={challenge}")
+
+
+def is_temporary(name):
+    """A download's hidden temporary file, ours or the engine's beside it."""
+    return (name.startswith(".kestrino-") and name.endswith(".download")) \
+        or name.endswith(".wkdownload")
+
+
+def private_dirty_kib(pid):
+    """Private_Dirty from smaps_rollup: memory the process wrote and shares with nobody. Unlike
+    PSS and Private_Clean it does not move when other processes map the same libraries, as the
+    other cases' apps do while CI runs them beside this one."""
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            if line.startswith("Private_Dirty:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+class Memory:
+    """One measurement of the tree: PSS, private and private dirty memory per process, in KiB."""
+
+    def __init__(self, label, app_pid):
+        self.label = label
+        self.processes = []  # (name, pid, pss, private, private dirty)
+        for (pid, _start), (name, _ticks) in sorted(startup.tree(app_pid).items()):
+            pss, private = startup.memory_kib(pid)
+            self.processes.append((name, pid, pss, private, private_dirty_kib(pid)))
+
+    @property
+    def pss(self):
+        return sum(p[2] for p in self.processes)
+
+    @property
+    def private(self):
+        return sum(p[3] for p in self.processes)
+
+    def by_name(self, field=2):
+        """{process name: KiB} of one field (2 PSS, 3 private, 4 private dirty)."""
+        totals = {}
+        for process in self.processes:
+            totals[process[0]] = totals.get(process[0], 0) + process[field]
+        return totals
+
+
+class Phase:
+    def __init__(self, name, count):
+        self.name, self.count = name, count
+        self.durations = []  # seconds per step
+        self.trace = []  # Memory right after each step, without a settle
+        self.seconds = 0.0
+        self.memory = None
+
+    def gain(self, name, field=2):
+        """KiB of one field that the processes of this name gained over the second half of the
+        phase, or None for a phase too short to tell. The first half takes what is made once
+        (the save dialog's own state, the engine's caches filling), so what the second half
+        gains is what each step keeps. Each end is the median of a tenth of the phase's samples:
+        one sample may catch a frame or two in flight (3.6 MiB each at the window's size)."""
+        if len(self.trace) < 4:
+            return None
+        values = [m.by_name(field).get(name, 0) for m in self.trace]
+        window = max(1, len(values) // 10)
+        middle = len(values) // 2
+        return (statistics.median(values[-window:])
+                - statistics.median(values[middle - window:middle]))
+
+    def line(self):
+        steps = self.durations
+        timing = (f"{self.seconds:7.1f} s, per step median {statistics.median(steps):.2f} s, "
+                  f"max {max(steps):.2f} s") if steps else f"{self.seconds:7.1f} s"
+        return f"{self.name:10} {self.count:4} steps {timing}"
+
+
+class Soak:
+    """Drives one app through the phases. `case` is the InteractionCase that launched it."""
+
+    def __init__(self, case, out=print):
+        self.case = case
+        self.box, self.driver, self.dialogs = case.box, case.driver, case.dialogs
+        self.app, self.window = case.app, case.window
+        self.out = out
+        self.phases = []
+        self.folders = []
+        self.saved = []  # (path, bytes expected)
+        self.seconds = 0.0
+
+    # Memory.
+
+    def measure(self, label):
+        time.sleep(SETTLE_SECONDS)
+        memory = Memory(label, self.app.pid)
+        self.out(f"[soak] PSS {label}: {memory.pss / 1024:.1f} MiB over "
+                 f"{len(memory.processes)} processes")
+        return memory
+
+    # Steps.
+
+    def current_page(self):
+        loads = [r for r in self.box.reports()
+                 if r.get("event") == "load" and r.get("host") == sandbox.WORKSPACE_HOST]
+        return Page(loads[-1])
+
+    def keys(self, *keys):
+        """Keys typed into the main window, focused first when it is not."""
+        if self.box.focused_window() != str(self.window):
+            self.box.xdotool("windowraise", self.window)
+            self.box.focus(self.window)
+            # GTK takes the focus change from its event queue; keys sent at once can go nowhere.
+            time.sleep(0.5)
+        self.box.xdotool("key", "--clearmodifiers", *keys)
+
+    def reload(self, timeout=30):
+        """Ctrl+R; returns the new document once its load report came."""
+        page = self.current_page()
+        mark = self.driver.mark()
+        self.keys("ctrl+r")
+        load = self.driver.wait_load(mark, page.href, timeout)
+        if load["detail"]["instance"] == page.instance:
+            raise AssertionError("Ctrl+R: the load report came from the same document")
+        return Page(load)
+
+    def download(self, index):
+        """One exported file through the save dialog into a chosen place; checks its bytes and
+        that nothing temporary is left beside it."""
+        folder = self.folders[index % len(self.folders)]
+        size = DOWNLOAD_SIZES[index % len(DOWNLOAD_SIZES)]
+        name = f"export-{index:03}.zip"
+        target = folder / name
+        expected = content(name, size)
+        page = self.current_page()
+        self.driver.set_link(page, f"/app/kestrino/e2e/files/{uuid.uuid4().hex}/{name}"
+                                   f"?size={size}&type=application/zip")
+        self.driver.click(page, "link")
+        dialog = self.dialogs.wait(SAVE_TITLE)
+        dialog.keys("ctrl+a")
+        dialog.type(str(target))
+        dialog.keys("Return")
+        self.dialogs.wait_gone(dialog)
+
+        def saved():
+            return (target.is_file() and target.stat().st_size == len(expected)
+                    and not [p for p in folder.iterdir() if is_temporary(p.name)])
+        sandbox.wait_until(saved, 30, f"{name} saved in full, nothing temporary beside it")
+        if target.read_bytes() != expected:
+            raise AssertionError(f"{target}: the saved bytes differ from what was sent")
+        self.saved.append((target, expected))
+
+    def sign_in(self, index):
+        """The page's authorize link goes to the browser as the bridge page; the callback from
+        the desktop loads the workspace with its code."""
+        authorize = authorize_address(f"soak{index}")
+        page = self.current_page()
+        opened = len(self.box.opened())
+        self.driver.set_link(page, authorize)
+        self.driver.click(page, "link")
+        handed = sandbox.wait_until(lambda: self.box.opened()[opened:], 20,
+                                    "the bridge address handed to the default browser")
+        bridge = urlsplit(handed[0])
+        if f"{bridge.scheme}://{bridge.netloc}{bridge.path}" != BRIDGE:
+            raise AssertionError(f"handed to the browser: {handed[0]}")
+        items = [(n, unquote(v)) for n, _, v in (i.partition("=") for i in bridge.query.split("&"))]
+        if items != [("authorize", authorize)]:
+            raise AssertionError(f"the bridge address carries {items}")
+
+        code = f"soak{index}"
+        mark = self.driver.mark()
+        if self.box.open_address(f"kestrino://oauth?code={code}") != 0:
+            raise AssertionError("gio open of the callback failed")
+        self.driver.wait_load(mark, f"{sandbox.WORKSPACE_URL}?code={code}")
+        if len(self.box.opened()) != opened + 1:
+            raise AssertionError(f"more than the bridge went to the browser: "
+                                 f"{self.box.opened()[opened:]}")
+        self.wait_handlers_gone()
+
+    def wait_handlers_gone(self):
+        """The callback's own kestrino process hands the address over and exits."""
+        binary = self.app.binary
+
+        def handlers():
+            pids = (int(p.name) for p in Path("/proc").iterdir() if p.name.isdigit())
+            # GLib may start it through its gio-launch-desktop wrapper.
+            return [pid for pid in pids
+                    if pid != self.app.pid and binary in sandbox.cmdline(pid)[:2]]
+        sandbox.wait_until(lambda: not handlers(), 30, "the callback's handler to exit")
+
+    # The run.
+
+    def run_phase(self, name, count, step):
+        phase = Phase(name, count)
+        started = time.monotonic()
+        for index in range(count):
+            begun = time.monotonic()
+            try:
+                step(index)
+            except Exception as error:
+                raise AssertionError(f"{name} {index + 1} of {count}: {error}") from error
+            phase.durations.append(time.monotonic() - begun)
+            phase.trace.append(Memory(name, self.app.pid))
+            if (index + 1) % 25 == 0:
+                self.out(f"[soak] {name}: {index + 1} of {count}, "
+                         f"{time.monotonic() - started:.0f} s")
+        phase.seconds = time.monotonic() - started
+        phase.memory = self.measure(f"after {name}")
+        self.phases.append(phase)
+        return phase
+
+    def run(self, reloads, downloads, sign_ins):
+        """Every phase in turn; returns the report's lines. Raises at the first failed step."""
+        base = self.box.home / "soak"
+        self.folders = [base / f"folder-{n}" for n in range(DOWNLOAD_FOLDERS)]
+        for folder in self.folders:
+            folder.mkdir(parents=True, exist_ok=True)
+        # What installing the app's desktop file does, for this binary.
+        self.box.add_scheme_handler("kestrino", [self.app.binary], HANDLER_ID)
+
+        started = time.monotonic()
+        first = Phase("first load", 1)
+        first.memory = self.measure("after the first load")
+        self.phases.append(first)
+        self.run_phase("reloads", reloads, lambda _i: self.reload())
+        self.run_phase("downloads", downloads, self.download)
+        self.run_phase("sign-ins", sign_ins, self.sign_in)
+
+        # Still responsive: a fresh reload, and the page it loads answers.
+        final = Phase("final", 1)
+        begun = time.monotonic()
+        page = self.reload(timeout=PROMPT_SECONDS)
+        self.driver.ping(page, timeout=PROMPT_SECONDS)
+        final.durations.append(time.monotonic() - begun)
+        final.seconds = final.durations[0]
+        final.memory = self.measure("at the end")
+        self.phases.append(final)
+        self.seconds = time.monotonic() - started
+        return self.report()
+
+    # Checks and the report.
+
+    def temporary_files(self):
+        """Temporary download files left in a folder it saved into, or anywhere in the home."""
+        places = set(self.folders) | {self.box.home}
+        found = set()
+        for place in places:
+            found.update(str(p) for p in place.rglob("*") if is_temporary(p.name))
+        return sorted(found)
+
+    def changed_files(self):
+        return [str(path) for path, expected in self.saved
+                if not path.is_file() or path.read_bytes() != expected]
+
+    def own_gains(self):
+        """{phase: KiB} of private dirty memory the app's own process gained over the second half
+        of the phases where nothing is expected to stay: reloads keep no history entry,
+        downloads none either."""
+        return {p.name: p.gain(OWN_PROCESS, DIRTY) for p in self.phases
+                if p.name in ("reloads", "downloads") and p.gain(OWN_PROCESS) is not None}
+
+    def growth(self):
+        first, last = self.phases[0].memory, self.phases[-1].memory
+        return (last.pss - first.pss) / first.pss
+
+    def report(self):
+        lines = ["phases (wall time; PSS of the tree after a "
+                 f"{SETTLE_SECONDS:.0f} s settle):"]
+        for phase in self.phases:
+            m = phase.memory
+            lines.append(f"  {phase.line():70} PSS {m.pss / 1024:7.1f} MiB, "
+                         f"private {m.private / 1024:7.1f} MiB")
+        names = sorted({n for p in self.phases for n in p.memory.by_name()})
+        # PSS also counts a share of every library page the process maps, which moves as other
+        # processes on the machine map or drop the same libraries; private dirty memory does not.
+        for field, what in ((PSS, "PSS"), (DIRTY, "private dirty memory")):
+            lines += ["", f"{what} per process (MiB):",
+                      f"  {'':28}" + "".join(f"{p.name:>12}" for p in self.phases)]
+            for name in names:
+                cells = "".join(f"{p.memory.by_name(field).get(name, 0) / 1024:12.1f}"
+                                for p in self.phases)
+                lines.append(f"  {name:28}{cells}")
+        traced = [p for p in self.phases if p.gain(names[0]) is not None]
+        for field, what in ((PSS, "PSS"), (DIRTY, "private dirty memory")):
+            lines += ["", f"{what} gained over the second half of each phase, right after each "
+                          "step (MiB):", f"  {'':28}" + "".join(f"{p.name:>12}" for p in traced)]
+            for name in names:
+                cells = "".join(f"{p.gain(name, field) / 1024:12.1f}" for p in traced)
+                lines.append(f"  {name:28}{cells}")
+        lines += ["", "processes at the end (name, pid; PSS, private, private dirty in KiB):"]
+        lines += [f"  {n:28} {pid:7} {pss:9} {priv:9} {dirty:9}"
+                  for n, pid, pss, priv, dirty in self.phases[-1].memory.processes]
+        def verdict(ok):
+            return "met" if ok else "NOT met"
+
+        growth = self.growth()
+        final = self.phases[-1].seconds
+        left = self.temporary_files()
+        changed = self.changed_files()
+        lines += ["", f"whole run: {self.seconds:.0f} s",
+                  f"PSS of the tree at the end against after the first load: {growth:+.1%} "
+                  f"(at most {PSS_GROWTH_LIMIT:+.0%}): {verdict(growth <= PSS_GROWTH_LIMIT)}",
+                  f"a fresh reload at the end, answered: {final:.2f} s "
+                  f"(at most {PROMPT_SECONDS:.0f} s): {verdict(final <= PROMPT_SECONDS)}",
+                  f"temporary download files left where it saved: {len(left)}: "
+                  f"{verdict(not left)}",
+                  f"saved files changed afterwards: {len(changed)}: {verdict(not changed)}"]
+        for name, gain in self.own_gains().items():
+            lines.append(f"{OWN_PROCESS}'s private dirty memory over the second half of the "
+                         f"{name}: {gain / 1024:+.1f} MiB "
+                         f"(at most {OWN_GAIN_LIMIT_KIB / 1024:.0f} MiB): "
+                         f"{verdict(gain <= OWN_GAIN_LIMIT_KIB)}")
+        return lines

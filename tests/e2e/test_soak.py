@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Load held: one app through many reloads, downloads and sign-in round trips stays responsive,
+leaves no temporary file where it saved, and keeps its memory.
+
+    test_soak.py --binary path/to/kestrino [--artifacts DIR] [--reloads N] [--downloads N]
+                 [--sign-ins N] [unittest options]
+
+The soak runs once for the class (soak_driver.py); each test reads one outcome of it. Its report
+goes to the output and, with --artifacts, to soak.txt there; bench/soak.py runs the same soak as
+a benchmark and keeps its latest report. A shorter soak (fewer than SNAPSHOT_SIGN_INS sign-ins)
+runs the tree's memory check as an ordinary test; on a busy machine, where PSS moves with what
+else runs, it can go either way.
+"""
+
+import argparse
+import os
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import interaction_driver  # noqa: E402
+import soak_driver  # noqa: E402
+
+COUNTS_ENV = "KESTRINO_SOAK_COUNTS"
+DEFAULT_COUNTS = (200, 50, 20)  # reloads, downloads, sign-in round trips
+
+
+def counts():
+    given = os.environ.get(COUNTS_ENV)
+    return tuple(int(n) for n in given.split(",")) if given else DEFAULT_COUNTS
+
+
+# With this many sign-ins the engine's view snapshots alone (see below) exceed the limit.
+SNAPSHOT_SIGN_INS = 10
+
+
+def fails_for_the_engine(test):
+    return unittest.expectedFailure(test) if counts()[2] >= SNAPSHOT_SIGN_INS else test
+
+
+def setUpModule():
+    interaction_driver.enter()
+
+
+class SoakTest(interaction_driver.InteractionCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.start_sandbox()
+        cls.launch()
+        cls.soak = soak_driver.Soak(cls)
+        try:
+            cls.report = "\n".join(cls.soak.run(*counts()))
+        except Exception:
+            # What the phases that finished measured, for whoever reads the failure.
+            if cls.soak.phases:
+                cls.keep_report("stopped early; the phases until then:\n"
+                                + "\n".join(cls.soak.report()))
+            raise
+        cls.keep_report(cls.report)
+
+    @classmethod
+    def keep_report(cls, report):
+        print(report, flush=True)
+        artifacts = os.environ.get(interaction_driver.ARTIFACTS_ENV)
+        if artifacts:
+            Path(artifacts).mkdir(parents=True, exist_ok=True)
+            (Path(artifacts) / "soak.txt").write_text(report + "\n")
+
+    def test_still_responsive(self):
+        self.assertTrue(self.app.running())
+        self.assertLessEqual(self.soak.phases[-1].seconds, soak_driver.PROMPT_SECONDS)
+
+    def test_nothing_temporary_left_and_every_saved_file_intact(self):
+        self.assertEqual(self.soak.temporary_files(), [])
+        self.assertEqual(self.soak.changed_files(), [])
+
+    def test_own_process_keeps_nothing_per_reload_or_download(self):
+        gains = self.soak.own_gains()
+        self.assertEqual(sorted(gains), sorted(name for name, count in
+                                               zip(("reloads", "downloads"), counts()[:2])
+                                               if count >= 4))
+        for name, gain in gains.items():
+            self.assertLessEqual(gain, soak_driver.OWN_GAIN_LIMIT_KIB,
+                                 f"{name}: the app's process kept growing\n{self.report}")
+
+    # Fails for the engine's sake. With back and forward swipe gestures on, WebKit keeps a
+    # snapshot of the whole view for every back-forward entry, in the app's process (3.5 MiB at
+    # the default window size; each sign-in adds an entry). A build with the gestures off kept
+    # the app's process level, but the network process's heap still gains about 20 MiB over the
+    # reloads, and PSS moves with the other processes that map the same libraries: three such
+    # runs gave +22%, +46% and +38%. bench/README.md has the figures.
+    @fails_for_the_engine
+    def test_tree_memory_at_the_end_within_a_quarter_of_the_first_load(self):
+        self.assertLessEqual(self.soak.growth(), soak_driver.PSS_GROWTH_LIMIT, self.report)
+
+
+def main():
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--reloads", type=int)
+    parser.add_argument("--downloads", type=int)
+    parser.add_argument("--sign-ins", type=int)
+    known, rest = parser.parse_known_args()
+    given = (known.reloads, known.downloads, known.sign_ins)
+    if any(n is not None for n in given):
+        # Through the environment: the run inside the namespaces reads it there.
+        os.environ[COUNTS_ENV] = ",".join(str(n if n is not None else d)
+                                          for n, d in zip(given, DEFAULT_COUNTS))
+    sys.argv = [sys.argv[0], *rest]
+    interaction_driver.main()
+
+
+if __name__ == "__main__":
+    main()
