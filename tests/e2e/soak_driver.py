@@ -315,6 +315,10 @@ class Soak:
         first, last = self.phases[0].memory, self.phases[-1].memory
         return (last.pss - first.pss) / first.pss
 
+    def private_growth(self):
+        first, last = self.phases[0].memory, self.phases[-1].memory
+        return (last.private - first.private) / first.private
+
     def report(self):
         lines = ["phases (wall time; PSS of the tree after a "
                  f"{SETTLE_SECONDS:.0f} s settle):"]
@@ -346,12 +350,16 @@ class Soak:
             return "met" if ok else "NOT met"
 
         growth = self.growth()
+        private_growth = self.private_growth()
         final = self.phases[-1].seconds
         left = self.temporary_files()
         changed = self.changed_files()
         lines += ["", f"whole run: {self.seconds:.0f} s",
                   f"PSS of the tree at the end against after the first load: {growth:+.1%} "
                   f"(at most {PSS_GROWTH_LIMIT:+.0%}): {verdict(growth <= PSS_GROWTH_LIMIT)}",
+                  "private memory of the tree at the end against after the first load: "
+                  f"{private_growth:+.1%} (at most {PSS_GROWTH_LIMIT:+.0%}): "
+                  f"{verdict(private_growth <= PSS_GROWTH_LIMIT)}",
                   f"a fresh reload at the end, answered: {final:.2f} s "
                   f"(at most {PROMPT_SECONDS:.0f} s): {verdict(final <= PROMPT_SECONDS)}",
                   f"temporary download files left where it saved: {len(left)}: "

@@ -7,9 +7,7 @@ leaves no temporary file where it saved, and keeps its memory.
 
 The soak runs once for the class (soak_driver.py); each test reads one outcome of it. Its report
 goes to the output and, with --artifacts, to soak.txt there; bench/soak.py runs the same soak as
-a benchmark and keeps its latest report. A shorter soak (fewer than SNAPSHOT_SIGN_INS sign-ins)
-runs the tree's memory check as an ordinary test; on a busy machine, where PSS moves with what
-else runs, it can go either way.
+a benchmark and keeps its latest report.
 """
 
 import argparse
@@ -30,14 +28,6 @@ DEFAULT_COUNTS = (200, 50, 20)  # reloads, downloads, sign-in round trips
 def counts():
     given = os.environ.get(COUNTS_ENV)
     return tuple(int(n) for n in given.split(",")) if given else DEFAULT_COUNTS
-
-
-# With this many sign-ins the engine's view snapshots alone (see below) exceed the limit.
-SNAPSHOT_SIGN_INS = 10
-
-
-def fails_for_the_engine(test):
-    return unittest.expectedFailure(test) if counts()[2] >= SNAPSHOT_SIGN_INS else test
 
 
 def setUpModule():
@@ -85,13 +75,9 @@ class SoakTest(interaction_driver.InteractionCase):
             self.assertLessEqual(gain, soak_driver.OWN_GAIN_LIMIT_KIB,
                                  f"{name}: the app's process kept growing\n{self.report}")
 
-    # Fails for the engine's sake. With back and forward swipe gestures on, WebKit keeps a
-    # snapshot of the whole view for every back-forward entry, in the app's process (3.5 MiB at
-    # the default window size; each sign-in adds an entry). A build with the gestures off kept
-    # the app's process level, but the network process's heap still gains about 20 MiB over the
-    # reloads, and PSS moves with the other processes that map the same libraries: three such
-    # runs gave +22%, +46% and +38%. bench/README.md has the figures.
-    @fails_for_the_engine
+    # PSS also counts a share of every library page, which moves by tens of MiB as other
+    # processes on the machine map or drop the same libraries: ctest runs this case on its own
+    # (RUN_SERIAL), so that nothing else starts or ends between the two measures.
     def test_tree_memory_at_the_end_within_a_quarter_of_the_first_load(self):
         self.assertLessEqual(self.soak.growth(), soak_driver.PSS_GROWTH_LIMIT, self.report)
 
