@@ -18,6 +18,7 @@ the sandbox until that command exits (scripts/sandbox-demo.sh uses this):
 import argparse
 import atexit
 import ctypes
+import fcntl
 import json
 import os
 import re
@@ -409,6 +410,7 @@ class Sandbox:
         self._children = []  # (name, Popen), stopped in reverse order
         self._apps = []
         self._focus_target = None
+        self._display_lock = None
         self._stopped = False
         self.leftovers = []
         self.env = {}
@@ -583,7 +585,7 @@ class Sandbox:
             sockets.mkdir(mode=0o1777)
             os.chmod(sockets, 0o1777)
         run(["mount", "-t", "tmpfs", "-o", "mode=1777,size=1m", "tmpfs", str(sockets)])
-        number = "99"
+        number = self._claim_display_number()
         read_end, write_end = os.pipe()
         try:
             # Xvfb writes the display number here once it accepts connections.
@@ -598,6 +600,24 @@ class Sandbox:
         if proc.poll() is not None or ready != number:
             raise SandboxError(f"Xvfb did not start: {(self.logs / 'xvfb.log').read_text()}")
         return {"DISPLAY": f":{number}", "GDK_BACKEND": "x11"}
+
+    def _claim_display_number(self):
+        """A display number no other sandbox on the machine uses now. The sockets are private,
+        but Xvfb compiles its keymap into a file named after the display in a folder every
+        sandbox shares (/var/lib/xkb, or /tmp): two servers starting at once with one number
+        overwrite each other's keymap and one of them dies. A lock held for the sandbox's life,
+        released by the kernel however the run ends, marks the number as taken."""
+        for number in range(99, 999):
+            lock = Path(tempfile.gettempdir()) / f".kestrino-e2e-display-{number}.lock"
+            handle = open(lock, "a")  # held open for the sandbox's life
+            try:
+                fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                handle.close()
+                continue
+            self._display_lock = handle
+            return str(number)
+        raise SandboxError("no free display number between 99 and 998")
 
     def _use_caller_display(self):
         """The desktop's own display, through filesystem sockets only.
@@ -733,6 +753,9 @@ class Sandbox:
             if proc.stdout:
                 proc.stdout.close()
         self._sweep()
+        if self._display_lock:
+            self._display_lock.close()
+            self._display_lock = None
         if self.artifacts:
             # Logs and screenshots outlive the run's folder, for whoever reads a failure.
             for folder in (self.logs, self.shots):
