@@ -3,13 +3,14 @@
  * costs beyond this is its own. Not part of the application.
  *
  *     engine_floor [--acceleration=never] [--cache-model=document-viewer|web-browser]
- *                  [--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]... URL
+ *                  [--cookies=FILE] [--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]... URL
  *
  * Without options the engine's defaults apply. --acceleration=never never composites through GL:
  * with GSK_RENDERER=cairo in the environment (which the benchmark sets) that is the cheapest
  * configuration on a machine without a GPU. --setting sets a boolean, integer or enumeration
  * property of the view's WebKitSettings and --gtk-setting one of GtkSettings, so the benchmark can
- * measure what each one saves. */
+ * measure what each one saves. --cookies keeps the default session's cookies in an SQLite file
+ * (relative: under the XDG data folder), as Kestrino keeps its own. */
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     const char* url = NULL;
     gboolean never = FALSE;
     const char* cache_model = NULL;
+    const char* cookies = NULL;
     GPtrArray* settings_to_set = g_ptr_array_new();
     GPtrArray* gtk_settings_to_set = g_ptr_array_new();
     for (int i = 1; i < argc; i++) {
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
             never = TRUE;
         } else if (g_str_has_prefix(argv[i], "--cache-model=")) {
             cache_model = argv[i] + strlen("--cache-model=");
+        } else if (g_str_has_prefix(argv[i], "--cookies=")) {
+            cookies = argv[i] + strlen("--cookies=");
         } else if (g_str_has_prefix(argv[i], "--setting=")) {
             g_ptr_array_add(settings_to_set, argv[i] + strlen("--setting="));
         } else if (g_str_has_prefix(argv[i], "--gtk-setting=")) {
@@ -93,8 +97,8 @@ int main(int argc, char** argv) {
     }
     if (!url) {
         g_printerr(
-            "usage: %s [--acceleration=never] [--cache-model=MODEL] [--setting=NAME=VALUE]... "
-            "[--gtk-setting=NAME=VALUE]... URL\n",
+            "usage: %s [--acceleration=never] [--cache-model=MODEL] [--cookies=FILE] "
+            "[--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]... URL\n",
             argv[0]);
         return 2;
     }
@@ -116,6 +120,19 @@ int main(int argc, char** argv) {
             return 2;
         }
         webkit_web_context_set_cache_model(webkit_web_context_get_default(), model);
+    }
+
+    if (cookies) {
+        gchar* path = g_path_is_absolute(cookies)
+                          ? g_strdup(cookies)
+                          : g_build_filename(g_get_user_data_dir(), cookies, NULL);
+        gchar* folder = g_path_get_dirname(path);
+        g_mkdir_with_parents(folder, 0700);
+        webkit_cookie_manager_set_persistent_storage(
+            webkit_network_session_get_cookie_manager(webkit_network_session_get_default()), path,
+            WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        g_free(folder);
+        g_free(path);
     }
 
     WebKitSettings* settings = webkit_settings_new();
