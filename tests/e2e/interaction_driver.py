@@ -542,6 +542,19 @@ def _require_accessibility_tools():
         raise sandbox.SandboxError("the accessibility bus (package at-spi2-core) is required")
 
 
+def start_accessible_sandbox(root, routes, artifacts, stop_with, **options):
+    """A started sandbox whose apps join its session's accessibility bus, so that their windows
+    and dialogs are read the way a screen reader reads them (the sandbox otherwise turns that
+    off). stop_with registers the sandbox's end, before it starts."""
+    _require_accessibility_tools()
+    box = sandbox.Sandbox(root, route_modules=routes, artifacts=artifacts, **options)
+    stop_with(box.stop)
+    box.start()
+    box.env.pop("GTK_A11Y", None)
+    box.env.pop("NO_AT_BRIDGE", None)
+    return box
+
+
 class InteractionCase(unittest.TestCase):
     """A test class with one sandbox and, at a time, one app on the interaction page."""
 
@@ -549,15 +562,8 @@ class InteractionCase(unittest.TestCase):
 
     @classmethod
     def start_sandbox(cls):
-        _require_accessibility_tools()
-        cls.box = sandbox.Sandbox(ROOT[0], route_modules=[ROUTES],
-                                  artifacts=os.environ.get(ARTIFACTS_ENV))
-        cls.addClassCleanup(cls.box.stop)
-        cls.box.start()
-        # The dialogs are read the way a screen reader reads them: the app joins the session's
-        # accessibility bus, which the sandbox otherwise turns off.
-        cls.box.env.pop("GTK_A11Y", None)
-        cls.box.env.pop("NO_AT_BRIDGE", None)
+        cls.box = start_accessible_sandbox(ROOT[0], [ROUTES], os.environ.get(ARTIFACTS_ENV),
+                                           cls.addClassCleanup)
 
     @classmethod
     def launch(cls):

@@ -69,14 +69,9 @@ class CertificateTest(window_driver.WindowCase):
 
     @classmethod
     def setUpClass(cls):
-        interaction_driver._require_accessibility_tools()
-        cls.box = sandbox.Sandbox(own_folder(cls), route_modules=window_driver.ROUTES,
-                                  artifacts=artifacts_for(cls),
-                                  certificate=BAD_CERTIFICATES[0])
-        cls.addClassCleanup(cls.box.stop)
-        cls.box.start()
-        cls.box.env.pop("GTK_A11Y", None)
-        cls.box.env.pop("NO_AT_BRIDGE", None)
+        cls.box = interaction_driver.start_accessible_sandbox(
+            own_folder(cls), window_driver.ROUTES, artifacts_for(cls), cls.addClassCleanup,
+            certificate=BAD_CERTIFICATES[0])
 
     def failure_shown(self):
         return FAILURE_TITLE in self.main_window_node().texts()
@@ -133,13 +128,9 @@ class HostilePageTest(interaction_driver.InteractionCase):
 
     @classmethod
     def setUpClass(cls):
-        interaction_driver._require_accessibility_tools()
-        cls.box = sandbox.Sandbox(own_folder(cls), route_modules=[interaction_driver.ROUTES],
-                                  artifacts=artifacts_for(cls))
-        cls.addClassCleanup(cls.box.stop)
-        cls.box.start()
-        cls.box.env.pop("GTK_A11Y", None)
-        cls.box.env.pop("NO_AT_BRIDGE", None)
+        cls.box = interaction_driver.start_accessible_sandbox(
+            own_folder(cls), [interaction_driver.ROUTES], artifacts_for(cls),
+            cls.addClassCleanup)
         cls.launch()
 
     def ask(self, keys, timeout=10):

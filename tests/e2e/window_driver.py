@@ -52,14 +52,9 @@ class WindowCase(unittest.TestCase):
     def start_sandbox(cls, routes=ROUTES, stop_with=None):
         """stop_with registers its end: the class's cleanup unless given (a module's, for a
         sandbox that several classes share)."""
-        interaction_driver._require_accessibility_tools()
-        cls.box = sandbox.Sandbox(page_driver.ROOT[0], route_modules=routes,
-                                  artifacts=os.environ.get(page_driver.ARTIFACTS_ENV))
-        (stop_with or cls.addClassCleanup)(cls.box.stop)
-        cls.box.start()
-        # The app's own views are read the way a screen reader reads them.
-        cls.box.env.pop("GTK_A11Y", None)
-        cls.box.env.pop("NO_AT_BRIDGE", None)
+        cls.box = interaction_driver.start_accessible_sandbox(
+            page_driver.ROOT[0], routes, os.environ.get(page_driver.ARTIFACTS_ENV),
+            stop_with or cls.addClassCleanup)
 
     @classmethod
     def launch(cls):
