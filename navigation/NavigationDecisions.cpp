@@ -120,8 +120,8 @@ void KestrinoApp::decidePolicyForNavigationResponse(
     }
     // A file from an embedded frame is saved only when the user asked for it or the frame was
     // started by the service's own page: a third-party frame cannot queue save dialogs.
-    const bool wanted = response.isForMainFrame || response.userGesture ||
-                        isFromTheService(response.initiator);
+    const bool wanted =
+        response.isForMainFrame || response.userGesture || isFromTheService(response.initiator);
     decisionHandler(wanted ? Policy::download : Policy::cancel);
 }
 

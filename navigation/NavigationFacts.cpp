@@ -186,8 +186,9 @@ void NavigationFacts::noteDecision(const NavigationAction& action,
         keepBounded(waiting_, keptEntries);
     }
     if (policy == Policy::allow || policy == Policy::decideAtResponse) {
-        frameNavigations_.push_back(FrameNavigation{
-            *action.requestURL, FrameResponseFacts{action.userGesture, action.sourceFrame.requestURL}});
+        frameNavigations_.push_back(
+            FrameNavigation{*action.requestURL,
+                            FrameResponseFacts{action.userGesture, action.sourceFrame.requestURL}});
         keepBounded(frameNavigations_, keptEntries);
     }
 }

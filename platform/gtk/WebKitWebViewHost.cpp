@@ -92,10 +92,9 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, navigationReporterWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, reporter);
     webkit_user_script_unref(reporter);
-    webkit_user_content_manager_register_script_message_handler(
-        content, navigationReporterHandler, navigationReporterWorld);
-    const std::string signal =
-        std::string("script-message-received::") + navigationReporterHandler;
+    webkit_user_content_manager_register_script_message_handler(content, navigationReporterHandler,
+                                                                navigationReporterWorld);
+    const std::string signal = std::string("script-message-received::") + navigationReporterHandler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(navigationReported), this);
 
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(decidePolicy), this);

@@ -4,10 +4,10 @@
 
 #include <functional>
 
+#include "navigation/NavigationFacts.h"
 #include "platform/Navigation.h"
 #include "platform/WebView.h"
 #include "platform/gtk/GObjectPtr.h"
-#include "navigation/NavigationFacts.h"
 
 namespace kestrino::gtk {
 

@@ -64,7 +64,8 @@ Facts summary(const NavigationAction& action) {
     } else if (action.targetFrameUnknown) {
         facts.target = Facts::Target::unknown;
     } else {
-        facts.target = action.targetFrame->isMainFrame ? Facts::Target::main : Facts::Target::subFrame;
+        facts.target =
+            action.targetFrame->isMainFrame ? Facts::Target::main : Facts::Target::subFrame;
     }
     facts.sourceIsMain = action.sourceFrame.isMainFrame;
     facts.gesture = action.userGesture;
@@ -88,16 +89,19 @@ TEST(NavigationFactsTest, EventSequences) {
          [](NavigationFacts& f) { f.noteNavigate({outside, false, false}); }, request(outside),
          mainFromMain},
         {"the main frame's link click, reported with its gesture",
-         [](NavigationFacts& f) { f.noteNavigate({outside, true, false}); }, request(outside),
+         [](NavigationFacts& f) { f.noteNavigate({outside, true, false}); },
+         request(outside),
          {Facts::Target::main, true, true, false}},
         {"the main frame's download link",
          [](NavigationFacts& f) { f.noteNavigate({shown + "/f.csv", false, true}); },
-         request(shown + "/f.csv"), {Facts::Target::main, true, false, true}},
+         request(shown + "/f.csv"),
+         {Facts::Target::main, true, false, true}},
         {"a report matches without the fragment",
          [](NavigationFacts& f) { f.noteNavigate({outside + "#top", false, false}); },
          request(outside), mainFromMain},
         {"no report: a cross-origin frame's top navigation or a frame's own",
-         [](NavigationFacts&) {}, request(outside, true),
+         [](NavigationFacts&) {},
+         request(outside, true),
          {Facts::Target::unknown, false, true, false}},
         {"a report for another address says nothing of this one",
          [](NavigationFacts& f) { f.noteNavigate({shown + "/other", false, false}); },
@@ -116,12 +120,14 @@ TEST(NavigationFactsTest, EventSequences) {
          request(outside), unknown},
         {"a trusted click on a frame's link aimed at the top",
          [](NavigationFacts& f) { f.noteTopLinkClick({outside, false, frameURL}); },
-         request(outside), {Facts::Target::main, false, true, false}},
+         request(outside),
+         {Facts::Target::main, false, true, false}},
         {"a click report for another address is no fact for this one",
          [](NavigationFacts& f) { f.noteTopLinkClick({outside, false, frameURL}); },
          request(outside + "/other"), unknown},
         {"a frame's download request",
-         [](NavigationFacts& f) { f.noteFrameDownload({outside, frameURL}); }, request(outside),
+         [](NavigationFacts& f) { f.noteFrameDownload({outside, frameURL}); },
+         request(outside),
          {Facts::Target::unknown, false, false, true}},
         {"a frame's download report never turns the main frame's navigation into a frame's",
          [](NavigationFacts& f) {
@@ -137,8 +143,7 @@ TEST(NavigationFactsTest, EventSequences) {
              f.derive(request(shown), shown);
          },
          request(shown), unknown},
-        {"the application's own reload",
-         [](NavigationFacts& f) { f.noteOwnReload(); },
+        {"the application's own reload", [](NavigationFacts& f) { f.noteOwnReload(); },
          [] {
              auto n = request(shown);
              n.type = Type::reload;
@@ -171,9 +176,11 @@ TEST(NavigationFactsTest, EventSequences) {
              f.noteNavigate({shown + "/go", true, false});
              f.noteDecision(f.derive(request(shown + "/go"), shown), Policy::allow);
          },
-         redirect(outside, "document"), {Facts::Target::main, true, true, false}},
+         redirect(outside, "document"),
+         {Facts::Target::main, true, true, false}},
         {"a main-frame redirect with no load of the main frame known",
-         [](NavigationFacts&) {}, redirect(outside, "document"),
+         [](NavigationFacts&) {},
+         redirect(outside, "document"),
          {Facts::Target::main, false, false, false}},
         {"the main frame's load ended: its redirect facts go with it",
          [](NavigationFacts& f) {
@@ -181,7 +188,8 @@ TEST(NavigationFactsTest, EventSequences) {
              f.noteDecision(f.derive(request(shown + "/go"), shown), Policy::allow);
              f.mainFrameLoadEnded();
          },
-         redirect(outside, "document"), {Facts::Target::main, false, false, false}},
+         redirect(outside, "document"),
+         {Facts::Target::main, false, false, false}},
         {"a redirect without a fetch destination", [](NavigationFacts&) {},
          redirect(outside, std::nullopt), unknown},
         {"a new window",
