@@ -411,6 +411,26 @@ PHASES = (
 TIMELINE_SETTLE = 1.5
 
 
+def gl_mapping_kib(pid):
+    """(Pss, Private_Clean + Private_Dirty) in KiB of a process's mappings of Mesa's driver
+    (every Gallium driver is one file linked to libLLVM) and of libLLVM."""
+    pss = private = 0
+    counting = False
+    try:
+        lines = Path(f"/proc/{pid}/smaps").read_text().splitlines()
+    except OSError:
+        return 0, 0
+    for line in lines:
+        head = line.split(None, 1)[0]
+        if "-" in head and not head.endswith(":"):
+            counting = "libLLVM" in line or "_dri.so" in line
+        elif counting and head == "Pss:":
+            pss += int(line.split()[1])
+        elif counting and head in ("Private_Clean:", "Private_Dirty:"):
+            private += int(line.split()[1])
+    return pss, private
+
+
 def launch_timeline(box, proc, spawned, report, after, logs):
     """The launch's phases of one run, then the process tree ended: no memory or CPU figures."""
     deadline = time.monotonic() + TIMELINE_SETTLE
@@ -451,8 +471,14 @@ def launch_timeline(box, proc, spawned, report, after, logs):
         later = [at for at in renders if at >= paint]
         if later:
             phases["page-on-screen"] = later[0]
+    # Which processes have the GL driver mapped (Mesa's software rasteriser pulls in libLLVM).
+    gl = {}
+    for (pid, _start), (name, _ticks) in members.items():
+        pss, private = gl_mapping_kib(pid)
+        if pss or private:
+            gl[name] = (pss / 1024.0, private / 1024.0)
     end_tree(proc, "timeline")
-    return {"load": phases["load"] / 1000.0, "phases": phases,
+    return {"load": phases["load"] / 1000.0, "phases": phases, "gl": sorted(gl),
             "viewport": (detail.get("width"), detail.get("height"))}
 
 
@@ -478,6 +504,14 @@ def format_timeline(results, names, args):
                 out.append(f"{what[:51]:52}" + "".join(cells))
         viewports = {name: sorted({tuple(r["viewport"]) for r in results[(name, mode)]})
                      for name in names}
+        out.append("GL driver (Mesa's *_dri.so and libLLVM) mapped, PSS / private MB, median:")
+        for name in names:
+            runs = results[(name, mode)]
+            mapped = sorted({p for r in runs for p in r["gl"]})
+            parts = [f"{p} {statistics.median(r['gl'].get(p, (0, 0))[0] for r in runs):.1f} / "
+                     f"{statistics.median(r['gl'].get(p, (0, 0))[1] for r in runs):.1f}"
+                     for p in mapped]
+            out.append(f"  {name}: {', '.join(parts) or 'none'}")
         out.append("viewport at load: " + ", ".join(f"{n} {v}" for n, v in viewports.items()))
         out += ["", f"load, each run ({mode}), seconds:"]
         for name in names:
