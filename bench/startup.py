@@ -479,7 +479,7 @@ def launch_timeline(box, proc, spawned, report, after, logs):
             gl[name] = (pss / 1024.0, private / 1024.0)
     end_tree(proc, "timeline")
     return {"load": phases["load"] / 1000.0, "phases": phases, "gl": sorted(gl),
-            "viewport": (detail.get("width"), detail.get("height"))}
+            "viewport": (detail.get("width"), detail.get("height"), report.get("visibility"))}
 
 
 def format_timeline(results, names, args):
@@ -512,7 +512,7 @@ def format_timeline(results, names, args):
                      f"{statistics.median(r['gl'].get(p, (0, 0))[1] for r in runs):.1f}"
                      for p in mapped]
             out.append(f"  {name}: {', '.join(parts) or 'none'}")
-        out.append("viewport at load: " + ", ".join(f"{n} {v}" for n, v in viewports.items()))
+        out.append("viewport (width, height, visibility) at load: " + ", ".join(f"{n} {v}" for n, v in viewports.items()))
         out += ["", f"load, each run ({mode}), seconds:"]
         for name in names:
             out.append(f"  {name:16}" + " ".join(f"{r['load']:.3f}" for r in results[(name, mode)]))
