@@ -478,7 +478,7 @@ def launch_timeline(box, proc, spawned, report, after, logs):
         if pss or private:
             gl[name] = (pss / 1024.0, private / 1024.0)
     end_tree(proc, "timeline")
-    return {"load": phases["load"] / 1000.0, "phases": phases, "gl": sorted(gl),
+    return {"load": phases["load"] / 1000.0, "phases": phases, "gl": gl,
             "viewport": (detail.get("width"), detail.get("height"), report.get("visibility"))}
 
 
