@@ -167,7 +167,8 @@ class Node:
             self._label = self.call("org.freedesktop.DBus.Properties", "Get",
                                     "org.a11y.atspi.Accessible", "Name")[0]
             if not self._label and self.role in LABELLED_ROLES:
-                self._label = " ".join(node.label for node in self.related(RELATION_LABELLED_BY))
+                self._label = " ".join(node.label or node.text()
+                                       for node in self.related(RELATION_LABELLED_BY))
         return self._label
 
     def related(self, relation):
