@@ -136,6 +136,8 @@ def parse_gvariant(text):
 
 # AT-SPI's relation type numbers (AtspiRelationType).
 RELATION_LABELLED_BY = 2
+# AT-SPI's role numbers (AtspiRole) for the roles looked for in a page.
+ROLE_NAMES = {83: "heading", 88: "link", 95: "document web"}
 # Roles that GTK may leave unnamed and point at their labels instead.
 LABELLED_ROLES = ("menu item", "check menu item", "radio menu item", "button", "toggle button",
                   "check box", "radio button")
@@ -157,6 +159,10 @@ class Node:
     def role(self):
         if self._role is None:
             self._role = self.call("org.a11y.atspi.Accessible", "GetRoleName")[0]
+            if not self._role:
+                # WebKitGTK 2.54's page nodes answer with a role number only.
+                number = self.call("org.a11y.atspi.Accessible", "GetRole")[0]
+                self._role = ROLE_NAMES.get(number, f"role {number}")
         return self._role
 
     @property
