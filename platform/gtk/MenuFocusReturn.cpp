@@ -9,6 +9,11 @@ bool inWindowItself(GtkWindow* window, GtkWidget* widget) {
     return widget && gtk_widget_get_native(widget) == GTK_NATIVE(window);
 }
 
+// The menu button takes the focus in the toggle button inside it.
+bool onMenuButton(GtkWidget* menuButton, GtkWidget* focus) {
+    return focus && (focus == menuButton || gtk_widget_is_ancestor(focus, menuButton));
+}
+
 // A controller that sees every event the window gets before its widgets do; the window owns it.
 GtkEventController* watchInput(GtkWindow* window) {
     GtkEventController* input = gtk_event_controller_legacy_new();
@@ -40,7 +45,7 @@ MenuFocusReturn::~MenuFocusReturn() {
 void MenuFocusReturn::focusChanged(GtkWindow* window, GParamSpec*, gpointer data) {
     auto* self = static_cast<MenuFocusReturn*>(data);
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
-    if (self->closedSinceInput_ && focus && focus == self->menuButton_) {
+    if (self->closedSinceInput_ && onMenuButton(self->menuButton_, focus)) {
         self->giveBack();
         return;
     }
@@ -62,7 +67,7 @@ void MenuFocusReturn::menuClosed(GtkPopover*, gpointer data) {
     self->closedSinceInput_ = true;
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(self->window_));
     if (inWindowItself(self->window_, focus) && gtk_widget_get_mapped(focus) &&
-        focus != self->menuButton_) {
+        !onMenuButton(self->menuButton_, focus)) {
         return;
     }
     // Taking the focus now also cancels the move GTK 4.8 would make after the next frame.
