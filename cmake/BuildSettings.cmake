@@ -26,8 +26,15 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
 
 # Writes the header that names the trusted update key into <directory>/kestrino/; an executable
 # that puts <directory> on its include path for platform/gtk/updater/UpdateKey.cpp trusts key.
+# Its updater stands aside unless a Debian package installed it, or unless ANYWHERE is given.
 function(kestrino_write_update_key directory key)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "ANYWHERE" "" "")
     set(KESTRINO_UPDATE_KEY_VALUE "${key}")
+    if(arg_ANYWHERE)
+        set(KESTRINO_UPDATE_NEEDS_PACKAGE_VALUE false)
+    else()
+        set(KESTRINO_UPDATE_NEEDS_PACKAGE_VALUE true)
+    endif()
     configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/UpdateKeySetting.h.in
                    ${directory}/kestrino/UpdateKeySetting.h @ONLY)
 endfunction()
