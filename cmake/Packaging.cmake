@@ -39,7 +39,13 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop window for a web service's worksp
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Kestrino shows the workspace of https://${KESTRINO_SERVICE_HOST} in a window of
 its own. Every other web or mail address opens in the default browser or mail
 client.")
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE KESTRINO_PACKAGE_ARCHITECTURE
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${KESTRINO_PACKAGE_ARCHITECTURE}")
+# kestrino_<version>_<architecture>.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(KESTRINO_PACKAGE_FILE
+    ${CMAKE_BINARY_DIR}/package/kestrino_${KESTRINO_VERSION}_${KESTRINO_PACKAGE_ARCHITECTURE}.deb)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KESTRINO_HOMEPAGE_URL}")
