@@ -390,6 +390,11 @@ class UpdateTest(UpdateCase):
         self.assertEqual([(d["sent"], d["complete"]) for d in download],
                          [(len(self.package), True)])
         self.assertEqual(os.stat(path).st_mode & 0o077, 0, "the download is readable by others")
+        # Kestrino's own folders and the settings it wrote (the time of this check) too.
+        settings = self.box.config_home / "kestrino" / "settings.ini"
+        for owned, mode in ((self.updates_folder, 0o700), (settings.parent, 0o700),
+                            (settings, 0o600)):
+            self.assertEqual(oct(os.stat(owned).st_mode & 0o777), oct(mode), owned)
         self.assertTrue(self.app.running())
 
     def test_tampered_package_is_deleted_and_never_opened(self):
