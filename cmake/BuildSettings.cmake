@@ -15,6 +15,10 @@ set(KESTRINO_UPDATE_FEED_URL "" CACHE STRING
     "https address of the update feed; empty means https://<service host>/kestrino/updates/feed.json, none means no updates")
 set(KESTRINO_HOMEPAGE_URL "" CACHE STRING
     "Home page that software centres show; empty means https://<service host>/")
+# The picture of the demo that the launch case takes (tests/e2e/artifacts/launch/screenshots/
+# launch.png in the build folder), published at this address for software centres.
+set(KESTRINO_SCREENSHOT_URL "" CACHE STRING
+    "Screenshot that software centres show; empty means https://<service host>/kestrino/screenshots/workspace.png")
 set(KESTRINO_BUG_TRACKER_URL "" CACHE STRING
     "Where software centres send bug reports; empty means https://<service host>/contact")
 # Deliberately no default: a key committed here would let anyone who holds its private half sign

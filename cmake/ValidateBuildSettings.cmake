@@ -41,7 +41,7 @@ else()
             "the service's authorize address, such as \"auth.example.com\").")
     endif()
     foreach(setting KESTRINO_AUTHORIZATION_HOST KESTRINO_DONATION_PAGE_URL KESTRINO_UPDATE_FEED_URL
-                    KESTRINO_HOMEPAGE_URL KESTRINO_BUG_TRACKER_URL)
+                    KESTRINO_HOMEPAGE_URL KESTRINO_BUG_TRACKER_URL KESTRINO_SCREENSHOT_URL)
         if("${${setting}}" MATCHES "kestrino\\.test([:/]|$)")
             message(FATAL_ERROR
                 "${setting}=\"${${setting}}\" names the stand-in service, but "
@@ -62,11 +62,16 @@ endif()
 if("${KESTRINO_HOMEPAGE_URL}" STREQUAL "")
     set(KESTRINO_HOMEPAGE_URL "https://${KESTRINO_SERVICE_HOST}/")
 endif()
+if("${KESTRINO_SCREENSHOT_URL}" STREQUAL "")
+    set(KESTRINO_SCREENSHOT_URL
+        "https://${KESTRINO_SERVICE_HOST}/kestrino/screenshots/workspace.png")
+endif()
 if("${KESTRINO_BUG_TRACKER_URL}" STREQUAL "")
     set(KESTRINO_BUG_TRACKER_URL "https://${KESTRINO_SERVICE_HOST}/contact")
 endif()
 
-foreach(setting KESTRINO_DONATION_PAGE_URL KESTRINO_HOMEPAGE_URL KESTRINO_BUG_TRACKER_URL)
+foreach(setting KESTRINO_DONATION_PAGE_URL KESTRINO_HOMEPAGE_URL KESTRINO_BUG_TRACKER_URL
+                KESTRINO_SCREENSHOT_URL)
     if(NOT "${${setting}}" MATCHES "^https://[^/?#@ <>&\"]+(/[^ <>&\"]*)?$")
         message(FATAL_ERROR "${setting}=\"${${setting}}\" is not an https address.")
     endif()
