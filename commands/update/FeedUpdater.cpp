@@ -225,8 +225,7 @@ private:
     // --- The daily timer --------------------------------------------------------------------
 
     std::optional<Clock::time_point> lastCheck() {
-        const auto seconds =
-            storedSeconds(services_.settings.string(settingsGroup, lastCheckKey));
+        const auto seconds = storedSeconds(services_.settings.string(settingsGroup, lastCheckKey));
         if (!seconds) {
             return std::nullopt;
         }

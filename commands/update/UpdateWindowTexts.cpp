@@ -56,8 +56,8 @@ UpdateWindowContent checkFailed(CheckFailure failure) {
             break;
         case CheckFailure::stale:
             body =
-                "受け取ったアップデート情報が以前のものより古いため、使用しませんでした。しばらくして"
-                "からもう一度お試しください。";
+                "受け取ったアップデート情報が以前のものより古いため、使用しませんでした。"
+                "しばらくしてからもう一度お試しください。";
             break;
         case CheckFailure::flatpak:
             body =
@@ -115,12 +115,12 @@ UpdateWindowContent installFailed(InstallFailure failure) {
                 false,
                 {closeButton()}};
         case InstallFailure::notPackage:
-            return UpdateWindowContent{
-                "インストールできませんでした",
-                "アップデートのファイルが Debian パッケージではないため、ダウンロードしませんでした。",
-                std::nullopt,
-                false,
-                {closeButton()}};
+            return UpdateWindowContent{"インストールできませんでした",
+                                       "アップデートのファイルが Debian "
+                                       "パッケージではないため、ダウンロードしませんでした。",
+                                       std::nullopt,
+                                       false,
+                                       {closeButton()}};
         case InstallFailure::notPackageFile:
             return UpdateWindowContent{
                 "インストールできませんでした",

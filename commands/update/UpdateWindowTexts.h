@@ -19,11 +19,11 @@ enum class CheckFailure {
 
 // What made an installation fail.
 enum class InstallFailure {
-    download,      // the package could not be downloaded in full
-    verification,  // its signature does not verify: the file was deleted
-    notPackage,    // the feed's package address does not name a Debian package: not downloaded
+    download,        // the package could not be downloaded in full
+    verification,    // its signature does not verify: the file was deleted
+    notPackage,      // the feed's package address does not name a Debian package: not downloaded
     notPackageFile,  // the downloaded file is not a Debian package: it was deleted
-    handOff,       // no installer could be opened for it
+    handOff,         // no installer could be opened for it
 };
 
 // The updater window's contents, one per step. Fixed Japanese texts.

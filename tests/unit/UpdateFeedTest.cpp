@@ -99,9 +99,9 @@ std::string feed(
     TestSigningKey signer;
     const std::string packageSignature =
         signature.empty() ? "\"" + signer.sign("package") + "\"" : signature;
-    return R"({"version":)" + version + R"(,"published":)" + published +
-           R"(,"releaseNotes":)" + notes + R"(,"package":{"url":)" +
-           url + R"(,"size":)" + size + R"(,"signature":)" + packageSignature + "}}";
+    return R"({"version":)" + version + R"(,"published":)" + published + R"(,"releaseNotes":)" +
+           notes + R"(,"package":{"url":)" + url + R"(,"size":)" + size + R"(,"signature":)" +
+           packageSignature + "}}";
 }
 
 std::string withoutPublished(std::string text) {

@@ -339,9 +339,8 @@ TEST_F(UpdaterTest, UserCheckReportsUpToDateOrNewer) {
 TEST_F(UpdaterTest, FailuresAreShownOnlyWhenTheUserAsked) {
     testing::TestSigningKey stranger;
     const std::string good =
-        R"({"version":"1.2.0","published":1,"releaseNotes":"","package":{"url":")" +
-                             packageURL + R"(","size":5,"signature":")" + signer.sign("12345") +
-                             R"("}})";
+        R"({"version":"1.2.0","published":1,"releaseNotes":"","package":{"url":")" + packageURL +
+        R"(","size":5,"signature":")" + signer.sign("12345") + R"("}})";
     struct Case {
         const char* name;
         FetchResult feed;
@@ -603,7 +602,8 @@ TEST_F(UpdaterInstallTest, OnlyADebianPackageIsInstalled) {
         EXPECT_EQ(files.removed.size(), 1u) << served;
         EXPECT_TRUE(files.files.empty()) << served;
         EXPECT_EQ(heading(), "インストールできませんでした");
-        EXPECT_THAT(windows.shown->body, HasSubstr("Debian パッケージではなかったため、ファイルを削除"));
+        EXPECT_THAT(windows.shown->body,
+                    HasSubstr("Debian パッケージではなかったため、ファイルを削除"));
         EXPECT_THAT(log.lines.back(), HasSubstr("not a Debian package"));
         windows.dismiss();
     }

@@ -54,8 +54,9 @@ platform::Installation DpkgInstallationProbe::installation() {
         return platform::Installation::unpackaged;
     }
     GCharPtr owned(contents);
-    return listsFile(std::string(contents, length), program.string()) ? platform::Installation::debianPackage
-                                              : platform::Installation::unpackaged;
+    return listsFile(std::string(contents, length), program.string())
+               ? platform::Installation::debianPackage
+               : platform::Installation::unpackaged;
 }
 
 }  // namespace kestrino::gtk

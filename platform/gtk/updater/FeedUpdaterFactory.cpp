@@ -46,9 +46,9 @@ public:
         : fetcher_(downloadDirectory()),
           packages_(downloadDirectory()),
           windows_(application),
-          updater_(buildConfiguration(), update::UpdaterServices{mainQueue, settings, log, clock_,
-                                                                 fetcher_, packages_, windows_,
-                                                                 installation_}) {}
+          updater_(buildConfiguration(),
+                   update::UpdaterServices{mainQueue, settings, log, clock_, fetcher_, packages_,
+                                           windows_, installation_}) {}
 
     platform::Updater& updater() override { return updater_; }
     void checkForUpdates() override { updater_.checkForUpdates(); }

@@ -42,7 +42,8 @@ void GioUpdatePackageFiles::remove(const std::string& path) {
 
 bool GioUpdatePackageFiles::openWithInstaller(const std::string& path) {
     // The handler of Debian packages, whatever the file's name would map to.
-    auto installer = GObjectPtr<GAppInfo>::adopt(g_app_info_get_default_for_type(debianPackageType, FALSE));
+    auto installer =
+        GObjectPtr<GAppInfo>::adopt(g_app_info_get_default_for_type(debianPackageType, FALSE));
     if (!installer) {
         return false;
     }
