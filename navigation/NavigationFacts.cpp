@@ -1,6 +1,7 @@
 #include "navigation/NavigationFacts.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace kestrino {
@@ -133,6 +134,17 @@ NavigationAction NavigationFacts::derive(const EngineNavigation& navigation,
             action.userGesture = mainFrameLoad_->userGesture || navigation.userGesture;
         } else {
             action.sourceFrame = FrameInfo{navigation.referrer, false};
+            // The chain began as a navigation that waited for its response; a frame moves the top
+            // only with the user's activation, so the latest one with a gesture is that start.
+            const auto start =
+                std::find_if(waiting_.rbegin(), waiting_.rend(),
+                             [](const NavigationAction& waiting) { return waiting.userGesture; });
+            if (start != waiting_.rend()) {
+                action.redirectedFrom = start->requestURL;
+                action.sourceFrame = start->sourceFrame;
+                action.userGesture = true;
+                waiting_.erase(std::next(start).base());
+            }
         }
         action.targetFrame = main;
         return action;

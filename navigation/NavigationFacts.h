@@ -24,7 +24,8 @@ namespace kestrino {
 //   main frame.
 // - A redirect and a history move carry the engine's fetch destination (Sec-Fetch-Dest, which no
 //   page can set): "document" is the main frame, anything else a sub-frame. A main-frame redirect
-//   keeps the facts of the navigation it continues.
+//   keeps the facts of the navigation it continues; when that navigation waited for its response
+//   (its frame was not known), the rules also see its first address.
 // - A trusted click on a link in a sub-frame whose target is the top frame makes the next
 //   decision for that address a main-frame navigation started by that sub-frame, with a gesture.
 // - A trusted download request seen in a sub-frame refuses that address's download unless a
