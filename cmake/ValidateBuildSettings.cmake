@@ -24,12 +24,58 @@ function(kestrino_require_host setting)
 endfunction()
 
 kestrino_require_host(KESTRINO_SERVICE_HOST)
-kestrino_require_host(KESTRINO_AUTHORIZATION_HOST)
 
-if(NOT KESTRINO_DONATION_PAGE_URL MATCHES "^https://[^/?#@ ]+(/[^ ]*)?$")
-    message(FATAL_ERROR
-        "KESTRINO_DONATION_PAGE_URL=\"${KESTRINO_DONATION_PAGE_URL}\" is not an https address.")
+# The stand-in's names serve a build for the stand-in only. A build for another service that
+# kept one of them would send its sign-in, donations or update checks to a host that does not
+# exist: it has to name its own sign-in host, and the addresses default to its own host.
+set(kestrino_stand_in_host "workspace.kestrino.test")
+if(KESTRINO_SERVICE_HOST STREQUAL kestrino_stand_in_host)
+    if("${KESTRINO_AUTHORIZATION_HOST}" STREQUAL "")
+        set(KESTRINO_AUTHORIZATION_HOST "auth.kestrino.test")
+    endif()
+else()
+    if("${KESTRINO_AUTHORIZATION_HOST}" STREQUAL "")
+        message(FATAL_ERROR
+            "KESTRINO_SERVICE_HOST=\"${KESTRINO_SERVICE_HOST}\" is not the stand-in service, so "
+            "the build needs its sign-in host too: give KESTRINO_AUTHORIZATION_HOST (the host of "
+            "the service's authorize address, such as \"auth.example.com\").")
+    endif()
+    foreach(setting KESTRINO_AUTHORIZATION_HOST KESTRINO_DONATION_PAGE_URL KESTRINO_UPDATE_FEED_URL
+                    KESTRINO_HOMEPAGE_URL KESTRINO_BUG_TRACKER_URL KESTRINO_SCREENSHOT_URL)
+        if("${${setting}}" MATCHES "kestrino\\.test([:/]|$)")
+            message(FATAL_ERROR
+                "${setting}=\"${${setting}}\" names the stand-in service, but "
+                "KESTRINO_SERVICE_HOST=\"${KESTRINO_SERVICE_HOST}\": give this service's own "
+                "address, or leave it empty for the default formed from the service host.")
+        endif()
+    endforeach()
 endif()
+kestrino_require_host(KESTRINO_AUTHORIZATION_HOST)
+if("${KESTRINO_DONATION_PAGE_URL}" STREQUAL "")
+    set(KESTRINO_DONATION_PAGE_URL "https://${KESTRINO_SERVICE_HOST}/donate")
+endif()
+if("${KESTRINO_UPDATE_FEED_URL}" STREQUAL "")
+    set(KESTRINO_UPDATE_FEED_URL "https://${KESTRINO_SERVICE_HOST}/kestrino/updates/feed.json")
+elseif(KESTRINO_UPDATE_FEED_URL STREQUAL "none")
+    set(KESTRINO_UPDATE_FEED_URL "")
+endif()
+if("${KESTRINO_HOMEPAGE_URL}" STREQUAL "")
+    set(KESTRINO_HOMEPAGE_URL "https://${KESTRINO_SERVICE_HOST}/")
+endif()
+if("${KESTRINO_SCREENSHOT_URL}" STREQUAL "")
+    set(KESTRINO_SCREENSHOT_URL
+        "https://${KESTRINO_SERVICE_HOST}/kestrino/screenshots/workspace.png")
+endif()
+if("${KESTRINO_BUG_TRACKER_URL}" STREQUAL "")
+    set(KESTRINO_BUG_TRACKER_URL "https://${KESTRINO_SERVICE_HOST}/contact")
+endif()
+
+foreach(setting KESTRINO_DONATION_PAGE_URL KESTRINO_HOMEPAGE_URL KESTRINO_BUG_TRACKER_URL
+                KESTRINO_SCREENSHOT_URL)
+    if(NOT "${${setting}}" MATCHES "^https://[^/?#@ <>&\"]+(/[^ <>&\"]*)?$")
+        message(FATAL_ERROR "${setting}=\"${${setting}}\" is not an https address.")
+    endif()
+endforeach()
 # The feed's signature is fetched from the feed's address plus ".sig", so the address carries no
 # query or fragment.
 if(NOT "${KESTRINO_UPDATE_FEED_URL}" STREQUAL ""
@@ -37,7 +83,7 @@ if(NOT "${KESTRINO_UPDATE_FEED_URL}" STREQUAL ""
     message(FATAL_ERROR
         "KESTRINO_UPDATE_FEED_URL=\"${KESTRINO_UPDATE_FEED_URL}\" is not an https address of a "
         "file (such as \"https://example.com/updates/feed.json\", no query or fragment); give "
-        "an empty value for a build without updates.")
+        "none for a build without updates.")
 endif()
 if(NOT "${KESTRINO_UPDATE_PUBLIC_KEY}" MATCHES "^([A-Za-z0-9+/]*=*)$")
     message(FATAL_ERROR
@@ -49,3 +95,12 @@ foreach(setting KESTRINO_VERSION KESTRINO_BUILD_NUMBER)
     endif()
 endforeach()
 
+
+set(kestrino_feed_shown "${KESTRINO_UPDATE_FEED_URL}")
+if(kestrino_feed_shown STREQUAL "")
+    set(kestrino_feed_shown "none")
+endif()
+message(STATUS "Kestrino for https://${KESTRINO_SERVICE_HOST}, sign-in host "
+               "${KESTRINO_AUTHORIZATION_HOST}, donation page ${KESTRINO_DONATION_PAGE_URL}, "
+               "update feed ${kestrino_feed_shown}, home page ${KESTRINO_HOMEPAGE_URL}, "
+               "bug tracker ${KESTRINO_BUG_TRACKER_URL}")

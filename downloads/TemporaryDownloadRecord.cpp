@@ -139,11 +139,15 @@ void TemporaryDownloadRecord::save() const {
         fs::remove(recordFile_, error);
         return;
     }
+    // The record names the user's files: Kestrino's folder and the record are the user's only.
     fs::create_directories(recordFile_.parent_path(), error);
+    fs::permissions(recordFile_.parent_path(), fs::perms::owner_all, error);
     // Written beside the record and renamed over it: a reader sees the old or the new record.
     const fs::path next = recordFile_.string() + ".new";
     {
         std::ofstream out(next, std::ios::binary | std::ios::trunc);
+        // Before anything is written into it.
+        fs::permissions(next, fs::perms::owner_read | fs::perms::owner_write, error);
         out << header;
         for (const auto& [given, listed] : thisRun_) {
             out << listed.string() << '\0';

@@ -16,8 +16,9 @@ public:
     virtual std::optional<std::vector<unsigned char>> read(const std::string& path,
                                                            std::uint64_t maxBytes) = 0;
     virtual void remove(const std::string& path) = 0;
-    // Opens the file with the desktop's default handler for its type, the system's package
-    // installer; false when none could be started.
+    // Opens the file with the desktop's default handler for Debian packages, the system's
+    // package installer (never with what its name's type maps to); false when none could be
+    // started.
     virtual bool openWithInstaller(const std::string& path) = 0;
     // Deletes what earlier runs downloaded: by then their installers are done with them.
     virtual void removeEarlierDownloads() = 0;

@@ -3,8 +3,9 @@
 # (bookworm) or Debian 13 (trixie). Packages that are already there are not asked for again, so a
 # prepared machine needs no package archive.
 #
-# Usage: install-deps.sh            install what this machine lacks
-#        install-deps.sh --list [CODENAME]
+# Usage: install-deps.sh [--run]    install what this machine lacks: everything, or with --run
+#                                   only what building and running the application need
+#        install-deps.sh --list [CODENAME] [--run]
 #                                   print the packages for CODENAME (default: this machine's
 #                                   release), one a line, and install nothing
 set -euo pipefail
@@ -14,8 +15,10 @@ this_release() {
     (. /etc/os-release && echo "${VERSION_CODENAME:-}")
 }
 
+# What building and running the application need, then (unless the second argument is "run")
+# what its tests, the Debian package and the fuzz targets need besides.
 packages_for() {
-    local release="$1"
+    local release="$1" set="${2:-all}"
     case "$release" in
         bookworm | trixie) ;;
         *)
@@ -24,27 +27,43 @@ packages_for() {
             return 1
             ;;
     esac
-    # The same names on both releases (mmdebstrap makes the other release's root for the tests). clang-format-19 is the formatter of the format check on
+    # The same names on both releases. clang-format-19 is the formatter of the format check on
     # both (bookworm carries it beside its default 14). libclang-rt-dev follows each release's
     # default clang (14 on bookworm, 19 on trixie), which the fuzz targets are built with.
+    # build and run, with the demo's private namespace, stand-in service and session bus
     printf '%s\n' \
-        g++ cmake make pkg-config clang-format-19 \
+        g++ cmake make pkg-config \
         libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev liburiparser-dev uuid-dev libicu-dev \
         libsodium-dev libsoup-3.0-dev libglib2.0-bin \
-        libgtest-dev libgmock-dev \
-        clang libclang-rt-dev \
         glib-networking bubblewrap xdg-dbus-proxy fonts-noto-cjk \
-        python3 openssl iproute2 util-linux xvfb xauth xdotool x11-apps imagemagick \
-        dbus dbus-bin dbus-daemon at-spi2-core desktop-file-utils appstream \
-        mmdebstrap
+        python3 openssl iproute2 util-linux dbus dbus-bin dbus-daemon
+    if [ "$set" = run ]; then
+        return 0
+    fi
+    # tests, checks, the Debian package (dpkg-shlibdeps, lintian), the fuzz targets and the
+    # other release's root for the tests (mmdebstrap)
+    printf '%s\n' \
+        clang-format-19 libgtest-dev libgmock-dev \
+        clang libclang-rt-dev \
+        xvfb xauth xdotool x11-apps imagemagick at-spi2-core desktop-file-utils appstream \
+        dpkg-dev file lintian mmdebstrap
 }
 
-if [ "${1:-}" = "--list" ]; then
-    packages_for "${2:-$(this_release)}"
+set=all
+arguments=()
+for argument in "$@"; do
+    if [ "$argument" = --run ]; then
+        set=run
+    else
+        arguments+=("$argument")
+    fi
+done
+if [ "${arguments[0]:-}" = "--list" ]; then
+    packages_for "${arguments[1]:-$(this_release)}" "$set"
     exit 0
 fi
 
-list="$(packages_for "$(this_release)")"
+list="$(packages_for "$(this_release)" "$set")"
 mapfile -t packages <<<"$list"
 
 missing=()

@@ -8,6 +8,19 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTRINO_TEST_BUILD_DIR:-$root/build-test}"
 
+started=$SECONDS
+# The last line says how it went, also when a step fails.
+summary() {
+    local status=$?
+    if [ "$status" -eq 0 ]; then
+        echo "test.sh: all passed in $((SECONDS - started)) s (ctest's summary is above the fuzzing)"
+    else
+        echo "test.sh: FAILED (exit status $status) after $((SECONDS - started)) s; ctest's" \
+            "list of failed tests is above" >&2
+    fi
+}
+trap summary EXIT
+
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRINO_WARNINGS_AS_ERRORS=ON
 cmake --build "$build" -j"$(nproc)"

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "commands/update/Signature.h"
 #include "commands/update/UpdateFeed.h"
@@ -22,9 +24,15 @@ constexpr std::string_view automaticKey = "automatic-checks";
 // Seconds since the Unix epoch of the last check's start.
 constexpr std::string_view lastCheckKey = "last-check";
 constexpr std::string_view skippedVersionKey = "skipped-version";
+// The publication time (seconds since the Unix epoch) of the newest feed read so far.
+constexpr std::string_view newestFeedKey = "newest-feed";
 constexpr std::string_view signatureSuffix = ".sig";
+constexpr std::string_view packageSuffix = ".deb";
+// How every Debian package begins: an ar archive whose first member is debian-binary.
+constexpr std::string_view packageMagic = "!<arch>\ndebian-binary";
 
 using platform::FetchFailure;
+using platform::Installation;
 using platform::UpdateChoice;
 using Clock = std::chrono::system_clock;
 
@@ -40,6 +48,26 @@ CheckFailure checkFailureOf(FetchFailure failure) {
             break;
     }
     return CheckFailure::connection;
+}
+
+std::optional<std::int64_t> storedSeconds(const std::optional<std::string>& stored) {
+    if (!stored || stored->empty()) {
+        return std::nullopt;
+    }
+    std::int64_t seconds = 0;
+    const auto* end = stored->data() + stored->size();
+    if (std::from_chars(stored->data(), end, seconds).ptr != end) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+bool beginsAsPackage(const std::vector<unsigned char>& bytes) {
+    return bytes.size() >= packageMagic.size() &&
+           std::equal(packageMagic.begin(), packageMagic.end(), bytes.begin(),
+                      [](char expected, unsigned char byte) {
+                          return static_cast<unsigned char>(expected) == byte;
+                      });
 }
 
 std::string describe(FetchFailure failure) {
@@ -91,19 +119,27 @@ public:
         }
         if (!started_) {
             started_ = true;
-            // Off the launch path: the window shows before any disk work of the updater's.
+            // Off the launch path: the window shows before any disk work of the updater's, and
+            // the look at the installation is some of it. Until then a check waits.
             services_.mainQueue.post([weak = weak_from_this()] {
                 if (auto self = weak.lock()) {
                     self->services_.packages.removeEarlierDownloads();
+                    self->installationKnown();
                 }
             });
-            armTimer();
         }
         return true;
     }
 
     void checkInBackground() {
-        if (started_ && !session_) {
+        if (!started_ || session_) {
+            return;
+        }
+        if (!installation_) {
+            quietCheckWaiting_ = true;
+            return;
+        }
+        if (packaged()) {
             beginCheck(false);
         }
     }
@@ -159,20 +195,42 @@ private:
         return std::nullopt;
     }
 
+    // --- The installation -------------------------------------------------------------------
+
+    bool packaged() {
+        if (!installation_) {
+            installation_ = services_.installation.installation();
+            if (*installation_ == Installation::flatpak) {
+                services_.log.write(
+                    "Kestrino's updater stands aside: it runs inside a Flatpak, which updates it.");
+            } else if (*installation_ == Installation::unpackaged) {
+                services_.log.write(
+                    "Kestrino's updater stands aside: it runs from a path no Debian package owns.");
+            }
+        }
+        return *installation_ == Installation::debianPackage;
+    }
+
+    void installationKnown() {
+        const bool waiting = std::exchange(quietCheckWaiting_, false);
+        if (!packaged()) {
+            return;
+        }
+        if (waiting && !session_) {
+            beginCheck(false);
+        }
+        armTimer();
+    }
+
     // --- The daily timer --------------------------------------------------------------------
 
     std::optional<Clock::time_point> lastCheck() {
-        const auto stored = services_.settings.string(settingsGroup, lastCheckKey);
-        if (!stored) {
-            return std::nullopt;
-        }
-        std::int64_t seconds = 0;
-        const auto* end = stored->data() + stored->size();
-        if (std::from_chars(stored->data(), end, seconds).ptr != end || stored->empty()) {
+        const auto seconds = storedSeconds(services_.settings.string(settingsGroup, lastCheckKey));
+        if (!seconds) {
             return std::nullopt;
         }
         const auto now = services_.clock.now();
-        const Clock::time_point when{std::chrono::seconds(seconds)};
+        const Clock::time_point when{std::chrono::seconds(*seconds)};
         if (when > now) {
             // The clock was set back: count from now, or no check would come until it caught up.
             recordCheck(now);
@@ -190,7 +248,7 @@ private:
     // Sets the one timer, unless it is already set: it then fires no later than the new due time
     // (the last check only moves forward) and sets itself again for the rest.
     void armTimer() {
-        if (!started_ || timerPending_ || !automatic()) {
+        if (!started_ || timerPending_ || !automatic() || !installation_ || !packaged()) {
             return;
         }
         const auto now = services_.clock.now();
@@ -233,6 +291,12 @@ private:
         session_->visible = visible;
         if (configurationError_) {
             fail(CheckFailure::unconfigured, *configurationError_);
+            return;
+        }
+        if (!packaged()) {
+            fail(*installation_ == Installation::flatpak ? CheckFailure::flatpak
+                                                         : CheckFailure::unpackaged,
+                 "the updater stands aside for this installation");
             return;
         }
         recordCheck(services_.clock.now());
@@ -287,6 +351,17 @@ private:
             return;
         }
         const UpdateFeed& feed = *parsed.feed;
+        const auto newestSeen =
+            storedSeconds(services_.settings.string(settingsGroup, newestFeedKey));
+        if (newestSeen && feed.published < *newestSeen) {
+            // Signed once, an old feed could be served for ever in place of newer ones.
+            fail(CheckFailure::stale, "the feed was published before one read earlier");
+            return;
+        }
+        if (!newestSeen || feed.published > *newestSeen) {
+            services_.settings.setString(settingsGroup, newestFeedKey,
+                                         std::to_string(feed.published));
+        }
         const bool newer = feed.version > *currentVersion_;
         if (!newer) {
             if (session_->visible) {
@@ -325,6 +400,12 @@ private:
 
     void install() {
         const UpdatePackage& package = session_->feed->package;
+        if (!package.fileName.ends_with(packageSuffix)) {
+            services_.log.write(
+                "Kestrino refused an update whose address does not name a Debian package.");
+            report(texts::installFailed(InstallFailure::notPackage));
+            return;
+        }
         session_->stage = Stage::downloading;
         showWindow(texts::downloading(session_->feed->versionText));
         session_->transfer = services_.fetcher.download(
@@ -351,6 +432,13 @@ private:
             services_.packages.remove(path);
             services_.log.write("Kestrino could not download an update: it is cut short.");
             report(texts::installFailed(InstallFailure::download));
+            return;
+        }
+        if (!beginsAsPackage(*bytes)) {
+            services_.packages.remove(path);
+            services_.log.write(
+                "Kestrino deleted a downloaded update that is not a Debian package.");
+            report(texts::installFailed(InstallFailure::notPackageFile));
             return;
         }
         if (!verifySignature(*bytes, package.signature, *key_)) {
@@ -421,6 +509,8 @@ private:
     std::optional<std::string> configurationError_;
     std::optional<PublicKey> key_;
     std::optional<Version> currentVersion_;
+    std::optional<Installation> installation_;
+    bool quietCheckWaiting_ = false;
     bool started_ = false;
     bool timerPending_ = false;
     std::uint64_t lastSessionID_ = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/HttpFetcher.h"
+#include "platform/Installation.h"
 #include "platform/MainQueue.h"
 #include "platform/SettingsStore.h"
 #include "platform/SystemLog.h"
@@ -31,11 +32,16 @@ struct UpdaterServices {
     platform::HttpFetcher& fetcher;
     platform::UpdatePackageFiles& packages;
     platform::UpdateWindows& windows;
+    platform::InstallationProbe& installation;
 };
 
 // The updater: reads a signed feed (UpdateFeed.h) at launch and once a day, announces a newer
 // version with its release notes, and on the user's word downloads the package, verifies its
-// signature and only then hands it to the system's installer.
+// signature and only then hands it to the system's installer for Debian packages.
+//
+// It updates only what a Debian package installed: inside a Flatpak, or run from a path no
+// package owns, it stands aside (no checks; the user's check says why). The installation is
+// looked at once, after the launch.
 //
 // A session runs from the start of a check until its window closes or the installer has been
 // opened; one session at a time. A quiet check shows nothing unless it finds a version that is

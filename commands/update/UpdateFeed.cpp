@@ -50,7 +50,7 @@ std::optional<std::string> packageFileName(std::string_view url) {
     return std::string(name);
 }
 
-// A JSON number that is a whole, non-negative count of bytes, exactly as written.
+// A JSON number that is a whole, non-negative count (of bytes, of seconds), exactly as written.
 std::optional<std::uint64_t> byteCount(const JsonValue& number) {
     const std::string& text = number.text;
     if (text.empty() || text.size() > 15 || (text.size() > 1 && text.front() == '0') ||
@@ -81,8 +81,9 @@ FeedParse parseUpdateFeed(std::string_view json) {
     const auto* version = memberOfKind(root, "version", JsonValue::Kind::string);
     const auto* notes = memberOfKind(root, "releaseNotes", JsonValue::Kind::string);
     const auto* package = memberOfKind(root, "package", JsonValue::Kind::object);
-    if (!version || !notes || !package) {
-        return refused("version, releaseNotes or package missing or of the wrong type");
+    const auto* published = memberOfKind(root, "published", JsonValue::Kind::number);
+    if (!version || !notes || !package || !published) {
+        return refused("version, published, releaseNotes or package missing or of the wrong type");
     }
     const auto* url = memberOfKind(*package, "url", JsonValue::Kind::string);
     const auto* size = memberOfKind(*package, "size", JsonValue::Kind::number);
@@ -98,6 +99,11 @@ FeedParse parseUpdateFeed(std::string_view json) {
     }
     feed.versionText = version->text;
     feed.version = *parsedVersion;
+    const auto seconds = byteCount(*published);
+    if (!seconds) {
+        return refused("published is not a whole number of seconds since the epoch");
+    }
+    feed.published = static_cast<std::int64_t>(*seconds);
     feed.releaseNotes = notes->text;
     auto fileName = packageFileName(url->text);
     if (!fileName) {

@@ -15,6 +15,7 @@ namespace kestrino::update {
 //
 //     {
 //       "version": "1.2.0",
+//       "published": 1797584400,
 //       "releaseNotes": "What changed, as plain text.",
 //       "package": {
 //         "url": "https://downloads.example.com/kestrino_1.2.0_amd64.deb",
@@ -26,8 +27,10 @@ namespace kestrino::update {
 // The feed itself is signed too: its detached signature (base64, see Signature.h) is served at
 // the feed's address with ".sig" appended, and covers the feed's exact bytes. The feed is read
 // only after that signature verifies. All fields are required; other members are ignored, so
-// later feeds may add some. The package's file name (the last part of its address's path) is
-// kept, so that the desktop picks the installer for its type.
+// later feeds may add some. "published" is the feed's publication time in seconds since the Unix
+// epoch: signed with the rest, it lets the updater refuse an old feed served again in place of
+// a newer one. The package's file name (the last part of its address's path) names the
+// download.
 inline constexpr std::size_t maxFeedBytes = 256 * 1024;
 inline constexpr std::size_t maxFeedSignatureBytes = 1024;
 inline constexpr std::uint64_t maxPackageBytes = 256ull * 1024 * 1024;
@@ -42,6 +45,7 @@ struct UpdatePackage {
 struct UpdateFeed {
     std::string versionText;  // as written, for the windows
     Version version;
+    std::int64_t published = 0;  // seconds since the Unix epoch
     std::string releaseNotes;
     UpdatePackage package;
 };

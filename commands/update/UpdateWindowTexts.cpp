@@ -54,6 +54,21 @@ UpdateWindowContent checkFailed(CheckFailure failure) {
                 "受け取ったアップデート情報が正しくありません。しばらくしてからもう一度お試しくださ"
                 "い。";
             break;
+        case CheckFailure::stale:
+            body =
+                "受け取ったアップデート情報が以前のものより古いため、使用しませんでした。"
+                "しばらくしてからもう一度お試しください。";
+            break;
+        case CheckFailure::flatpak:
+            body =
+                "この Kestrino は Flatpak で動作しています。アップデートは Flatpak から行ってくださ"
+                "い。";
+            break;
+        case CheckFailure::unpackaged:
+            body =
+                "この Kestrino は Debian パッケージからインストールされていないため、アップデートを"
+                "確認しません。インストールしたときと同じ方法で更新してください。";
+            break;
     }
     return UpdateWindowContent{"アップデートを確認できませんでした",
                                std::move(body),
@@ -96,6 +111,21 @@ UpdateWindowContent installFailed(InstallFailure failure) {
             return UpdateWindowContent{
                 "インストールできませんでした",
                 "ダウンロードしたファイルの署名を確認できなかったため、ファイルを削除しました。",
+                std::nullopt,
+                false,
+                {closeButton()}};
+        case InstallFailure::notPackage:
+            return UpdateWindowContent{"インストールできませんでした",
+                                       "アップデートのファイルが Debian "
+                                       "パッケージではないため、ダウンロードしませんでした。",
+                                       std::nullopt,
+                                       false,
+                                       {closeButton()}};
+        case InstallFailure::notPackageFile:
+            return UpdateWindowContent{
+                "インストールできませんでした",
+                "ダウンロードしたファイルが Debian パッケージではなかったため、ファイルを削除しまし"
+                "た。",
                 std::nullopt,
                 false,
                 {closeButton()}};

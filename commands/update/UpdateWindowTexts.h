@@ -12,13 +12,18 @@ enum class CheckFailure {
     connection,    // no answer from the server
     missing,       // the server has no feed there
     invalid,       // too large, malformed, unsigned or wrongly signed
+    stale,         // published before a feed read earlier
+    flatpak,       // the application runs inside a Flatpak, which updates it
+    unpackaged,    // the application runs from a path no package owns
 };
 
 // What made an installation fail.
 enum class InstallFailure {
-    download,      // the package could not be downloaded in full
-    verification,  // its signature does not verify: the file was deleted
-    handOff,       // no installer could be opened for it
+    download,        // the package could not be downloaded in full
+    verification,    // its signature does not verify: the file was deleted
+    notPackage,      // the feed's package address does not name a Debian package: not downloaded
+    notPackageFile,  // the downloaded file is not a Debian package: it was deleted
+    handOff,         // no installer could be opened for it
 };
 
 // The updater window's contents, one per step. Fixed Japanese texts.

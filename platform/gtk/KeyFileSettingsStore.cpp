@@ -34,8 +34,12 @@ void KeyFileSettingsStore::setString(std::string_view group, std::string_view ke
 void KeyFileSettingsStore::save() const {
     GCharPtr folder(g_path_get_dirname(path_.c_str()));
     g_mkdir_with_parents(folder.get(), 0700);
+    gsize length = 0;
+    GCharPtr data(g_key_file_to_data(file_.get(), &length, nullptr));
     GError* error = nullptr;
-    if (!g_key_file_save_to_file(file_.get(), path_.c_str(), &error)) {
+    // The user's own: written whole into a new file of mode 0600 and renamed into place.
+    if (!g_file_set_contents_full(path_.c_str(), data.get(), static_cast<gssize>(length),
+                                  G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
         GErrorPtr owned(error);
         g_warning("Could not save the settings to %s: %s", path_.c_str(), owned->message);
     }

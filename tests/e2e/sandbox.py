@@ -352,7 +352,7 @@ class Image:
 class App:
     """One launched kestrino process, with its output in the run's log folder."""
 
-    def __init__(self, sandbox, binary, args, name):
+    def __init__(self, sandbox, binary, args, name, env=None):
         self.sandbox = sandbox
         self.binary = str(binary)
         self.args = list(args)
@@ -360,7 +360,8 @@ class App:
         self.stdout_path = sandbox.logs / f"{name}.stdout"
         self.stderr_path = sandbox.logs / f"{name}.stderr"
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen([self.binary, *self.args], env=sandbox.env,
+            self.proc = subprocess.Popen([self.binary, *self.args],
+                                         env={**sandbox.env, **(env or {})},
                                          stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                          cwd=sandbox.home, start_new_session=True)
 
@@ -804,8 +805,9 @@ class Sandbox:
 
     # What the app is given and what it did.
 
-    def launch(self, binary, args=()):
-        app = App(self, binary, args, f"app-{len(self._apps) + 1}")
+    def launch(self, binary, args=(), env=None):
+        """The app, with env (names to values) added to the session's environment."""
+        app = App(self, binary, args, f"app-{len(self._apps) + 1}", env)
         self._apps.append(app)
         return app
 

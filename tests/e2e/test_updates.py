@@ -5,11 +5,15 @@ does.
 
     test_updates.py --binary build/tests/e2e/update-test/kestrino \\
         [--signing-key build/tests/e2e/update-test/signing.pem] \\
-        [--release-binary build/kestrino] [--artifacts DIR] [unittest options]
+        [--release-binary build/kestrino] \\
+        [--unpackaged-binary build/tests/e2e/update-test/prefix/bin/kestrino] \\
+        [--artifacts DIR] [unittest options]
 
 The binary is the application built to trust a key made in the build directory, whose private
 half lies beside it (without --binary: the newest build*/tests/e2e/update-test/kestrino); the test
-signs what service/update_pages.py serves with it. The release binary (the application as built,
+signs what service/update_pages.py serves with it. That binary updates wherever it runs; the
+unpackaged binary, with the same key, keeps the application's rule and stands for a copy
+installed into a prefix, where the updater stands aside. The release binary (the application as built,
 with no key) is checked to ask for no update and to say that it cannot check. The window is
 read through the accessibility bus and its buttons pressed with the real pointer; the user's
 check is chosen from the primary menu.
@@ -41,6 +45,8 @@ from window_driver import WORKSPACE_ORIGIN  # noqa: E402
 ROUTES = [HERE / "service" / "update_pages.py"]
 KEY_ENV = "KESTRINO_E2E_SIGNING_KEY"
 RELEASE_BINARY_ENV = "KESTRINO_E2E_RELEASE_BINARY"
+UNPACKAGED_BINARY_ENV = "KESTRINO_E2E_UNPACKAGED_BINARY"
+DEBIAN_PACKAGE_TYPE = "application/vnd.debian.binary-package"
 FEED_PATH = "/kestrino/updates/feed.json"
 SIGNATURE_PATH = FEED_PATH + ".sig"
 PACKAGES_PATH = "/kestrino/updates/packages/"
@@ -53,6 +59,15 @@ AVAILABLE = "アップデートがあります"
 CHECK_FAILED = "アップデートを確認できませんでした"
 INSTALL_FAILED = "インストールできませんでした"
 DELETED = "ダウンロードしたファイルの署名を確認できなかったため、ファイルを削除しました。"
+NOT_A_PACKAGE = "アップデートのファイルが Debian パッケージではないため、ダウンロードしませんでした。"
+NOT_A_PACKAGE_FILE = ("ダウンロードしたファイルが Debian パッケージではなかったため、ファイルを削除しまし"
+                      "た。")
+STALE = ("受け取ったアップデート情報が以前のものより古いため、使用しませんでした。しばらくして"
+         "からもう一度お試しください。")
+IN_FLATPAK = "この Kestrino は Flatpak で動作しています。アップデートは Flatpak から行ってください。"
+UNPACKAGED = ("この Kestrino は Debian パッケージからインストールされていないため、アップデートを"
+              "確認しません。インストールしたときと同じ方法で更新してください。")
+STANDS_ASIDE_LOG = "Kestrino's updater stands aside: "
 INVALID = "受け取ったアップデート情報が正しくありません。しばらくしてからもう一度お試しください。"
 CONNECTION = ("サーバーに接続できませんでした。ネットワーク接続を確認して、もう一度お試しください"
               "。")
@@ -74,7 +89,10 @@ def main():
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--signing-key")
     parser.add_argument("--release-binary")
+    parser.add_argument("--unpackaged-binary")
     known, rest = parser.parse_known_args()
+    if known.unpackaged_binary:
+        os.environ[UNPACKAGED_BINARY_ENV] = str(Path(known.unpackaged_binary).resolve())
     if known.signing_key:
         os.environ[KEY_ENV] = str(Path(known.signing_key).resolve())
     if known.release_binary:
@@ -140,12 +158,20 @@ class UpdateCase(window_driver.WindowCase):
         cls.installer_log = cls.box.logs / "installer.jsonl"
         cls.updates_folder = cls.box.cache_home / "kestrino" / "updates"
 
+    @classmethod
+    def register_installer(cls):
+        """The recorder as the session's handler of Debian packages: what it is handed is
+        logged to installer_log."""
+        recorder = [sys.executable, str(HERE / "recorder.py"), "--out", str(cls.installer_log),
+                    "--"]
+        cls.box.add_type_handler(DEBIAN_PACKAGE_TYPE, recorder, INSTALLER_ID)
+
     # The app.
 
-    def launch_app(self, *args, binary=None):
+    def launch_app(self, *args, binary=None, env=None):
         """A fresh app on the workspace page; stopped at the end of the test."""
         mark = len(self.box.reports())
-        app = self.box.launch(binary or page_driver.binary(), list(args))
+        app = self.box.launch(binary or page_driver.binary(), list(args), env=env)
         self.addCleanup(app.stop)
         self.app = app
         self.box.wait_for_report("load", after=mark, timeout=60, app=app)
@@ -183,17 +209,19 @@ class UpdateCase(window_driver.WindowCase):
         with urllib.request.urlopen(request, context=self.tls, timeout=15):
             pass
 
-    def feed(self, version, package, name, notes=RELEASE_NOTES):
+    def feed(self, version, package, name, notes=RELEASE_NOTES, published=None):
+        """A feed published now (or at published, seconds since the epoch)."""
         return json.dumps({
             "version": version,
+            "published": int(time.time()) if published is None else published,
             "releaseNotes": notes,
             "package": {"url": f"{WORKSPACE_ORIGIN}{PACKAGES_PATH}{name}", "size": len(package),
                         "signature": self.signer.sign(package)},
         }, ensure_ascii=False).encode()
 
-    def serve_release(self, version, package, name, served_package=None):
+    def serve_release(self, version, package, name, served_package=None, published=None):
         """A signed feed announcing version, with package (or other bytes in its place)."""
-        feed = self.feed(version, package, name)
+        feed = self.feed(version, package, name, published=published)
         self.serve(feed=answer(feed), signature=answer(self.signer.sign(feed).encode() + b"\n"),
                    package=answer(package if served_package is None else served_package))
         return feed
@@ -286,12 +314,7 @@ class UpdateTest(UpdateCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.package = package_bytes()
-        sample = cls.box.root / "kestrino_1.2.0_amd64.deb"
-        sample.write_bytes(cls.package)
-        cls.package_type = cls.box.content_type(sample)
-        recorder = [sys.executable, str(HERE / "recorder.py"), "--out", str(cls.installer_log),
-                    "--"]
-        cls.box.add_type_handler(cls.package_type, recorder, INSTALLER_ID)
+        cls.register_installer()
 
     def test_skip_updates_makes_no_request_until_the_user_checks(self):
         self.serve_release("1.2.0", self.package, "kestrino_1.2.0_amd64.deb")
@@ -367,6 +390,11 @@ class UpdateTest(UpdateCase):
         self.assertEqual([(d["sent"], d["complete"]) for d in download],
                          [(len(self.package), True)])
         self.assertEqual(os.stat(path).st_mode & 0o077, 0, "the download is readable by others")
+        # Kestrino's own folders and the settings it wrote (the time of this check) too.
+        settings = self.box.config_home / "kestrino" / "settings.ini"
+        for owned, mode in ((self.updates_folder, 0o700), (settings.parent, 0o700),
+                            (settings, 0o600)):
+            self.assertEqual(oct(os.stat(owned).st_mode & 0o777), oct(mode), owned)
         self.assertTrue(self.app.running())
 
     def test_tampered_package_is_deleted_and_never_opened(self):
@@ -394,6 +422,83 @@ class UpdateTest(UpdateCase):
         self.dialogs.wait_gone(window)
         self.assertEqual(len(self.installer_calls()), calls)
         self.assertTrue(self.app.running())
+
+
+class NotAPackageTest(UpdateCase):
+    """Only a Debian package is ever installed: a feed, signed and valid, that names anything
+    else ends in a failed installation that leaves nothing behind."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.register_installer()
+
+    def test_only_a_debian_package_is_installed(self):
+        script = b"#!/bin/sh\necho updated > \"$HOME/updated\"\n"
+        entry = b"[Desktop Entry]\nType=Application\nName=Update\nExec=sh -c 'echo updated'\n"
+        rows = [
+            # name in the feed, what is served there, the failure, whether it is downloaded
+            ("update.sh", script, NOT_A_PACKAGE, False),
+            ("org.example.Update.desktop", entry, NOT_A_PACKAGE, False),
+            ("kestrino_1.4.0_amd64.deb", script, NOT_A_PACKAGE_FILE, True),
+        ]
+        for number, (name, served, failure, downloaded) in enumerate(rows):
+            with self.subTest(name):
+                version = f"1.4.{number}"
+                self.serve_release(version, served, name)
+                since, calls = len(self.box.requests()), len(self.installer_calls())
+                self.launch_app()
+                window = self.update_window(AVAILABLE, timeout=30)
+                window.press("インストール")
+                window = self.update_window(INSTALL_FAILED, timeout=30)
+                self.capture(window.xid, f"not-a-package-{number}")
+                self.assertIn(failure, window.texts())
+                self.assertEqual(self.buttons(window), ["閉じる"])
+                expected = [FEED_PATH, SIGNATURE_PATH] + ([PACKAGES_PATH + name] if downloaded
+                                                          else [])
+                self.assertEqual(self.update_requests(since), expected)
+                if downloaded:
+                    self.wait_log("Kestrino deleted a downloaded update that is not a Debian "
+                                  "package.")
+                self.assertEqual(self.downloads(), [], "a refused file was left behind")
+                self.assertEqual(len(self.installer_calls()), calls, "a non-package was opened")
+                window.press("閉じる")
+                self.dialogs.wait_gone(window)
+                self.app.stop()
+
+
+class StandAsideTest(UpdateCase):
+    """Inside a Flatpak, or run from a path no package owns (a prefix install), the updater
+    asks for nothing; the user's check says why."""
+
+    def test_flatpak_and_prefix_start_no_check(self):
+        unpackaged = os.environ.get(UNPACKAGED_BINARY_ENV) or str(
+            Path(page_driver.binary()).parent / "prefix" / "bin" / "kestrino")
+        if not Path(unpackaged).is_file():
+            self.skipTest(f"no unpackaged binary at {unpackaged}; give --unpackaged-binary")
+        package = package_bytes(size=4096, seed=9)
+        rows = [
+            ("flatpak", page_driver.binary(), {"FLATPAK_ID": "org.kestrino.Kestrino"},
+             "it runs inside a Flatpak", IN_FLATPAK),
+            ("prefix", unpackaged, {}, "it runs from a path no Debian package owns", UNPACKAGED),
+        ]
+        for case, binary, env, log, body in rows:
+            with self.subTest(case):
+                self.serve_release("1.2.0", package, "kestrino_1.2.0_amd64.deb")
+                since = len(self.box.requests())
+                self.launch_app(binary=binary, env=env)
+                self.wait_log(STANDS_ASIDE_LOG + log)
+                self.dialogs.assert_none_for(QUIET_SECONDS, f"{case}: after the launch")
+                self.assertEqual(self.update_requests(since), [])
+                self.assertNotIn(NOT_STARTED_LOG, self.app.stderr())
+                self.check_from_menu()
+                window = self.update_window(CHECK_FAILED)
+                self.capture(window.xid, f"stands-aside-{case}")
+                self.assertIn(body, window.texts())
+                self.assertEqual(self.update_requests(since), [])
+                window.press("閉じる")
+                self.dialogs.wait_gone(window)
+                self.app.stop()
 
 
 class BrokenFeedCase(UpdateCase):
@@ -466,6 +571,25 @@ class ForgedFeedTest(BrokenFeedCase):
              INVALID, "the feed's signature does not verify", None),
             ("unsigned", {"feed": answer(feed)},
              INVALID, "the feed's signature: the server answered with an error status", None),
+        ])
+
+
+class StaleFeedTest(BrokenFeedCase):
+    def test_a_feed_older_than_one_read_before_is_a_failed_check(self):
+        package = package_bytes(size=4096, seed=4)
+        published = int(time.time())
+        self.serve_release("1.2.0", package, "kestrino_1.2.0_amd64.deb", published=published)
+        self.launch_app()
+        window = self.update_window(AVAILABLE, timeout=30)
+        window.press("後で")
+        self.dialogs.wait_gone(window)
+        self.app.stop()
+
+        # Signed with the same key and announcing a newer version, but published earlier.
+        feed = self.feed("1.3.0", package, "kestrino_1.3.0_amd64.deb", published=published - 60)
+        self.expect_failed_checks([
+            ("older", {"feed": answer(feed), "signature": answer(self.signer.sign(feed).encode())},
+             STALE, "the feed was published before one read earlier", None),
         ])
 
 

@@ -11,6 +11,7 @@
 
 #include "fakes/ManualMainQueue.h"
 #include "platform/HttpFetcher.h"
+#include "platform/Installation.h"
 #include "platform/UpdatePackageFiles.h"
 #include "platform/UpdateWindows.h"
 #include "platform/WallClock.h"
@@ -30,6 +31,17 @@ public:
 
 private:
     const ManualMainQueue& queue_;
+};
+
+// An installation of the chosen kind; counts how often it was looked at.
+class FakeInstallationProbe final : public platform::InstallationProbe {
+public:
+    platform::Installation installation() override {
+        ++looks;
+        return kind;
+    }
+    platform::Installation kind = platform::Installation::debianPackage;
+    int looks = 0;
 };
 
 // The cache folder as a map of paths to bytes.

@@ -2,6 +2,7 @@
 // everything it must leave alone.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "downloads/DownloadDestination.h"
 #include "downloads/TemporaryDownloadRecord.h"
@@ -278,4 +279,17 @@ TEST_F(TemporaryDownloadRecordTest, TheRecordIsReplacedWholeAndLeavesNothingBesi
 }
 
 }  // namespace
+TEST_F(TemporaryDownloadRecordTest, TheRecordAndItsFolderAreTheUsersOnly) {
+    // Whatever the umask, and a folder left open by an earlier version is closed.
+    const auto umask = ::umask(0);
+    fs::create_directories(record.parent_path());
+    fs::permissions(record.parent_path(), fs::perms::all);
+    auto running = run();
+    transferInto(running, "report.csv");
+    ::umask(umask);
+    ASSERT_TRUE(there(record));
+    EXPECT_EQ(fs::status(record).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(record.parent_path()).permissions(), fs::perms::owner_all);
+}
+
 }  // namespace kestrino

@@ -94,12 +94,19 @@ TEST(UpdateFeedJsonTest, RefusesWhatParsersWouldReadDifferently) {
 std::string feed(
     const std::string& version = R"("1.2.0")", const std::string& notes = R"("新機能と修正")",
     const std::string& url = R"("https://downloads.example.com/pool/kestrino_1.2.0_amd64.deb")",
-    const std::string& size = "48213120", const std::string& signature = "") {
+    const std::string& size = "48213120", const std::string& signature = "",
+    const std::string& published = "1797584400") {
     TestSigningKey signer;
     const std::string packageSignature =
         signature.empty() ? "\"" + signer.sign("package") + "\"" : signature;
-    return R"({"version":)" + version + R"(,"releaseNotes":)" + notes + R"(,"package":{"url":)" +
-           url + R"(,"size":)" + size + R"(,"signature":)" + packageSignature + "}}";
+    return R"({"version":)" + version + R"(,"published":)" + published + R"(,"releaseNotes":)" +
+           notes + R"(,"package":{"url":)" + url + R"(,"size":)" + size + R"(,"signature":)" +
+           packageSignature + "}}";
+}
+
+std::string withoutPublished(std::string text) {
+    const std::string member = R"("published":1797584400,)";
+    return text.replace(text.find(member), member.size(), "");
 }
 
 TEST(UpdateFeedTest, ReadsAWellFormedFeed) {
@@ -107,6 +114,7 @@ TEST(UpdateFeedTest, ReadsAWellFormedFeed) {
     const std::string signature = signer.sign("the package");
     const auto parsed = parseUpdateFeed(
         R"({"version":"1.10.0","releaseNotes":"一行目\n二行目","extra":{"ignored":[1,2]},)"
+        R"("published":1797584400,)"
         R"("package":{"size":1024,"url":"https://dl.example.com/a/kestrino_1.10.0_amd64.deb?token=x#f",)"
         R"("signature":")" +
         signature + R"(","arch":"amd64"}})");
@@ -114,6 +122,7 @@ TEST(UpdateFeedTest, ReadsAWellFormedFeed) {
     const UpdateFeed& result = *parsed.feed;
     EXPECT_EQ(result.versionText, "1.10.0");
     EXPECT_GT(result.version, *Version::parse("1.9.9"));
+    EXPECT_EQ(result.published, 1797584400);
     EXPECT_EQ(result.releaseNotes, "一行目\n二行目");
     EXPECT_EQ(result.package.url, "https://dl.example.com/a/kestrino_1.10.0_amd64.deb?token=x#f");
     EXPECT_EQ(result.package.fileName, "kestrino_1.10.0_amd64.deb");
@@ -165,6 +174,12 @@ TEST(UpdateFeedTest, RefusesMissingWrongOrUnsafeFields) {
         feed(R"("1.2.0")", R"("n")", R"("https://downloads.example.com/k.deb")", "1024",
              R"("AAAA")"),
         feed(R"("1.2.0")", R"("n")", R"("https://downloads.example.com/k.deb")", "1024", "64"),
+        // The publication time: missing, or not whole seconds.
+        withoutPublished(feed()),
+        feed(R"("1.2.0")", R"("n")", R"("https://downloads.example.com/k.deb")", "1024", "", "-5"),
+        feed(R"("1.2.0")", R"("n")", R"("https://downloads.example.com/k.deb")", "1024", "", "1.5"),
+        feed(R"("1.2.0")", R"("n")", R"("https://downloads.example.com/k.deb")", "1024", "",
+             R"("1797584400")"),
         feed() + " garbage",
         feed().substr(0, feed().size() - 1),
         R"({"version":"1.2.0","version":"9.9.9","releaseNotes":"n","package":{}})",

@@ -28,7 +28,8 @@ using ::testing::IsEmpty;
 const std::string feedURL = "https://updates.example.com/kestrino/feed.json";
 const std::string signatureURL = feedURL + ".sig";
 const std::string packageURL = "https://downloads.example.com/kestrino_1.2.0_amd64.deb";
-const std::string package = "the package's bytes";
+// Begins as every Debian package does.
+const std::string package = "!<arch>\ndebian-binary   the package's bytes";
 
 constexpr auto day = std::chrono::duration_cast<std::chrono::milliseconds>(24h);
 
@@ -52,7 +53,7 @@ protected:
         clock->offline = elapsed;
         updater = std::make_unique<FeedUpdater>(
             UpdaterConfiguration{feedURL, publicKey.value_or(signer.publicKeyBase64()), version},
-            UpdaterServices{*queue, settings, log, *clock, fetcher, files, windows});
+            UpdaterServices{*queue, settings, log, *clock, fetcher, files, windows, installation});
     }
 
     void advance(std::chrono::milliseconds by) { queue->advance(by); }
@@ -65,11 +66,13 @@ protected:
         return started;
     }
 
-    // Serves a signed feed naming this version and package.
-    void serveFeed(const std::string& version, const std::string& packageBytes = package) {
-        const std::string text = R"({"version":")" + version +
-                                 R"(","releaseNotes":"不具合を修正しました。","package":{"url":")" +
-                                 packageURL + R"(","size":)" + std::to_string(packageBytes.size()) +
+    // Serves a signed feed naming this version and package, published at that time.
+    void serveFeed(const std::string& version, const std::string& packageBytes = package,
+                   const std::string& url = packageURL, std::int64_t published = 1'700'000'000) {
+        const std::string text = R"({"version":")" + version + R"(","published":)" +
+                                 std::to_string(published) +
+                                 R"(,"releaseNotes":"不具合を修正しました。","package":{"url":")" +
+                                 url + R"(","size":)" + std::to_string(packageBytes.size()) +
                                  R"(,"signature":")" + signer.sign(packageBytes) + R"("}})";
         fetcher.answers[feedURL] = body(text);
         fetcher.answers[signatureURL] = body(signer.sign(text) + "\n");
@@ -92,6 +95,7 @@ protected:
     testing::FakeUpdatePackageFiles files;
     testing::FakeHttpFetcher fetcher{files};
     testing::FakeUpdateWindows windows;
+    testing::FakeInstallationProbe installation;
     std::unique_ptr<testing::ManualMainQueue> queue;
     std::unique_ptr<testing::FakeWallClock> clock;
     std::unique_ptr<FeedUpdater> updater;
@@ -121,7 +125,7 @@ TEST_F(UpdaterTest, BuildWithoutFeedOrKeyOrVersionCannotStart) {
         testing::FakeWallClock wallClock(idle);
         FeedUpdater unconfigured(
             UpdaterConfiguration{c.feed, c.key, c.version},
-            UpdaterServices{idle, settings, log, wallClock, fetcher, files, windows});
+            UpdaterServices{idle, settings, log, wallClock, fetcher, files, windows, installation});
         platform::UpdaterError error;
         EXPECT_FALSE(unconfigured.startUpdater(error));
         EXPECT_EQ(error.message, c.message);
@@ -334,9 +338,9 @@ TEST_F(UpdaterTest, UserCheckReportsUpToDateOrNewer) {
 
 TEST_F(UpdaterTest, FailuresAreShownOnlyWhenTheUserAsked) {
     testing::TestSigningKey stranger;
-    const std::string good = R"({"version":"1.2.0","releaseNotes":"","package":{"url":")" +
-                             packageURL + R"(","size":5,"signature":")" + signer.sign("12345") +
-                             R"("}})";
+    const std::string good =
+        R"({"version":"1.2.0","published":1,"releaseNotes":"","package":{"url":")" + packageURL +
+        R"(","size":5,"signature":")" + signer.sign("12345") + R"("}})";
     struct Case {
         const char* name;
         FetchResult feed;
@@ -385,6 +389,91 @@ TEST_F(UpdaterTest, FailuresAreShownOnlyWhenTheUserAsked) {
         windows.headings.clear();
     }
     EXPECT_THAT(files.opened, IsEmpty());
+}
+
+TEST_F(UpdaterTest, AFeedPublishedBeforeOneReadEarlierIsAFailedCheck) {
+    launch();
+    ASSERT_TRUE(start());
+    serveFeed("1.2.0", package, packageURL, 2'000'000'000);
+    updater->checkForUpdates();
+    fetcher.answerPending();
+    EXPECT_EQ(heading(), "アップデートがあります");
+    EXPECT_EQ(setting("newest-feed"), "2000000000");
+    windows.dismiss();
+
+    // Signed but older, even announcing a newer version: refused, quietly or not.
+    serveFeed("1.3.0", package, packageURL, 1'999'999'999);
+    log.lines.clear();
+    updater->checkForUpdatesInBackground();
+    fetcher.answerPending();
+    EXPECT_FALSE(updater->sessionInProgress());
+    EXPECT_THAT(log.lines, ElementsAre(HasSubstr("published before one read earlier")));
+    updater->checkForUpdates();
+    fetcher.answerPending();
+    EXPECT_EQ(heading(), "アップデートを確認できませんでした");
+    EXPECT_THAT(windows.shown->body, HasSubstr("以前のものより古い"));
+    windows.dismiss();
+    EXPECT_EQ(setting("newest-feed"), "2000000000");
+
+    // The same feed again is as good as before; the newest time is kept across launches.
+    launch();
+    ASSERT_TRUE(start());
+    serveFeed("1.2.0", package, packageURL, 2'000'000'000);
+    updater->checkForUpdates();
+    fetcher.answerPending();
+    EXPECT_EQ(heading(), "アップデートがあります");
+    windows.dismiss();
+    serveFeed("1.0.0", package, packageURL, 2'000'000'500);
+    updater->checkForUpdates();
+    fetcher.answerPending();
+    EXPECT_EQ(heading(), "Kestrino は最新です");
+    EXPECT_EQ(setting("newest-feed"), "2000000500");
+}
+
+TEST_F(UpdaterTest, StandsAsideUnlessADebianPackageInstalledIt) {
+    struct Case {
+        platform::Installation kind;
+        const char* log;
+        const char* body;
+    };
+    const Case cases[] = {
+        {platform::Installation::flatpak, "inside a Flatpak", "Flatpak から行ってください"},
+        {platform::Installation::unpackaged, "from a path no Debian package owns",
+         "Debian パッケージからインストールされていない"},
+    };
+    for (const auto& c : cases) {
+        installation.kind = c.kind;
+        installation.looks = 0;
+        log.lines.clear();
+        launch();
+        serveFeed("1.2.0");
+        StartupUpdateCheck startup;
+        UpdaterStartupAdapter adapter(*updater);
+        EXPECT_FALSE(startup.start(adapter).has_value()) << c.log;
+        EXPECT_EQ(installation.looks, 0) << "looked at during the launch";
+        queue->runUntilIdle();
+        EXPECT_EQ(installation.looks, 1);
+        EXPECT_THAT(log.lines, ElementsAre(HasSubstr(c.log)));
+        EXPECT_EQ(queue->pendingCount(), 0u) << "no timer";
+        advance(2 * day);
+        EXPECT_THAT(fetcher.requests, IsEmpty());
+
+        // The user's check says why, and asks nothing of the network.
+        updater->checkForUpdates();
+        EXPECT_EQ(heading(), "アップデートを確認できませんでした");
+        EXPECT_THAT(windows.shown->body, HasSubstr(c.body));
+        EXPECT_TRUE(windows.press(UpdateChoice::close));
+        EXPECT_THAT(fetcher.requests, IsEmpty());
+        EXPECT_EQ(installation.looks, 1);
+    }
+
+    // Without a start (--skip-updates), the user's check looks at the installation itself.
+    installation.looks = 0;
+    launch();
+    updater->checkForUpdates();
+    EXPECT_EQ(installation.looks, 1);
+    EXPECT_THAT(windows.shown->body, HasSubstr("Debian パッケージからインストールされていない"));
+    EXPECT_THAT(fetcher.requests, IsEmpty());
 }
 
 TEST_F(UpdaterTest, UserCheckJoinsAQuietCheckUnderWayAndOnlyOneRuns) {
@@ -469,7 +558,7 @@ TEST_F(UpdaterInstallTest, VerifiedPackageGoesToTheInstaller) {
 
 TEST_F(UpdaterInstallTest, PackageThatDoesNotVerifyIsDeletedAndNeverOpened) {
     std::string tampered = package;
-    tampered[0] ^= 0x20;
+    tampered.back() ^= 0x20;
     announceAndInstall(tampered, package);
 
     EXPECT_THAT(files.opened, IsEmpty());
@@ -480,6 +569,44 @@ TEST_F(UpdaterInstallTest, PackageThatDoesNotVerifyIsDeletedAndNeverOpened) {
     EXPECT_TRUE(updater->sessionInProgress());
     EXPECT_TRUE(windows.press(UpdateChoice::close));
     EXPECT_FALSE(updater->sessionInProgress());
+}
+
+TEST_F(UpdaterInstallTest, OnlyADebianPackageIsInstalled) {
+    // Named otherwise: never downloaded.
+    for (const char* name : {"update.sh", "org.example.desktop", "kestrino_1.2.0_amd64.deb.sh",
+                             "kestrino_1.2.0_amd64.DEB"}) {
+        const std::string url = std::string("https://downloads.example.com/") + name;
+        launch();
+        serveFeed("1.2.0", package, url);
+        fetcher.answers[url] = body(package);
+        ASSERT_TRUE(start());
+        updater->checkForUpdates();
+        fetcher.answerPending();
+        ASSERT_EQ(heading(), "アップデートがあります") << name;
+        const auto requests = fetcher.requests.size();
+        ASSERT_TRUE(windows.press(UpdateChoice::install));
+        EXPECT_EQ(fetcher.requests.size(), requests) << name;
+        EXPECT_EQ(heading(), "インストールできませんでした") << name;
+        EXPECT_THAT(windows.shown->body, HasSubstr("Debian パッケージではないため")) << name;
+        windows.dismiss();
+    }
+    EXPECT_THAT(files.opened, IsEmpty());
+
+    // Named as one, signed, but not one: deleted, never opened.
+    for (const std::string& served :
+         {std::string("#!/bin/sh\necho updated\n"), std::string("!<arch>\nnot-debian"),
+          std::string("!<arch>\ndebian-binar")}) {
+        files.removed.clear();
+        announceAndInstall(served, served);
+        EXPECT_THAT(files.opened, IsEmpty()) << served;
+        EXPECT_EQ(files.removed.size(), 1u) << served;
+        EXPECT_TRUE(files.files.empty()) << served;
+        EXPECT_EQ(heading(), "インストールできませんでした");
+        EXPECT_THAT(windows.shown->body,
+                    HasSubstr("Debian パッケージではなかったため、ファイルを削除"));
+        EXPECT_THAT(log.lines.back(), HasSubstr("not a Debian package"));
+        windows.dismiss();
+    }
 }
 
 TEST_F(UpdaterInstallTest, ShortOrFailedDownloadsAndAFailedHandOffAreReported) {

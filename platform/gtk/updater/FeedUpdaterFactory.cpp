@@ -6,6 +6,7 @@
 #include "kestrino/BuildSettings.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/updater/AdwUpdateWindows.h"
+#include "platform/gtk/updater/DpkgInstallationProbe.h"
 #include "platform/gtk/updater/GioUpdatePackageFiles.h"
 #include "platform/gtk/updater/SoupHttpFetcher.h"
 #include "platform/gtk/updater/UpdateKey.h"
@@ -45,8 +46,9 @@ public:
         : fetcher_(downloadDirectory()),
           packages_(downloadDirectory()),
           windows_(application),
-          updater_(buildConfiguration(), update::UpdaterServices{mainQueue, settings, log, clock_,
-                                                                 fetcher_, packages_, windows_}) {}
+          updater_(buildConfiguration(),
+                   update::UpdaterServices{mainQueue, settings, log, clock_, fetcher_, packages_,
+                                           windows_, installation_}) {}
 
     platform::Updater& updater() override { return updater_; }
     void checkForUpdates() override { updater_.checkForUpdates(); }
@@ -57,6 +59,7 @@ private:
     SoupHttpFetcher fetcher_;
     GioUpdatePackageFiles packages_;
     AdwUpdateWindows windows_;
+    DpkgInstallationProbe installation_;
     update::FeedUpdater updater_;
 };
 

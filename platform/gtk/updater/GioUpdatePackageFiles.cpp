@@ -16,6 +16,7 @@ namespace {
 
 // An installer may still be reading what an earlier run handed it; a day later it is done.
 constexpr auto keptFor = std::chrono::hours(24);
+constexpr const char* debianPackageType = "application/vnd.debian.binary-package";
 
 }  // namespace
 
@@ -40,16 +41,23 @@ void GioUpdatePackageFiles::remove(const std::string& path) {
 }
 
 bool GioUpdatePackageFiles::openWithInstaller(const std::string& path) {
+    // The handler of Debian packages, whatever the file's name would map to.
+    auto installer =
+        GObjectPtr<GAppInfo>::adopt(g_app_info_get_default_for_type(debianPackageType, FALSE));
+    if (!installer) {
+        return false;
+    }
     auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
-    GCharPtr uri(g_file_get_uri(file.get()));
     GdkDisplay* display = gdk_display_get_default();
     auto context =
         display
             ? GObjectPtr<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(display))
             : GObjectPtr<GdkAppLaunchContext>();
+    // A list of one, on the stack: GIO only reads it.
+    GList files{file.get(), nullptr, nullptr};
     GError* error = nullptr;
-    const bool launched = g_app_info_launch_default_for_uri(
-        uri.get(), context ? G_APP_LAUNCH_CONTEXT(context.get()) : nullptr, &error);
+    const bool launched = g_app_info_launch(
+        installer.get(), &files, context ? G_APP_LAUNCH_CONTEXT(context.get()) : nullptr, &error);
     GErrorPtr ownedError(error);
     return launched;
 }

@@ -7,7 +7,7 @@
 namespace kestrino::gtk {
 
 // The updater's downloads in its folder of the user cache directory; the hand-off goes to the
-// desktop's default application for the file's type, through GIO.
+// desktop's default application for Debian packages, through GIO.
 class GioUpdatePackageFiles final : public platform::UpdatePackageFiles {
 public:
     explicit GioUpdatePackageFiles(std::string directory) : directory_(std::move(directory)) {}

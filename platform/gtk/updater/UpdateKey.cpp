@@ -8,4 +8,8 @@ std::string_view updatePublicKey() {
     return build::updatePublicKey;
 }
 
+bool updatesNeedOwningPackage() {
+    return build::updatesNeedOwningPackage;
+}
+
 }  // namespace kestrino::gtk

@@ -8,5 +8,7 @@ namespace kestrino::gtk {
 // the build carries none. Defined in a file of its own that each executable compiles with its
 // own key setting, so that a test executable differs from the application in this file only.
 std::string_view updatePublicKey();
+// False only in the test executable that updates wherever it runs.
+bool updatesNeedOwningPackage();
 
 }  // namespace kestrino::gtk
