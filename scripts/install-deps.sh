@@ -15,7 +15,9 @@ packages=(
     glib-networking bubblewrap xdg-dbus-proxy fonts-noto-cjk
     # tests and the demo: stand-in service, private namespace, display and session bus
     python3 openssl iproute2 util-linux xvfb xauth xdotool x11-apps imagemagick
-    dbus dbus-bin dbus-daemon at-spi2-core desktop-file-utils appstream
+    dbus dbus-bin dbus-daemon at-spi2-core desktop-file-utils appstream python3-gi
+    # spell checking in the tests' English texts
+    hunspell-en-us
 )
 
 missing=()

@@ -64,6 +64,7 @@ gboolean WebKitPageServices::permissionRequested(WebKitWebView*, WebKitPermissio
         self->askForMedia(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
         return TRUE;
     }
+
     // Notifications from an origin not granted beforehand, location, clipboard reading, device
     // lists, pointer lock, storage access: refused without a question.
     webkit_permission_request_deny(request);

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""The desktop around the workspace: notifications, find in page, full screen, the reconnect
+view's focus, calls, spelling and the window's keys and names.
+
+    test_desktop.py --binary path/to/kestrino [--artifacts DIR] [unittest options] [Class]
+
+The page (service/pages/desktop.html) runs what the test sends it and reports the outcome; a
+frame of another origin (service/pages/desktop_frame.html) asks for permissions from inside it.
+Desktop notifications go to a recording notification service on the sandbox's session bus
+(notification_service.py), which also clicks them as the desktop would.
+"""
+
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+import sandbox  # noqa: E402
+import window_driver  # noqa: E402
+from window_driver import WORKSPACE_ORIGIN  # noqa: E402
+
+ROUTES = [HERE / "service" / "desktop_pages.py", HERE / "service" / "navigation_pages.py"]
+START = "/app/kestrino/e2e/desktop"
+APP_ID = "org.kestrino.Kestrino"
+
+
+def setUpModule():
+    window_driver.enter()
+
+
+class DesktopCase(window_driver.WindowCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.start_sandbox(routes=ROUTES)
+        cls.prepare()
+        cls.launch()
+
+    @classmethod
+    def prepare(cls):
+        """What the class needs in the session before the app starts."""
+
+    def fresh_page(self, path=START):
+        return super().fresh_page(path)
+
+    def evaluate(self, page, code, timeout=30):
+        """Runs code (an async function's body) in the page; returns what it returned."""
+        mark = self.driver.mark()
+        seq = self.driver.command(page, do="eval", code=code)
+        detail = self.driver.wait_report(
+            f"the page's answer to {code!r}",
+            lambda r: (r.get("event") == "pong" and r["detail"].get("seq") == seq
+                       and r["detail"].get("instance") == page.instance), mark, timeout)["detail"]
+        if "error" in detail:
+            raise AssertionError(f"{code!r} failed in the page: {detail['error']}")
+        return detail["value"]
+
+    def page_event(self, event, mark, match=lambda detail: True, timeout=20):
+        return self.driver.wait_report(
+            f"the page's {event!r}",
+            lambda r: r.get("event") == event and match(r["detail"]), mark, timeout)["detail"]
+
+
+class NotificationTest(DesktopCase):
+    @classmethod
+    def prepare(cls):
+        cls.box.start_notification_service()
+
+    def sent(self, since, call="Notify"):
+        return [n for n in self.box.notifications()[since:] if n["call"] == call]
+
+    def wait_sent(self, since, count=1, call="Notify"):
+        return sandbox.wait_until(lambda: (self.sent(since, call)
+                                           if len(self.sent(since, call)) >= count else None),
+                                  20, f"{count} {call} call(s) on the notification service")
+
+    def test_workspace_may_notify_and_a_frame_of_another_site_may_not(self):
+        # Granted before the page runs: it never has to ask.
+        page = self.fresh_page()
+        self.assertEqual(self.evaluate(page, "return Notification.permission;"), "granted")
+
+        framed = self.fresh_page(START + "?frame=autoplay")
+        self.assertEqual(self.evaluate(framed, "return await askFrame('notification');"),
+                         "denied/default")
+        mark = self.driver.mark()
+        self.driver.click(framed, "frame")
+        self.assertEqual(self.page_event("frame-asked", mark)["answer"], "denied/default")
+        self.assertEqual(self.dialogs.shown(), {}, "a question was shown for the frame")
+        since = len(self.box.notifications())
+        self.assertEqual(self.evaluate(framed, "return await askFrame('notify');"), "error")
+        time.sleep(1)
+        self.assertEqual(self.box.notifications()[since:], [])
+
+    def test_each_page_notification_is_one_desktop_notification_replaced_and_withdrawn(self):
+        page = self.fresh_page()
+        since = len(self.box.notifications())
+        mark = self.driver.mark()
+        self.evaluate(page, "notify('田中さん', {body: '資料を共有しました', tag: 'share'});")
+        first = self.wait_sent(since)[0]
+        self.assertEqual((first["summary"], first["body"]), ("田中さん", "資料を共有しました"))
+        # GLib names the icon in the image-path hint; the desktop file gives the name.
+        self.assertEqual(first["hints"].get("image-path"), APP_ID)
+        self.assertEqual(first["hints"].get("desktop-entry"), APP_ID)
+        self.assertIn("default", first["actions"])
+        self.page_event("notification-show", mark)
+
+        # The same tag replaces it; closing withdraws it.
+        self.evaluate(page, "notify('田中さん', {body: '資料を更新しました', tag: 'share'});")
+        self.evaluate(page, "notify('会議', {body: '10時から', tag: 'meeting'});")
+        shown = self.wait_sent(since, 3)
+        closed_before = len(self.sent(since, "CloseNotification"))
+        self.evaluate(page, "notifications['meeting'].close();")
+        closed = self.wait_sent(since, closed_before + 1, "CloseNotification")
+        self.assertEqual(closed[-1]["id"], shown[2]["id"], "the meeting was not withdrawn")
+        live = {n["id"] for n in shown} - {c["id"] for c in closed}
+        summaries = [n["body"] for n in shown if n["id"] in live]
+        self.assertEqual(summaries[-1:], ["資料を更新しました"], f"calls: {self.box.notifications()}")
+
+    def test_click_on_a_notification_of_a_closed_window_brings_it_back_and_tells_the_page(self):
+        page = self.fresh_page()
+        self.keys("ctrl+w")
+        sandbox.wait_until(lambda: not self.main_window_visible(), 10, "the window to close")
+        since = len(self.box.notifications())
+        mark = self.driver.mark()
+        self.evaluate(page, "notify('佐藤さん', {body: 'メッセージがあります', tag: 'dm'});")
+        sent = self.wait_sent(since)[0]
+        self.assertEqual(sent["summary"], "佐藤さん")
+        self.box.click_notification(sent["id"])
+        clicked = self.page_event("notification-click", mark)
+        self.assertEqual(clicked["tag"], "dm")
+        window = self.main_window_back()
+        self.assertTrue(self.main_window_visible())
+        self.box.screenshot(window, name="notification-clicked")
+
+    def main_window_visible(self):
+        found = self.box.xdotool("search", "--onlyvisible", "--pid", str(self.app.pid),
+                                 "--name", f"^{sandbox.APP_TITLE}$", check=False).stdout.split()
+        return bool(found)
+
+    def main_window_back(self):
+        window = self.app.window(timeout=15)
+        type(self).window = window
+        self.driver.window = window
+        self.dialogs.main_window = str(window)
+        return window
+
+
+if __name__ == "__main__":
+    window_driver.main()
