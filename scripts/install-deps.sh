@@ -14,7 +14,7 @@ packages=(
     # run: TLS for the web view, its sandbox, fonts for the Japanese interface
     glib-networking bubblewrap xdg-dbus-proxy fonts-noto-cjk
     # tests and the demo: stand-in service, private namespace, display and session bus
-    python3 openssl iproute2 util-linux xvfb xauth xdotool x11-apps imagemagick
+    python3 openssl iproute2 util-linux xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
     dbus dbus-bin dbus-daemon at-spi2-core desktop-file-utils appstream python3-gi
     # spell checking in the tests' English texts
     hunspell-en-us

@@ -42,7 +42,9 @@ void presentAlert(GtkWindow* parent, const platform::Alert& alert,
                                         buttons[index].c_str());
     }
     adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(dialog), "0");
-    adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(dialog), "0");
+    const std::size_t escape = alert.escapeButton < buttons.size() ? alert.escapeButton : 0;
+    adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(dialog),
+                                          std::to_string(escape).c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(alertAnswered),
                      new AlertAnswer{std::move(completion)});

@@ -383,6 +383,13 @@ void AdwApplicationHost::setMainMenu(const std::vector<platform::Menu>& menus,
                     if (item.key == "+") {
                         accels.push_back("<Primary>equal");  // the same key without Shift
                     }
+                    // The keys every browser on this desktop has for the same commands.
+                    static const std::unordered_map<std::string, std::string> desktopKeys = {
+                        {"reload:", "F5"}, {"goBack:", "<Alt>Left"}, {"goForward:", "<Alt>Right"}};
+                    if (const auto extra = desktopKeys.find(item.action);
+                        extra != desktopKeys.end()) {
+                        accels.push_back(extra->second);
+                    }
                     std::vector<const char*> list;
                     for (const auto& text : accels) {
                         list.push_back(text.c_str());
@@ -513,6 +520,11 @@ void AdwApplicationHost::orderFrontStandardAboutPanel(const platform::AboutPanel
                                     : options.applicationVersion + " (" + options.version + ")";
     adw_about_window_set_version(ADW_ABOUT_WINDOW(about), version.c_str());
     adw_about_window_set_comments(ADW_ABOUT_WINDOW(about), options.credits.c_str());
+    if (!options.licensesURL.empty()) {
+        // A row of the about window that opens the folder in the file manager.
+        adw_about_window_add_link(ADW_ABOUT_WINDOW(about), "ライセンス本文",
+                                  options.licensesURL.c_str());
+    }
     gtk_window_present(GTK_WINDOW(about));
 }
 

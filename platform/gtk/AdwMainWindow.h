@@ -7,8 +7,11 @@
 
 #include "platform/SettingsStore.h"
 #include "platform/Window.h"
+#include "platform/gtk/FindBar.h"
+#include "platform/gtk/FullScreen.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/MenuFocusReturn.h"
+#include "platform/gtk/ReconnectFocus.h"
 #include "platform/gtk/SheetQueue.h"
 
 namespace kestrino::gtk {
@@ -62,6 +65,9 @@ private:
     GtkWidget* headerBar_ = nullptr;  // owned by window_
     GtkWidget* body_ = nullptr;       // owned by window_
     std::unique_ptr<MenuFocusReturn> menuFocus_;
+    std::unique_ptr<FindBar> findBar_;
+    std::unique_ptr<FullScreen> fullScreen_;
+    std::unique_ptr<ReconnectFocus> reconnectFocus_;
     std::weak_ptr<platform::WindowDelegate> delegate_;
     platform::Size minSize_;
     std::string autosaveName_;

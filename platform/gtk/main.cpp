@@ -28,6 +28,11 @@ std::string userPath(const char* base, const char* name) {
 
 int main(int argc, char** argv) {
     using namespace kestrino;
+    // Every window, dialogs included, carries the application's id: GTK names X11's WM_CLASS and
+    // the app_id of windows outside the application after the program, and the desktop file's
+    // StartupWMClass matches the id.
+    g_set_prgname(gtk::applicationID);
+    g_set_application_name("Kestrino");
     gtk::configureToolkitRendering();
     gtk::AdwApplicationHost application(argc, argv);
     gtk::KeyFileSettingsStore settings(userPath(g_get_user_config_dir(), "settings.ini"));

@@ -749,6 +749,20 @@ class Sandbox:
             raise SandboxError(f"the notification service printed {printed!r}")
         self.env["GNOTIFICATION_BACKEND"] = "freedesktop"
 
+    def start_window_manager(self):
+        """A window manager (openbox) on the sandbox's display, for what only one can do: full
+        screen, maximising. Other cases run without one, as the rest of the harness expects."""
+        if not shutil.which("openbox"):
+            raise SandboxError("openbox is required")
+        env = dict(self.x_env(), XDG_CONFIG_HOME=str(self.config_home))
+        self._spawn("openbox", ["openbox", "--sm-disable"], env=env)
+
+        def running():
+            result = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.x_env(),
+                         check=False)
+            return "window id" in result.stdout
+        wait_until(running, 15, "the window manager")
+
     def notifications(self):
         """Each call the notification service received, in order."""
         return read_json_lines(self.notifications_path)
