@@ -64,6 +64,7 @@ private:
     GObjectPtr<GtkWidget> window_;
     GtkWidget* headerBar_ = nullptr;  // owned by window_
     GtkWidget* body_ = nullptr;       // owned by window_
+    GtkWidget* layout_ = nullptr;     // owned by window_
     std::unique_ptr<MenuFocusReturn> menuFocus_;
     std::unique_ptr<FindBar> findBar_;
     std::unique_ptr<FullScreen> fullScreen_;

@@ -4,9 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "platform/NavigationDelegate.h"
 #include "platform/gtk/AdwMainWindow.h"
+#include "platform/gtk/NavigationReports.h"
 #include "platform/gtk/RenderingConfiguration.h"
 #include "platform/gtk/WebKitDownloadHost.h"
 
@@ -75,6 +78,7 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
         settings.get(), name.c_str(), version.empty() ? nullptr : version.c_str());
     webkit_settings_set_javascript_can_open_windows_automatically(
         settings.get(), configuration.javaScriptCanOpenWindowsAutomatically);
+    enableNavigationEvents(settings.get());
     enableCalls(settings.get());
 
     // A new widget comes as a floating reference: sink it so that this object owns one reference
@@ -85,17 +89,17 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
         std::make_unique<WebKitPageServices>(view_.get(), *this, configuration.notificationOrigins);
     enableSpellChecking(webkit_web_view_get_context(view_.get()));
 
-    // The click reporter runs in its own script world, out of the page's reach.
+    // The navigation reporter runs in its own script world, out of the page's reach.
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_.get());
     WebKitUserScript* reporter = webkit_user_script_new_for_world(
-        clickReporterScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, clickReporterWorld, nullptr, nullptr);
+        navigationReporterScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, navigationReporterWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, reporter);
     webkit_user_script_unref(reporter);
-    webkit_user_content_manager_register_script_message_handler(content, clickReporterHandler,
-                                                                clickReporterWorld);
-    const std::string signal = std::string("script-message-received::") + clickReporterHandler;
-    g_signal_connect(content, signal.c_str(), G_CALLBACK(clickReported), this);
+    webkit_user_content_manager_register_script_message_handler(content, navigationReporterHandler,
+                                                                navigationReporterWorld);
+    const std::string signal = std::string("script-message-received::") + navigationReporterHandler;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(navigationReported), this);
 
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(decidePolicy), this);
     g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(scriptDialog), this);
@@ -173,6 +177,7 @@ void WebKitWebViewHost::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpoin
             break;
         case WEBKIT_LOAD_COMMITTED:
             self->stopLoadTimeout();
+            self->facts_.mainFrameLoadEnded();
             break;
         case WEBKIT_LOAD_FINISHED:
             // WebKit reports every load finished, failed ones too: only one that no failure
@@ -195,17 +200,13 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
                                        GError* error, gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
     self->loadFailed_ = true;
+    self->facts_.mainFrameLoadEnded();
     bool reported = true;
-    // A navigation whose decision waited for a response that never came was the main frame's
-    // (only the main frame reports failures here): decide it now, so an outside address that
-    // cannot be reached from here still opens in the browser, and show no failure for it.
-    if (uri) {
-        if (auto deferred = self->facts_.takeDeferred(uri)) {
-            deferred->targetFrame = platform::FrameInfo{std::nullopt, true};
-            if (self->askAction(*deferred) != platform::NavigationActionPolicy::allow) {
-                reported = false;
-            }
-        }
+    // A navigation that waited for a response that never came was the main frame's (only the
+    // main frame reports failures here): decide it now, so an outside address that cannot be
+    // reached from here still opens in the browser, and show no failure for it.
+    if (uri && !self->decideWaiting(uri, true, nullptr)) {
+        reported = false;
     }
     platform::NavigationError failure{error ? error->code : 0,
                                       error && error->message ? error->message : ""};
@@ -242,12 +243,8 @@ GtkWidget* WebKitWebViewHost::createRequested(WebKitWebView*, WebKitNavigationAc
                                               gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
     if (auto delegate = self->uiDelegate_.lock()) {
-        platform::NavigationAction request;
-        WebKitURIRequest* uriRequest = webkit_navigation_action_get_request(action);
-        const char* uri = uriRequest ? webkit_uri_request_get_uri(uriRequest) : nullptr;
-        if (uri && *uri) {
-            request.requestURL = uri;
-        }
+        const platform::NavigationAction request =
+            self->facts_.derive(engineNavigation(action, true), self->url());
         self->actionBeingDecided_ = action;
         delegate->createWebView(*self, request);
         self->actionBeingDecided_ = nullptr;
@@ -260,8 +257,9 @@ void WebKitWebViewHost::loadActionRequest(const platform::NavigationAction&) {
     // Only an action that is being answered has a request to load; WebKit then navigates this
     // view with it as an ordinary navigation.
     if (actionBeingDecided_) {
-        webkit_web_view_load_request(view_.get(),
-                                     webkit_navigation_action_get_request(actionBeingDecided_));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(actionBeingDecided_);
+        facts_.noteOwnLoad(webkit_uri_request_get_uri(request));
+        webkit_web_view_load_request(view_.get(), request);
     }
 }
 
@@ -274,35 +272,25 @@ void WebKitWebViewHost::setUIDelegate(std::weak_ptr<platform::UIDelegate> delega
     uiDelegate_ = std::move(delegate);
 }
 
-namespace {
-
-std::string stringProperty(JSCValue* object, const char* name) {
-    GObjectPtr<JSCValue> value =
-        GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
-    if (!value || !jsc_value_is_string(value.get())) {
-        return std::string();
-    }
-    GCharPtr text(jsc_value_to_string(value.get()));
-    return text ? std::string(text.get()) : std::string();
-}
-
-bool booleanProperty(JSCValue* object, const char* name) {
-    GObjectPtr<JSCValue> value =
-        GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
-    return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
-}
-
-}  // namespace
-
-void WebKitWebViewHost::clickReported(WebKitUserContentManager*, JSCValue* message, gpointer data) {
-    if (!message || !jsc_value_is_object(message)) {
+void WebKitWebViewHost::navigationReported(WebKitUserContentManager*, JSCValue* message,
+                                           gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    auto report = readNavigationReport(message);
+    if (!report) {
         return;
     }
-    auto* self = static_cast<WebKitWebViewHost*>(data);
-    self->facts_.noteClick(NavigationFacts::Click{
-        stringProperty(message, "href"), booleanProperty(message, "download"),
-        stringProperty(message, "target"), booleanProperty(message, "top"),
-        stringProperty(message, "frameUrl")});
+    std::visit(
+        [self](auto&& value) {
+            using Report = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Report, NavigateReport>) {
+                self->facts_.noteNavigate(std::move(value));
+            } else if constexpr (std::is_same_v<Report, TopLinkClickReport>) {
+                self->facts_.noteTopLinkClick(std::move(value));
+            } else {
+                self->facts_.noteFrameDownload(std::move(value));
+            }
+        },
+        std::move(*report));
 }
 
 gboolean WebKitWebViewHost::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -342,6 +330,7 @@ void WebKitWebViewHost::applyActionPolicy(WebKitPolicyDecision* decision,
                                           platform::NavigationActionPolicy policy) {
     switch (policy) {
         case platform::NavigationActionPolicy::allow:
+        case platform::NavigationActionPolicy::decideAtResponse:
             webkit_policy_decision_use(decision);
             return;
         case platform::NavigationActionPolicy::download:
@@ -364,13 +353,28 @@ void WebKitWebViewHost::decideAction(WebKitPolicyDecision* decision, bool newWin
         webkit_policy_decision_use(decision);
         return;
     }
-    auto derived = facts_.derive(action, newWindow, url());
-    if (!derived.decidedNow) {
-        facts_.defer(derived.action);
-        webkit_policy_decision_use(decision);
-        return;
+    const platform::NavigationAction derived =
+        facts_.derive(engineNavigation(action, newWindow), url());
+    const platform::NavigationActionPolicy policy = askAction(derived);
+    facts_.noteDecision(derived, policy);
+    applyActionPolicy(decision, policy);
+}
+
+bool WebKitWebViewHost::decideWaiting(const std::string& url, bool mainFrame,
+                                      WebKitPolicyDecision* decision) {
+    auto waiting = facts_.takeWaiting(url, mainFrame);
+    if (!waiting) {
+        return true;
     }
-    applyActionPolicy(decision, askAction(derived.action));
+    const platform::NavigationActionPolicy policy = askAction(*waiting);
+    if (policy == platform::NavigationActionPolicy::allow) {
+        return true;
+    }
+    if (decision) {
+        mainFrameStoppedByDecision_ = mainFrame;
+        applyActionPolicy(decision, policy);
+    }
+    return false;
 }
 
 namespace {
@@ -401,29 +405,27 @@ bool canShow(WebKitResponsePolicyDecision* decision) {
 void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
     WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    if (uri) {
-        if (auto deferred = facts_.takeDeferred(uri)) {
-            // The flag is exact here: this response tells which frame the navigation was for.
-            deferred->targetFrame = platform::FrameInfo{
-                std::nullopt,
-                static_cast<bool>(
-                    webkit_response_policy_decision_is_main_frame_main_resource(decision))};
-            const auto policy = askAction(*deferred);
-            if (policy != platform::NavigationActionPolicy::allow) {
-                mainFrameStoppedByDecision_ = deferred->targetFrame->isMainFrame;
-                applyActionPolicy(WEBKIT_POLICY_DECISION(decision), policy);
-                return;
-            }
-        }
+    // The flag is exact here: this response tells which frame the navigation was for.
+    const bool mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(decision);
+    if (mainFrame) {
+        facts_.mainFrameLoadEnded();
+    }
+    if (uri && !decideWaiting(uri, mainFrame, WEBKIT_POLICY_DECISION(decision))) {
+        return;
     }
     auto delegate = navigationDelegate_.lock();
     if (!delegate) {
         webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
         return;
     }
-    const platform::NavigationResponse response{
-        canShow(decision),
-        static_cast<bool>(webkit_response_policy_decision_is_main_frame_main_resource(decision))};
+    platform::NavigationResponse response;
+    response.canShowMIMEType = canShow(decision);
+    response.isForMainFrame = mainFrame;
+    if (!mainFrame && uri) {
+        const FrameResponseFacts frame = facts_.frameResponseFacts(uri);
+        response.userGesture = frame.userGesture;
+        response.initiator = frame.initiator;
+    }
     auto answer = std::make_shared<std::optional<platform::NavigationResponsePolicy>>();
     delegate->decidePolicyForNavigationResponse(
         *this, response,
@@ -576,12 +578,15 @@ void WebKitWebViewHost::print(platform::Window& parent) {
 }
 
 void WebKitWebViewHost::reload() {
+    facts_.noteOwnReload();
     webkit_web_view_reload(view_.get());
 }
 void WebKitWebViewHost::goBack() {
+    facts_.noteOwnHistoryMove();
     webkit_web_view_go_back(view_.get());
 }
 void WebKitWebViewHost::goForward() {
+    facts_.noteOwnHistoryMove();
     webkit_web_view_go_forward(view_.get());
 }
 bool WebKitWebViewHost::canGoBack() const {

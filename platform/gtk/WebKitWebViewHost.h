@@ -4,10 +4,10 @@
 
 #include <functional>
 
+#include "navigation/NavigationFacts.h"
 #include "platform/Navigation.h"
 #include "platform/WebView.h"
 #include "platform/gtk/GObjectPtr.h"
-#include "platform/gtk/NavigationFacts.h"
 #include "platform/gtk/WebKitPageServices.h"
 
 namespace kestrino::gtk {
@@ -68,8 +68,12 @@ private:
     static gboolean scriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
     static gboolean fileChooser(WebKitWebView* view, WebKitFileChooserRequest* request,
                                 gpointer self);
-    static void clickReported(WebKitUserContentManager* manager, JSCValue* message, gpointer self);
+    static void navigationReported(WebKitUserContentManager* manager, JSCValue* message,
+                                   gpointer self);
     void decideAction(WebKitPolicyDecision* decision, bool newWindow);
+    // Asks the rules again about a navigation that waited for its frame to be known; true when
+    // it may go on.
+    bool decideWaiting(const std::string& url, bool mainFrame, WebKitPolicyDecision* decision);
     void decideResponse(WebKitResponsePolicyDecision* decision);
     platform::NavigationActionPolicy askAction(const platform::NavigationAction& action);
     void applyActionPolicy(WebKitPolicyDecision* decision, platform::NavigationActionPolicy policy);
