@@ -146,5 +146,125 @@ class NotificationTest(DesktopCase):
         return window
 
 
+class FindTest(DesktopCase):
+    def type(self, text):
+        # xdotool reads the text in the locale's encoding.
+        sandbox.run(["xdotool", "type", "--delay", "40", text],
+                    env=dict(self.box.x_env(), LC_ALL="C.UTF-8"))
+
+    def find_bar_texts(self):
+        return self.main_window_node().texts()
+
+    def selection(self, page):
+        return self.evaluate(page, "const s = getSelection(); return s.rangeCount ? "
+                                   "[s.toString(), s.anchorOffset] : null;")
+
+    def test_find_bar_counts_matches_steps_through_them_and_gives_the_page_back(self):
+        page = self.fresh_page()
+        self.keys("ctrl+f")
+        sandbox.wait_until(lambda: self.main_window_node().find(
+            lambda n: n.label == "ページ内を検索"), 10, "the find field")
+        self.type("議事録")
+        sandbox.wait_until(lambda: "2件" in self.find_bar_texts(), 10, "the match count")
+        self.box.screenshot(self.window, name="find-bar")
+        first = self.selection(page)
+        self.assertEqual(first[0], "議事録")
+        seen = [first[1]]
+        for key in ("Return", "shift+Return", "ctrl+g", "ctrl+shift+g"):
+            self.keys(key)
+            time.sleep(0.5)
+            seen.append(self.selection(page)[1])
+        self.assertEqual(len(set(seen)), 2, f"selection offsets {seen}")
+        self.assertEqual(seen, [seen[0], seen[1], seen[0], seen[1], seen[0]])
+
+        self.keys("Escape")
+        sandbox.wait_until(lambda: "2件" not in self.find_bar_texts(), 10, "the bar to close")
+        mark = self.driver.mark()
+        self.keys("x")
+        self.assertEqual(self.page_event("key", mark)["key"], "x")
+
+        self.keys("ctrl+f")
+        self.type("存在しない語")
+        sandbox.wait_until(lambda: "一致なし" in self.find_bar_texts(), 10, "no match")
+        self.keys("Escape")
+
+
+class FullScreenTest(DesktopCase):
+    @classmethod
+    def prepare(cls):
+        cls.box.start_window_manager()
+
+    def screen_size(self):
+        """The screen less the thin frame GTK keeps round its windows when the window manager
+        draws no shadows (openbox without a compositor: GTK's solid-csd style, 5 px a side)."""
+        geometry = self.box.xdotool("getdisplaygeometry").stdout.split()
+        return int(geometry[0]) - 10, int(geometry[1]) - 10
+
+    def test_f11_and_the_page_give_the_page_the_whole_screen(self):
+        page = self.fresh_page()
+        width, height = self.screen_size()
+        before = self.state(page)
+        self.assertLess(before["height"], height - 100)
+
+        mark = self.driver.mark()
+        self.keys("F11")
+        resized = self.page_event("resize", mark, lambda d: d["height"] == height)
+        self.assertEqual((resized["width"], resized["height"]), (width, height))
+        self.box.screenshot(name="full-screen-f11")
+        mark = self.driver.mark()
+        self.keys("F11")
+        self.page_event("resize", mark, lambda d: d["height"] == before["height"])
+
+        # The page's own request, from a click as the engine requires.
+        self.evaluate(page, "document.getElementById('field').onclick = () => "
+                            "document.documentElement.requestFullscreen();")
+        mark = self.driver.mark()
+        self.driver.click(page, "field")
+        full = self.page_event("fullscreen", mark, lambda d: d["fullscreen"])
+        sandbox.wait_until(lambda: self.state(page)["height"] == height, 10,
+                           "the page to fill the screen")
+        self.assertEqual(self.state(page)["width"], width)
+        self.box.screenshot(name="full-screen-page")
+        del full
+        mark = self.driver.mark()
+        self.keys("Escape")
+        self.page_event("fullscreen", mark, lambda d: not d["fullscreen"])
+        sandbox.wait_until(lambda: self.state(page)["height"] == before["height"], 10,
+                           "the window back from full screen")
+
+
+class DetailsTest(DesktopCase):
+    def wm_class(self, window):
+        result = sandbox.run(["xprop", "-id", str(window), "WM_CLASS"], env=self.box.x_env())
+        return result.stdout.split("=", 1)[1].strip()
+
+    def test_windows_carry_the_application_id_and_the_menu_button_its_name(self):
+        self.fresh_page()
+        expected = f'"{APP_ID}", "{APP_ID}"'
+        self.assertEqual(self.wm_class(self.window), expected)
+        menu = self.main_window_node().find(lambda n: n.role in ("toggle button", "button")
+                                            and n.label == "メニュー")
+        self.assertIsNotNone(menu, "no button named メニュー on the bus")
+
+        self.keys("ctrl+comma")
+        settings = self.dialogs.wait("設定")
+        self.assertEqual(self.wm_class(settings.xid), expected)
+        settings.keys("Escape")
+        self.dialogs.wait_gone(settings)
+
+    def test_f5_reloads_and_alt_arrows_go_back_and_forward(self):
+        first = self.fresh_page()
+        second = self.fresh_page(START + "?second=1")
+        mark = self.driver.mark()
+        self.keys("alt+Left")
+        self.assertEqual(self.driver.wait_load(mark)["href"], first.href)
+        mark = self.driver.mark()
+        self.keys("alt+Right")
+        self.assertEqual(self.driver.wait_load(mark)["href"], second.href)
+        mark = self.driver.mark()
+        self.keys("F5")
+        self.assertEqual(self.driver.wait_load(mark)["href"], second.href)
+
+
 if __name__ == "__main__":
     window_driver.main()
