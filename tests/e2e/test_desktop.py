@@ -266,5 +266,66 @@ class DetailsTest(DesktopCase):
         self.assertEqual(self.driver.wait_load(mark)["href"], second.href)
 
 
+LOOPBACK_CALL = """
+const a = new RTCPeerConnection(), b = new RTCPeerConnection();
+a.onicecandidate = (e) => e.candidate && b.addIceCandidate(e.candidate);
+b.onicecandidate = (e) => e.candidate && a.addIceCandidate(e.candidate);
+const channel = a.createDataChannel("chat");
+const received = new Promise((resolve) => {
+  b.ondatachannel = (e) => { e.channel.onmessage = (m) => resolve(m.data); };
+});
+const opened = new Promise((resolve) => { channel.onopen = resolve; });
+await a.setLocalDescription(await a.createOffer());
+await b.setRemoteDescription(a.localDescription);
+await b.setLocalDescription(await b.createAnswer());
+await a.setRemoteDescription(b.localDescription);
+const started = performance.now();
+await opened;
+channel.send("こんにちは");
+const text = await received;
+const result = {text, ms: Math.round(performance.now() - started), state: a.connectionState};
+a.close(); b.close();
+return result;
+"""
+
+
+class CallsTest(DesktopCase):
+    def capture(self, page, constraints):
+        return self.evaluate(page, "try { const s = await navigator.mediaDevices.getUserMedia("
+                                   f"{constraints}); s.getTracks().forEach((t) => t.stop());"
+                                   " return 'granted'; } catch (e) { return e.name; }")
+
+    def test_a_loopback_call_connects_where_the_engine_has_webrtc(self):
+        page = self.fresh_page()
+        # Switched on by the app; an engine built without WebRTC has no peer connection at all.
+        if self.evaluate(page, "return typeof RTCPeerConnection;") == "undefined":
+            self.skipTest("this WebKitGTK build has no WebRTC (RTCPeerConnection undefined)")
+        call = self.evaluate(page, LOOPBACK_CALL)
+        self.assertEqual(call["text"], "こんにちは")
+        print(f"loopback data channel: {call}", file=sys.stderr)
+
+    def test_capture_without_devices_and_from_other_sites_is_refused_without_a_question(self):
+        page = self.fresh_page()
+        # No camera or microphone on these machines: the engine refuses before anything asks.
+        self.assertEqual(self.capture(page, "{audio: true}"), "OverconstrainedError")
+        self.assertEqual(self.capture(page, "{video: true}"), "OverconstrainedError")
+        # Screen sharing, from a click as the engine requires.
+        self.evaluate(page, "document.getElementById('field').onclick = async () => {"
+                            " try { await navigator.mediaDevices.getDisplayMedia({video: true});"
+                            " report('display', {answer: 'granted'}); } catch (e) {"
+                            " report('display', {answer: e.name}); } };")
+        mark = self.driver.mark()
+        self.driver.click(page, "field")
+        # The sandbox has no screen source the engine can capture (no PipeWire): refused too.
+        self.assertEqual(self.page_event("display", mark)["answer"], "OverconstrainedError")
+        self.assertEqual(self.dialogs.shown(), {})
+
+        # A frame of another site, not given capture by the page: refused by the engine.
+        framed = self.fresh_page(START + "?frame=autoplay")
+        self.assertEqual(self.evaluate(framed, "return await askFrame('camera');"),
+                         "NotAllowedError")
+        self.assertEqual(self.dialogs.shown(), {})
+
+
 if __name__ == "__main__":
     window_driver.main()
