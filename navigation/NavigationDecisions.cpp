@@ -1,4 +1,6 @@
 // Where each navigation, response and new-window request of the web view goes.
+#include <utility>
+
 #include "app/KestrinoApp.h"
 #include "navigation/AddressScan.h"
 #include "navigation/AuthorizationURLs.h"
@@ -52,7 +54,7 @@ std::optional<platform::NavigationActionPolicy> decideForUnknownFrame(
 }  // namespace
 
 void KestrinoApp::decidePolicyForNavigationAction(
-    platform::WebView&, const platform::NavigationAction& action,
+    platform::WebView& view, const platform::NavigationAction& action,
     platform::CompletionHandler<platform::NavigationActionPolicy> decisionHandler) {
     using Policy = platform::NavigationActionPolicy;
     if (!action.requestURL) {
@@ -72,6 +74,13 @@ void KestrinoApp::decidePolicyForNavigationAction(
             cancelAuthentication();
         }
         decisionHandler(Policy::cancel);
+        return;
+    }
+    // A redirect never hides where its chain began (an authorize address, an outside page).
+    if (action.redirectedFrom && !staysInTheWindow(*action.redirectedFrom)) {
+        platform::NavigationAction start = action;
+        start.requestURL = std::exchange(start.redirectedFrom, std::nullopt);
+        decidePolicyForNavigationAction(view, start, std::move(decisionHandler));
         return;
     }
     if (action.targetFrameUnknown) {

@@ -21,6 +21,9 @@ struct NavigationAction {
     // says a sub-frame). Answered with decideAtResponse, the navigation is asked about again with
     // the frame known, when its response arrives; its request has left by then.
     bool targetFrameUnknown = false;
+    // A redirect of the main frame whose first request left before its frame was known: the
+    // first address of the chain, which the rules see before the redirect's own.
+    std::optional<std::string> redirectedFrom;
 };
 
 enum class NavigationActionPolicy { cancel, allow, download, decideAtResponse };

@@ -10,6 +10,7 @@
 #include "platform/NavigationDelegate.h"
 #include "platform/gtk/AdwMainWindow.h"
 #include "platform/gtk/NavigationReports.h"
+#include "platform/gtk/PageContextMenu.h"
 #include "platform/gtk/RenderingConfiguration.h"
 #include "platform/gtk/WebKitDownloadHost.h"
 
@@ -112,6 +113,13 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
     g_signal_connect(webkit_web_view_get_back_forward_list(view_.get()), "changed",
                      G_CALLBACK(backForwardListChanged), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(createRequested), this);
+    g_signal_connect(view_.get(), "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,
+                                    gpointer) -> gboolean {
+                         trimPageContextMenu(menu);
+                         return FALSE;
+                     }),
+                     nullptr);
 }
 
 WebKitWebViewHost::~WebKitWebViewHost() {
@@ -141,6 +149,12 @@ void WebKitWebViewHost::loadRequest(const platform::URLRequest& request) {
     GObjectPtr<WebKitURIRequest> uriRequest =
         GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(request.url.c_str()));
     facts_.noteOwnLoad(webkit_uri_request_get_uri(uriRequest.get()));
+    // The request leaves only once the web process has started, which takes a while at launch;
+    // the network process resolves the host meanwhile and keeps the answer for it.
+    const GUriPtr parsed(g_uri_parse(request.url.c_str(), G_URI_FLAGS_NONE, nullptr));
+    if (const char* host = parsed ? g_uri_get_host(parsed.get()) : nullptr) {
+        webkit_network_session_prefetch_dns(session_.get(), host);
+    }
     webkit_web_view_load_request(view_.get(), uriRequest.get());
     startLoadTimeout(request.timeoutInterval);
 }
@@ -353,10 +367,16 @@ void WebKitWebViewHost::decideAction(WebKitPolicyDecision* decision, bool newWin
         webkit_policy_decision_use(decision);
         return;
     }
-    const platform::NavigationAction derived =
-        facts_.derive(engineNavigation(action, newWindow), url());
+    const EngineNavigation navigation = engineNavigation(action, newWindow);
+    const platform::NavigationAction derived = facts_.derive(navigation, url());
     const platform::NavigationActionPolicy policy = askAction(derived);
     facts_.noteDecision(derived, policy);
+    if (policy == platform::NavigationActionPolicy::allow && derived.targetFrame &&
+        derived.targetFrame->isMainFrame && !derived.targetFrameUnknown) {
+        leaving_ = navigation.type == EngineNavigation::Type::reload
+                       ? platform::PageLeaving::reload
+                       : platform::PageLeaving::navigation;
+    }
     applyActionPolicy(decision, policy);
 }
 
@@ -509,10 +529,39 @@ gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dia
         case WEBKIT_SCRIPT_DIALOG_PROMPT:
             // No panel: the page gets null, as from a cancelled prompt.
             return TRUE;
-        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-            // The application has already asked the page and the user before it navigates.
-            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: {
+            if (!delegate) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+                return TRUE;
+            }
+            // An answer given before the handler returns is set as it is; the dialog must then
+            // not be closed (WebKitGTK 2.50 frees it once more after the handler). A later one
+            // closes the dialog the engine waits on. Staying is the answer when none comes.
+            struct Answer {
+                bool pending = true;
+                std::optional<bool> leave;
+            };
+            auto state = std::make_shared<Answer>();
+            auto answer = [dialog, state](bool leave) {
+                if (state->pending) {
+                    state->leave = leave;
+                    return;
+                }
+                webkit_script_dialog_confirm_set_confirmed(dialog, leave);
+                webkit_script_dialog_close(dialog);
+                webkit_script_dialog_unref(dialog);
+            };
+            delegate->runBeforeUnloadConfirmPanel(
+                *self, self->leaving_,
+                platform::CompletionHandler<bool>(answer, [answer] { answer(false); }));
+            state->pending = false;
+            if (state->leave) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, *state->leave);
+            } else {
+                webkit_script_dialog_ref(dialog);
+            }
             return TRUE;
+        }
     }
     return TRUE;
 }

@@ -6,6 +6,7 @@
 
 #include "navigation/NavigationFacts.h"
 #include "platform/Navigation.h"
+#include "platform/NavigationDelegate.h"
 #include "platform/WebView.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/WebKitPageServices.h"
@@ -98,6 +99,8 @@ private:
     // the engine then reports the load as interrupted, which is no connection failure.
     bool mainFrameStoppedByDecision_ = false;
     std::function<void()> historyChanged_;
+    // What the latest main-frame navigation does to the page, for the engine's leave question.
+    platform::PageLeaving leaving_ = platform::PageLeaving::navigation;
 };
 
 }  // namespace kestrino::gtk

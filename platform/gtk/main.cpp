@@ -16,6 +16,9 @@
 #include "platform/gtk/StructuredSystemLog.h"
 #include "platform/gtk/WebKitDownloadHost.h"
 #include "platform/gtk/updater/FeedUpdaterFactory.h"
+#ifdef KESTRINO_LAUNCH_TRACE
+#include "bench/launch_trace.h"
+#endif
 
 namespace {
 
@@ -27,6 +30,9 @@ std::string userPath(const char* base, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef KESTRINO_LAUNCH_TRACE
+    launch_trace_install();
+#endif
     using namespace kestrino;
     // Every window, dialogs included, carries the application's id: GTK names X11's WM_CLASS and
     // the app_id of windows outside the application after the program, and the desktop file's

@@ -43,6 +43,9 @@ public:
 
     void loadRequest(const platform::URLRequest& request) override {
         journal_.record("webView.loadRequest " + request.url);
+        if (loads.empty()) {
+            delegatesSetAtFirstLoad = !navigationDelegate.expired() && !uiDelegate.expired();
+        }
         loads.push_back(request);
     }
     void loadActionRequest(const platform::NavigationAction& action) override {
@@ -99,6 +102,7 @@ public:
     std::optional<bool> allowsBackForwardGestures;
     bool underPageIsWindowBackground = false;
     std::vector<platform::URLRequest> loads;
+    bool delegatesSetAtFirstLoad = false;
     std::vector<ScriptCall> scripts;
     std::optional<std::string> currentURL;
     bool backAvailable = false;

@@ -225,6 +225,21 @@ TEST_F(NavigationDecisionsTest, FramesWithoutTheUsersGestureMoveNothing) {
     }
     EXPECT_TRUE(fakes.signInSessions.made.empty());
 
+    // A main-frame redirect whose chain began before its frame was known: the rules see the start.
+    auto redirected = [&](std::string start, std::string to) {
+        NavigationAction navigation = withGesture(action(std::move(to), subFrame(frame)));
+        navigation.redirectedFrom = std::move(start);
+        return navigation;
+    };
+    EXPECT_EQ(decide(redirected("https://example.org/start", "https://example.org/next")),
+              Policy::cancel);
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("desktop.openURL https://example.org/start"));
+    EXPECT_EQ(decide(redirected(workspace + "/go", "https://example.org/next")), Policy::cancel);
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("desktop.openURL https://example.org/next"));
+    EXPECT_EQ(decide(redirected(authorize, "https://auth.test/consent")), Policy::cancel);
+    EXPECT_EQ(fakes.signInSessions.made.size(), 1u);
+    fakes.journal.clear();
+
     // A new window from an unknown frame without a gesture opens and starts nothing.
     for (const auto& url : {workspace, authorize, std::string("https://example.org/")}) {
         controller->createWebView(*fakes.toolkit.webView,

@@ -250,6 +250,47 @@ TEST(NavigationFactsTest, ANavigationWaitsForItsResponseOnce) {
     EXPECT_FALSE(facts.frameResponseFacts(outside + "/x").userGesture);
 }
 
+TEST(NavigationFactsTest, AMainFrameRedirectOfAWaitingNavigationNamesWhereItBegan) {
+    const std::string authorize = "https://auth.test/authorize?x=1";
+    NavigationFacts facts;
+    // A frame's load without a gesture, then a top navigation that the user's click in a frame
+    // led to: neither was known to be the main frame's before its request.
+    facts.noteDecision(facts.derive(request(outside + "/ad"), shown), Policy::decideAtResponse);
+    auto started = request(authorize, true);
+    started.referrer = frameURL;
+    facts.noteDecision(facts.derive(started, shown), Policy::decideAtResponse);
+
+    const NavigationAction consent =
+        facts.derive(redirect("https://auth.test/consent", "document"), shown);
+    EXPECT_EQ(consent.redirectedFrom, authorize);
+    EXPECT_EQ(summary(consent), (Facts{Facts::Target::main, false, true, false}));
+    EXPECT_EQ(consent.sourceFrame.requestURL, frameURL);
+    EXPECT_FALSE(facts.takeWaiting(authorize, true).has_value());
+
+    // A known main-frame load names no other start.
+    facts.noteNavigate({shown + "/go", false, false});
+    facts.noteDecision(facts.derive(request(shown + "/go"), shown), Policy::allow);
+    EXPECT_EQ(facts.derive(redirect(outside, "document"), shown).redirectedFrom, std::nullopt);
+}
+
+TEST(NavigationFactsTest, AReportAfterItsDecisionMakesTheWaitingNavigationTheMainFrames) {
+    NavigationFacts facts;
+    auto submitted = request(outside + "/form?q=1", true);
+    submitted.type = Type::formSubmitted;
+    const NavigationAction action = facts.derive(submitted, shown);
+    EXPECT_EQ(summary(action).target, Facts::Target::unknown);
+    facts.noteDecision(action, Policy::decideAtResponse);
+
+    facts.noteNavigate({outside + "/form?q=1", false, false});
+    const auto atResponse = facts.takeWaiting(outside + "/form?q=1", true);
+    ASSERT_TRUE(atResponse.has_value());
+    EXPECT_EQ(summary(*atResponse), (Facts{Facts::Target::main, true, true, false}));
+    EXPECT_EQ(atResponse->sourceFrame.requestURL, shown);
+    // The late report is used up there, not kept for the next decision.
+    EXPECT_EQ(summary(facts.derive(request(outside + "/form?q=1"), shown)).target,
+              Facts::Target::unknown);
+}
+
 TEST(NavigationFactsTest, WaitingListsStayBounded) {
     NavigationFacts facts;
     for (int i = 0; i < 100; ++i) {
