@@ -13,6 +13,8 @@
 #include "platform/Download.h"
 #include "platform/Menu.h"
 #include "platform/NavigationDelegate.h"
+#include "platform/Notifications.h"
+#include "platform/PageServices.h"
 #include "platform/Platform.h"
 #include "platform/Sender.h"
 #include "platform/SignInSession.h"
@@ -29,6 +31,8 @@ class KestrinoApp final : public std::enable_shared_from_this<KestrinoApp>,
                           public platform::WindowDelegate,
                           public platform::NavigationDelegate,
                           public platform::UIDelegate,
+                          public platform::PageServicesDelegate,
+                          public platform::NotificationsDelegate,
                           public platform::DownloadDelegate,
                           public platform::MenuActionHandler {
 public:
@@ -78,6 +82,14 @@ public:
     void runOpenPanel(platform::WebView& webView, const platform::OpenPanelParameters& parameters,
                       platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>>
                           completion) override;
+
+    // The page's notifications and its requests to capture media.
+    void showNotification(platform::WebView& webView,
+                          const platform::PageNotification& notification) override;
+    void notificationClosed(platform::WebView& webView, std::uint64_t id) override;
+    void desktopNotificationActivated(const std::string& id) override;
+    void decideMediaAccess(platform::WebView& webView, const platform::MediaRequest& request,
+                           platform::CompletionHandler<bool> decision) override;
 
     // Downloads.
     void decideDestination(

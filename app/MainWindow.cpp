@@ -5,6 +5,7 @@
 #include "app/KestrinoApp.h"
 #include "app/UserAgent.h"
 #include "kestrino/BuildSettings.h"
+#include "navigation/NavigationPolicy.h"
 
 namespace kestrino {
 
@@ -19,10 +20,15 @@ void KestrinoApp::makeWebView() {
     configuration.usesPersistentWebsiteData = true;
     configuration.applicationNameForUserAgent = userAgentApplicationName(build::version);
     configuration.javaScriptCanOpenWindowsAutomatically = false;
+    // The user installed this application for the service: its pages notify as a native
+    // application does, under the desktop's own switch for it. Frames of other sites may not.
+    configuration.notificationOrigins = {NavigationPolicy::origin()};
 
     webView = platform_.toolkit.makeWebView(configuration);
     webView->setNavigationDelegate(weak_from_this());
     webView->setUIDelegate(weak_from_this());
+    webView->setPageServicesDelegate(weak_from_this());
+    platform_.notifications.setDelegate(weak_from_this());
     // Off: with swipe navigation on, the engine keeps a snapshot of the whole view for every
     // history entry it leaves, in this process, same-document entries included. A workspace page
     // adds one on every channel it shows, so a day's use would hold hundreds of megabytes of

@@ -31,6 +31,14 @@ set(KESTRINO_BUILD_NUMBER "1" CACHE STRING "Build number of the application; emp
 
 include(${CMAKE_CURRENT_LIST_DIR}/ValidateBuildSettings.cmake)
 
+# Where data/CMakeLists.txt installs the licence texts; the about window names and opens it.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}")
+    set(KESTRINO_LICENSE_DIRECTORY "${CMAKE_INSTALL_DATADIR}/kestrino/licenses")
+else()
+    set(KESTRINO_LICENSE_DIRECTORY
+        "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/kestrino/licenses")
+endif()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
                ${CMAKE_BINARY_DIR}/generated/kestrino/BuildSettings.h @ONLY)
 

@@ -12,9 +12,8 @@ std::string credits(const std::string& updaterCredit) {
            "無料ベータ版 · 開発支援は任意です。\n"
            "© 2026 Kestrino\n"
            "\n" +
-           updaterCredit +
-           "\n"
-           "ライセンス本文はアプリ内 Resources に同梱。";
+           updaterCredit + "\nライセンス本文は " + std::string(build::licenseDirectory) +
+           " にあります。";
 }
 
 }  // namespace
@@ -23,7 +22,8 @@ void KestrinoApp::about(platform::Sender) {
     platform_.application.orderFrontStandardAboutPanel(
         platform::AboutPanelOptions{"Kestrino", std::string(build::version.value_or("ベータ")),
                                     std::string(build::buildNumber.value_or("")),
-                                    credits(updater ? updater->credit() : std::string())});
+                                    credits(updater ? updater->credit() : std::string()),
+                                    "file://" + std::string(build::licenseDirectory)});
 }
 
 void KestrinoApp::helpPage(platform::Sender) {

@@ -22,9 +22,10 @@ void KestrinoApp::runJavaScriptAlertPanel(platform::WebView&, const std::string&
 void KestrinoApp::runJavaScriptConfirmPanel(platform::WebView&, const std::string& message,
                                             platform::CompletionHandler<bool> completion) {
     auto shared = share(std::move(completion));
-    window->beginSheet(platform::Alert{message, "", {"OK", "キャンセル"}}, [shared](int response) {
-        (*shared)(response == platform::Alert::firstButton);
-    });
+    // Escape is "キャンセル": leaving the question unanswered never confirms.
+    window->beginSheet(
+        platform::Alert{message, "", {"OK", "キャンセル"}, 1},
+        [shared](int response) { (*shared)(response == platform::Alert::firstButton); });
 }
 
 void KestrinoApp::runOpenPanel(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct Alert {
     std::string messageText;
     std::string informativeText;
     std::vector<std::string> buttons;
+    // The button Escape gives, by position: the safe choice. The first unless said otherwise.
+    std::size_t escapeButton = 0;
 };
 
 }  // namespace kestrino::platform

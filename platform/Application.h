@@ -37,6 +37,8 @@ struct AboutPanelOptions {
     std::string applicationVersion;
     std::string version;  // the build number
     std::string credits;
+    // A folder the panel offers to open: the licence texts.
+    std::string licensesURL;
 };
 
 enum class ActivationPolicy {

@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "platform/DownloadFiles.h"
 #include "platform/MainQueue.h"
+#include "platform/Notifications.h"
 #include "platform/SettingsStore.h"
 #include "platform/SignInSession.h"
 #include "platform/SystemLog.h"
@@ -23,6 +24,7 @@ struct Platform {
     UpdaterFactory& updaters;
     SignInSessions& signInSessions;
     const DownloadFiles& downloadFiles;
+    Notifications& notifications;
 };
 
 }  // namespace kestrino::platform

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Navigation.h"
 #include "platform/URLRequest.h"
@@ -11,6 +13,7 @@
 namespace kestrino::platform {
 
 class NavigationDelegate;
+class PageServicesDelegate;
 class UIDelegate;
 class Window;
 
@@ -18,6 +21,9 @@ struct WebViewConfiguration {
     bool usesPersistentWebsiteData = true;  // cookies and storage survive restarts
     std::string applicationNameForUserAgent;
     bool javaScriptCanOpenWindowsAutomatically = false;
+    // Origins whose pages may show desktop notifications without asking; every other origin's
+    // request is refused.
+    std::vector<std::string> notificationOrigins;
 };
 
 // Keeps an observation alive for as long as it is held.
@@ -44,6 +50,7 @@ public:
     // (cancel a navigation, no new window).
     virtual void setNavigationDelegate(std::weak_ptr<NavigationDelegate> delegate) = 0;
     virtual void setUIDelegate(std::weak_ptr<UIDelegate> delegate) = 0;
+    virtual void setPageServicesDelegate(std::weak_ptr<PageServicesDelegate> delegate) = 0;
     virtual void setAllowsBackForwardNavigationGestures(bool allowed) = 0;
     // The window's own background colour is shown wherever the page leaves the view uncovered.
     virtual void setUnderPageBackgroundToWindowBackground() = 0;
@@ -64,6 +71,9 @@ public:
 
     // Runs a script in the page. The completion, when given, runs exactly once on the main thread.
     virtual void evaluateJavaScript(const std::string& script, ScriptCompletion completion) = 0;
+
+    // Tells the page that the user clicked its notification (its click event).
+    virtual void notificationClicked(std::uint64_t id) = 0;
 
     // Shows the standard print dialog for the page, attached to the window.
     virtual void print(Window& parent) = 0;

@@ -45,8 +45,8 @@ packages_for() {
     printf '%s\n' \
         clang-format-19 libgtest-dev libgmock-dev \
         clang libclang-rt-dev \
-        xvfb xauth xdotool x11-apps imagemagick at-spi2-core desktop-file-utils appstream \
-        dpkg-dev file lintian mmdebstrap
+        xvfb xauth xdotool x11-apps x11-utils imagemagick at-spi2-core desktop-file-utils appstream \
+        dpkg-dev file lintian mmdebstrap python3-gi openbox hunspell-en-us
 }
 
 set=all

@@ -17,6 +17,8 @@ void presentAlert(GtkWindow* parent, const platform::Alert& alert,
         // An alert without buttons of its own shows one default button.
         dialog.responses.emplace_back("OK");
     }
+    // Escape gives the alert's safe choice.
+    dialog.closeResponse = alert.escapeButton < dialog.responses.size() ? alert.escapeButton : 0;
     compat::presentMessageDialog(
         parent, dialog, [completion = std::move(completion)](std::size_t position) {
             if (completion) {

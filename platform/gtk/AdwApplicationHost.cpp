@@ -384,6 +384,13 @@ void AdwApplicationHost::setMainMenu(const std::vector<platform::Menu>& menus,
                     if (item.key == "+") {
                         accels.push_back("<Primary>equal");  // the same key without Shift
                     }
+                    // The keys every browser on this desktop has for the same commands.
+                    static const std::unordered_map<std::string, std::string> desktopKeys = {
+                        {"reload:", "F5"}, {"goBack:", "<Alt>Left"}, {"goForward:", "<Alt>Right"}};
+                    if (const auto extra = desktopKeys.find(item.action);
+                        extra != desktopKeys.end()) {
+                        accels.push_back(extra->second);
+                    }
                     std::vector<const char*> list;
                     for (const auto& text : accels) {
                         list.push_back(text.c_str());
@@ -508,8 +515,8 @@ void AdwApplicationHost::orderFrontStandardAboutPanel(const platform::AboutPanel
     const std::string version = options.version.empty()
                                     ? options.applicationVersion
                                     : options.applicationVersion + " (" + options.version + ")";
-    compat::presentAbout(frontWindow(),
-                         {options.applicationName, applicationID, version, options.credits});
+    compat::presentAbout(frontWindow(), {options.applicationName, applicationID, version,
+                                         options.credits, "ライセンス本文", options.licensesURL});
 }
 
 }  // namespace kestrino::gtk

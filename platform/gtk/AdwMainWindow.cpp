@@ -52,6 +52,9 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
         gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), menus);
         gtk_menu_button_set_primary(GTK_MENU_BUTTON(menuButton), TRUE);
         gtk_widget_set_tooltip_text(menuButton, "メニュー");
+        // What a screen reader says for the button, which shows only an icon.
+        gtk_accessible_update_property(GTK_ACCESSIBLE(menuButton), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       "メニュー", -1);
         adw_header_bar_pack_end(ADW_HEADER_BAR(headerBar_), menuButton);
         menuFocus_ = std::make_unique<MenuFocusReturn>(
             GTK_WINDOW(window_.get()), gtk_menu_button_get_popover(GTK_MENU_BUTTON(menuButton)));
@@ -185,8 +188,14 @@ void AdwMainWindow::setContent(platform::WebView& webView, platform::ProgressInd
     gtk_overlay_set_child(GTK_OVERLAY(overlay), page->widget());
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar->widget());
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), failure->widget());
+    findBar_ = std::make_unique<FindBar>(gtkWindow(), WEBKIT_WEB_VIEW(page->widget()));
+    gtk_box_append(GTK_BOX(body_), findBar_->widget());
     gtk_box_append(GTK_BOX(body_), overlay);
     addPageUndoKeys(overlay);
+    fullScreen_ = std::make_unique<FullScreen>(gtkWindow(), WEBKIT_WEB_VIEW(page->widget()),
+                                               std::vector<GtkWidget*>{headerBar_}, bar->widget());
+    reconnectFocus_ =
+        std::make_unique<ReconnectFocus>(gtkWindow(), page->widget(), failure->widget());
     // Typing goes to the page from the start, as in a browser tab, not to the header bar.
     gtk_window_set_focus(GTK_WINDOW(window_.get()), page->widget());
 }

@@ -7,8 +7,11 @@
 
 #include "platform/SettingsStore.h"
 #include "platform/Window.h"
+#include "platform/gtk/FindBar.h"
+#include "platform/gtk/FullScreen.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/MenuFocusReturn.h"
+#include "platform/gtk/ReconnectFocus.h"
 #include "platform/gtk/SheetQueue.h"
 
 namespace kestrino::gtk {
@@ -63,6 +66,9 @@ private:
     GtkWidget* body_ = nullptr;       // owned by window_
     GtkWidget* layout_ = nullptr;     // owned by window_
     std::unique_ptr<MenuFocusReturn> menuFocus_;
+    std::unique_ptr<FindBar> findBar_;
+    std::unique_ptr<FullScreen> fullScreen_;
+    std::unique_ptr<ReconnectFocus> reconnectFocus_;
     std::weak_ptr<platform::WindowDelegate> delegate_;
     platform::Size minSize_;
     std::string autosaveName_;

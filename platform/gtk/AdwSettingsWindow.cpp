@@ -48,6 +48,14 @@ AdwSettingsWindow::AdwSettingsWindow(GtkApplication* application,
     GtkWidget* layout = compat::underHeaderBar(header, stack);
     compat::setHeaderBarFlat(layout, header, true);
     adw_window_set_content(ADW_WINDOW(window_.get()), layout);
+
+    // Escape closes it, as any small window of settings on this desktop.
+    GtkEventController* keys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(keys),
+        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
+                         gtk_named_action_new("window.close")));
+    gtk_widget_add_controller(window_.get(), keys);
 }
 
 AdwSettingsWindow::~AdwSettingsWindow() {

@@ -94,6 +94,9 @@ void presentAbout(GtkWindow* parent, const AboutFacts& facts) {
     adw_about_dialog_set_application_icon(fields, facts.iconName.c_str());
     adw_about_dialog_set_version(fields, facts.version.c_str());
     adw_about_dialog_set_comments(fields, facts.comments.c_str());
+    if (!facts.linkURL.empty()) {
+        adw_about_dialog_add_link(fields, facts.linkTitle.c_str(), facts.linkURL.c_str());
+    }
     adw_dialog_present(about, parent ? GTK_WIDGET(parent) : nullptr);
 #else
     GtkWidget* about = adw_about_window_new();
@@ -103,6 +106,9 @@ void presentAbout(GtkWindow* parent, const AboutFacts& facts) {
     adw_about_window_set_application_icon(fields, facts.iconName.c_str());
     adw_about_window_set_version(fields, facts.version.c_str());
     adw_about_window_set_comments(fields, facts.comments.c_str());
+    if (!facts.linkURL.empty()) {
+        adw_about_window_add_link(fields, facts.linkTitle.c_str(), facts.linkURL.c_str());
+    }
     gtk_window_present(GTK_WINDOW(about));
 #endif
 }

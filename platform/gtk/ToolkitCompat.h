@@ -35,6 +35,9 @@ struct AboutFacts {
     std::string iconName;
     std::string version;
     std::string comments;
+    // A row that opens linkURL (none when empty).
+    std::string linkTitle;
+    std::string linkURL;
 };
 
 void presentAbout(GtkWindow* parent, const AboutFacts& facts);

@@ -80,11 +80,15 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
     webkit_settings_set_javascript_can_open_windows_automatically(
         settings.get(), configuration.javaScriptCanOpenWindowsAutomatically);
     enableNavigationEvents(settings.get());
+    enableCalls(settings.get());
 
     // A new widget comes as a floating reference: sink it so that this object owns one reference
     // and the container that shows it adds its own.
     view_ = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "network-session", session, "settings", settings.get(), nullptr))));
+    services_ =
+        std::make_unique<WebKitPageServices>(view_.get(), *this, configuration.notificationOrigins);
+    enableSpellChecking(webkit_web_view_get_context(view_.get()));
 
     // The navigation reporter runs in its own script world, out of the page's reach.
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_.get());

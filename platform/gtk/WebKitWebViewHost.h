@@ -9,6 +9,7 @@
 #include "platform/NavigationDelegate.h"
 #include "platform/WebView.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/WebKitPageServices.h"
 
 namespace kestrino::gtk {
 
@@ -24,6 +25,10 @@ public:
 
     void setNavigationDelegate(std::weak_ptr<platform::NavigationDelegate> delegate) override;
     void setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) override;
+    void setPageServicesDelegate(std::weak_ptr<platform::PageServicesDelegate> delegate) override {
+        services_->setDelegate(std::move(delegate));
+    }
+    void notificationClicked(std::uint64_t id) override { services_->notificationClicked(id); }
     void setAllowsBackForwardNavigationGestures(bool allowed) override;
     void setUnderPageBackgroundToWindowBackground() override;
 
@@ -77,6 +82,7 @@ private:
     void stopLoadTimeout();
 
     GObjectPtr<WebKitWebView> view_;
+    std::unique_ptr<WebKitPageServices> services_;
     GObjectPtr<WebKitNetworkSession> session_;
     // Which of the engine's decisions the next download comes from.
     bool responseBecameDownload_ = false;

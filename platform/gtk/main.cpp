@@ -7,6 +7,7 @@
 #include "platform/gtk/AdwApplicationHost.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GioDesktop.h"
+#include "platform/gtk/GioNotifications.h"
 #include "platform/gtk/GtkMainQueue.h"
 #include "platform/gtk/GtkSignInSessions.h"
 #include "platform/gtk/GtkToolkit.h"
@@ -33,10 +34,16 @@ int main(int argc, char** argv) {
     launch_trace_install();
 #endif
     using namespace kestrino;
+    // Every window, dialogs included, carries the application's id: GTK names X11's WM_CLASS and
+    // the app_id of windows outside the application after the program, and the desktop file's
+    // StartupWMClass matches the id.
+    g_set_prgname(gtk::applicationID);
+    g_set_application_name("Kestrino");
     gtk::configureToolkitRendering();
     gtk::AdwApplicationHost application(argc, argv);
     gtk::KeyFileSettingsStore settings(userPath(g_get_user_config_dir(), "settings.ini"));
     gtk::GioDesktop desktop(application.gtkApplication());
+    gtk::GioNotifications notifications(G_APPLICATION(application.gtkApplication()));
     gtk::GtkMainQueue mainQueue;
     gtk::StructuredSystemLog log;
     gtk::GtkToolkit toolkit(
@@ -53,7 +60,8 @@ int main(int argc, char** argv) {
         userPath(g_get_user_state_dir(), "temporary-downloads"),
         {gtk::WebKitDownloadHost::engineScratchSuffix}};
 
-    platform::Platform platform{application, desktop,  mainQueue,      settings,     log,
-                                toolkit,     updaters, signInSessions, downloadFiles};
+    platform::Platform platform{application,   desktop,      mainQueue, settings,
+                                log,           toolkit,      updaters,  signInSessions,
+                                downloadFiles, notifications};
     return KestrinoMain::main(platform);
 }

@@ -31,6 +31,8 @@ ARTIFACTS_ENV = "KESTRINO_E2E_ARTIFACTS"
 ROUTES = HERE / "service" / "interaction_pages.py"
 WORKSPACE_ORIGIN = f"https://{sandbox.WORKSPACE_HOST}"
 ROOT = [None]
+# What the accessibility bus calls the app: its name, or its id where GTK takes the program's.
+APP_NAMES = ("Kestrino", "org.kestrino.Kestrino")
 
 
 def binary():
@@ -264,12 +266,12 @@ class AccessibilityBus:
         root = Node(self, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")
         return root.children()
 
-    def windows(self, app_name="kestrino"):
+    def windows(self, app_names=APP_NAMES):
         """The app's top-level windows and dialogs, as the bus lists them."""
         found = []
         for application in self.applications():
             try:
-                if application.label == app_name:
+                if application.label in app_names:
                     found.extend(application.children())
             except sandbox.SandboxError:
                 continue  # a client that went away

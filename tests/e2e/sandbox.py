@@ -746,6 +746,50 @@ class Sandbox:
         env.update(display)
         return env
 
+    def start_notification_service(self):
+        """A recording org.freedesktop.Notifications on the session bus (notification_service.py).
+
+        GLib would send to the desktop portal inside a sandboxed app, or to org.gtk.Notifications
+        when something owns that name; the app is told to use the freedesktop service so that what
+        it sends is what the recorder sees, whatever else the bus may start."""
+        interpreter = next((p for p in (sys.executable, "/usr/bin/python3")
+                            if run([p, "-c", "import gi"], check=False).returncode == 0), None)
+        if interpreter is None:
+            raise SandboxError("GLib's Python bindings (python3-gi) are required")
+        self.notifications_path = self.logs / "notifications.jsonl"
+        proc = self._spawn("notifications", [interpreter, str(HERE / "notification_service.py"),
+                                             "--log", str(self.notifications_path)],
+                           env=self.env, stdout=subprocess.PIPE)
+        printed = read_line(proc.stdout, 20, "the notification service")
+        if printed != "ready":
+            raise SandboxError(f"the notification service printed {printed!r}")
+        self.env["GNOTIFICATION_BACKEND"] = "freedesktop"
+
+    def start_window_manager(self):
+        """A window manager (openbox) on the sandbox's display, for what only one can do: full
+        screen, maximising. Other cases run without one, as the rest of the harness expects."""
+        if not shutil.which("openbox"):
+            raise SandboxError("openbox is required")
+        env = dict(self.x_env(), XDG_CONFIG_HOME=str(self.config_home))
+        self._spawn("openbox", ["openbox", "--sm-disable"], env=env)
+
+        def running():
+            result = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.x_env(),
+                         check=False)
+            return "window id" in result.stdout
+        wait_until(running, 15, "the window manager")
+
+    def notifications(self):
+        """Each call the notification service received, in order."""
+        return read_json_lines(self.notifications_path)
+
+    def click_notification(self, number, action="default"):
+        """What the desktop does when the user clicks the notification it numbered so."""
+        run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+             "--object-path", "/org/freedesktop/Notifications",
+             "--method", "org.kestrino.E2E.NotificationRecorder.Invoke", str(number), action],
+            env=self.env)
+
     def _start_session_bus(self):
         address = f"unix:path={self.runtime_dir / 'bus'}"
         proc = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",

@@ -28,10 +28,9 @@ import window_driver  # noqa: E402
 from window_driver import FAILURE_TITLE, RECONNECT  # noqa: E402
 
 BAD_CERTIFICATES = ("expired", "self-signed", "other-host")
-# The buttons every state of the main window has: the header bar's menus and window controls.
-# The header bar's own buttons; GTK 4.8 names the menu button by its class, GTK 4.18 by its
-# tooltip.
-WINDOW_CHROME = {"GtkMenuButton", "メニュー", "Minimize", "Maximize", "Close"}
+# The buttons every state of the main window has: the header bar's menu (named for screen
+# readers) and window controls.
+WINDOW_CHROME = {"メニュー", "Minimize", "Maximize", "Close"}
 FAILURE_BODY = "ネットワークを確認して、もう一度お試しください。\n保存済みの記録は削除されません。"
 QUESTION = "まだ保存が完了していません"
 STAY = "編集に戻る"

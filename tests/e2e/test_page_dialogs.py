@@ -57,13 +57,17 @@ class PageDialogTest(interaction_driver.InteractionCase):
 
     def test_confirm_is_true_for_ok_and_false_for_cancel(self):
         page = self.fresh_page()
-        for button, value in (("OK", True), ("キャンセル", False)):
+        # Escape is the safe answer: キャンセル.
+        for button, value in (("OK", True), ("キャンセル", False), ("Escape", False)):
             with self.subTest(button=button):
                 seq, mark, dialog, _image = self.alert_seen(page, "confirm", QUESTION,
                                                             f"confirm-{value}")
                 self.assertEqual(dialog.texts(), [QUESTION])
                 self.assertEqual(dialog.buttons(), ["OK", "キャンセル"])
-                dialog.press(button)
+                if button == "Escape":
+                    dialog.keys("Escape")
+                else:
+                    dialog.press(button)
                 self.dialogs.wait_gone(dialog)
                 self.assertIs(self.driver.answer(seq, mark)["detail"]["value"], value)
 

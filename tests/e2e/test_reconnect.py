@@ -82,6 +82,31 @@ class ReconnectTest(window_driver.WindowCase):
         # Reconnecting reloads the address the window still holds: the last page it showed.
         self.reconnect(page.href)
 
+    def test_the_reconnect_view_takes_the_keyboard_from_the_page_and_gives_it_back(self):
+        page = self.fresh_page()
+        self.driver.command(page, do="focus", id="field-a")
+        self.assertEqual(self.state(page)["focused"], "field-a")
+        self.post("/e2e/window/outage?down=1")
+        self.driver.command(page, do="navigate",
+                            url=f"{WORKSPACE_ORIGIN}/app/kestrino/e2e/window?after=keys")
+        self.wait_reconnect_view("reconnect-view-keys")
+        # Typing lands nowhere in the page behind the view; the keyboard is on 再接続, so
+        # Space presses it (the service is still down: another attempt, and the view stays).
+        self.keys("k", "e", "y")
+        self.assertEqual(self.state(page)["a"], "", "keys reached the page behind the view")
+        tried = len(self.refused())
+        self.keys("space")
+        sandbox.wait_until(lambda: len(self.refused()) > tried, 20, "an attempt from Space")
+
+        self.post("/e2e/window/outage?down=0")
+        mark = self.driver.mark()
+        self.keys("space")
+        back = window_driver.Page(self.driver.wait_load(mark, page.href))
+        sandbox.wait_until(lambda: not self.failure_shown(), 15, "the reconnect view to go")
+        self.driver.command(back, do="focus", id="field-b")
+        self.keys("o", "k")
+        sandbox.wait_until(lambda: self.state(back)["b"] == "ok", 10, "keys in the page again")
+
     def test_launch_without_the_service_reconnects_to_the_workspace(self):
         self.app.stop()
         self.post("/e2e/window/outage?down=1")

@@ -112,6 +112,29 @@ public:
     std::map<std::pair<std::string, std::string>, std::string> values;
 };
 
+class FakeNotifications final : public platform::Notifications {
+public:
+    explicit FakeNotifications(Journal& journal) : journal_(journal) {}
+    void setDelegate(std::weak_ptr<platform::NotificationsDelegate> newDelegate) override {
+        delegate = std::move(newDelegate);
+    }
+    void send(const std::string& id, const platform::DesktopNotification& notification) override {
+        journal_.record("notifications.send " + id + " " + notification.title + " / " +
+                        notification.body);
+        shown[id] = notification;
+    }
+    void withdraw(const std::string& id) override {
+        journal_.record("notifications.withdraw " + id);
+        shown.erase(id);
+    }
+    // What the desktop shows now, by id.
+    std::map<std::string, platform::DesktopNotification> shown;
+    std::weak_ptr<platform::NotificationsDelegate> delegate;
+
+private:
+    Journal& journal_;
+};
+
 class FakeSystemLog final : public platform::SystemLog {
 public:
     void write(std::string_view line) override { lines.emplace_back(line); }

@@ -18,11 +18,13 @@ struct FakePlatform {
     FakeToolkit toolkit{journal};
     FakeUpdaterFactory updaters{journal};
     FakeSignInSessions signInSessions{journal};
+    FakeNotifications notifications{journal};
     // The record of temporary download files lives in a folder of this test's own.
     ScratchFolder state{"state"};
     platform::DownloadFiles downloadFiles{state / "temporary-downloads", {".engine"}};
-    platform::Platform platform{application, desktop,  mainQueue,      settings,     log,
-                                toolkit,     updaters, signInSessions, downloadFiles};
+    platform::Platform platform{application,   desktop,      mainQueue, settings,
+                                log,           toolkit,      updaters,  signInSessions,
+                                downloadFiles, notifications};
 };
 
 }  // namespace kestrino::testing

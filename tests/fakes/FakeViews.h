@@ -12,6 +12,7 @@
 
 #include "fakes/Journal.h"
 #include "platform/NavigationDelegate.h"
+#include "platform/PageServices.h"
 #include "platform/Toolkit.h"
 
 namespace kestrino::testing {
@@ -31,6 +32,9 @@ public:
     }
     void setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) override {
         uiDelegate = std::move(delegate);
+    }
+    void setPageServicesDelegate(std::weak_ptr<platform::PageServicesDelegate> delegate) override {
+        pageServicesDelegate = std::move(delegate);
     }
     void setAllowsBackForwardNavigationGestures(bool allowed) override {
         allowsBackForwardGestures = allowed;
@@ -76,6 +80,9 @@ public:
     std::vector<ScriptCompletion> scriptCompletions;
 
     void print(platform::Window&) override { journal_.record("webView.print"); }
+    void notificationClicked(std::uint64_t id) override {
+        journal_.record("webView.notificationClicked " + std::to_string(id));
+    }
 
     double estimatedProgress() const override {
         ++progressReads;
@@ -91,6 +98,7 @@ public:
     const platform::WebViewConfiguration configuration;
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate;
     std::weak_ptr<platform::UIDelegate> uiDelegate;
+    std::weak_ptr<platform::PageServicesDelegate> pageServicesDelegate;
     std::optional<bool> allowsBackForwardGestures;
     bool underPageIsWindowBackground = false;
     std::vector<platform::URLRequest> loads;

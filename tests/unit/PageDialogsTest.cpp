@@ -39,6 +39,7 @@ TEST_F(PageDialogsTest, ConfirmationIsTrueOnlyForTheFirstButton) {
             webView(), "削除しますか？",
             platform::CompletionHandler<bool>([&](bool confirmed) { answer = confirmed; }));
         EXPECT_THAT(window().sheets.back().alert.buttons, ElementsAre("OK", "キャンセル"));
+        EXPECT_EQ(window().sheets.back().alert.escapeButton, 1u);
         window().answerAlert(response);
         EXPECT_EQ(answer, expected) << response;
     }

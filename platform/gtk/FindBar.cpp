@@ -1,0 +1,198 @@
+#include "platform/gtk/FindBar.h"
+
+#include <climits>
+
+namespace kestrino::gtk {
+
+namespace {
+
+constexpr guint32 findOptions =
+    WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+
+enum class Command { open, next, previous };
+
+struct ShortcutTarget {
+    FindBar* bar;
+    Command command;
+};
+
+GtkWidget* iconButton(const char* icon, const char* name) {
+    GtkWidget* button = gtk_button_new_from_icon_name(icon);
+    gtk_widget_set_tooltip_text(button, name);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, name, -1);
+    return button;
+}
+
+}  // namespace
+
+FindBar::FindBar(GtkWindow* window, WebKitWebView* view)
+    : window_(window),
+      view_(view),
+      finder_(webkit_web_view_get_find_controller(view)),
+      bar_(GObjectPtr<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(gtk_search_bar_new())))) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    entry_ = gtk_search_entry_new();
+    gtk_widget_set_size_request(entry_, 280, -1);
+    g_object_set(entry_, "placeholder-text", "ページ内を検索", nullptr);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(entry_), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "ページ内を検索", -1);
+    // Typing searches at once; the entry's own delay would lag behind the count.
+    gtk_search_entry_set_search_delay(GTK_SEARCH_ENTRY(entry_), 0);
+    count_ = gtk_label_new(nullptr);
+    gtk_widget_add_css_class(count_, "dim-label");
+    gtk_label_set_width_chars(GTK_LABEL(count_), 10);
+    GtkWidget* previousButton = iconButton("go-up-symbolic", "前の一致");
+    GtkWidget* nextButton = iconButton("go-down-symbolic", "次の一致");
+    gtk_box_append(GTK_BOX(row), entry_);
+    gtk_box_append(GTK_BOX(row), count_);
+    gtk_box_append(GTK_BOX(row), previousButton);
+    gtk_box_append(GTK_BOX(row), nextButton);
+    gtk_search_bar_set_child(GTK_SEARCH_BAR(bar_.get()), row);
+    gtk_search_bar_connect_entry(GTK_SEARCH_BAR(bar_.get()), GTK_EDITABLE(entry_));
+    gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_.get()), TRUE);
+
+    g_signal_connect(entry_, "search-changed", G_CALLBACK(textChanged), this);
+    g_signal_connect_swapped(entry_, "activate", G_CALLBACK(+[](FindBar* self) { self->next(); }),
+                             this);
+    g_signal_connect_swapped(entry_, "next-match", G_CALLBACK(+[](FindBar* self) { self->next(); }),
+                             this);
+    g_signal_connect_swapped(entry_, "previous-match",
+                             G_CALLBACK(+[](FindBar* self) { self->previous(); }), this);
+    g_signal_connect_swapped(entry_, "stop-search",
+                             G_CALLBACK(+[](FindBar* self) { self->close(); }), this);
+    g_signal_connect_swapped(nextButton, "clicked",
+                             G_CALLBACK(+[](FindBar* self) { self->next(); }), this);
+    g_signal_connect_swapped(previousButton, "clicked",
+                             G_CALLBACK(+[](FindBar* self) { self->previous(); }), this);
+    g_signal_connect(bar_.get(), "notify::search-mode-enabled", G_CALLBACK(modeChanged), this);
+    g_signal_connect(finder_, "counted-matches", G_CALLBACK(countedMatches), this);
+    g_signal_connect(finder_, "found-text", G_CALLBACK(countedMatches), this);
+    g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(failedToFind), this);
+
+    // Shift+Return in the entry goes back; the window's keys work wherever the focus is.
+    GtkEventController* entryKeys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(entryKeys),
+        gtk_shortcut_new(
+            gtk_shortcut_trigger_parse_string("<Shift>Return|<Shift>KP_Enter"),
+            gtk_callback_action_new(
+                &FindBar::shortcut, new ShortcutTarget{this, Command::previous},
+                +[](gpointer target) { delete static_cast<ShortcutTarget*>(target); })));
+    gtk_widget_add_controller(entry_, entryKeys);
+
+    GtkEventController* windowKeys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(windowKeys),
+                                      GTK_SHORTCUT_SCOPE_GLOBAL);
+    // Before the page: the engine would otherwise take these keys for itself.
+    gtk_event_controller_set_propagation_phase(windowKeys, GTK_PHASE_CAPTURE);
+    for (const auto& [trigger, command] :
+         {std::pair{"<Control>f", Command::open}, std::pair{"<Control>g", Command::next},
+          std::pair{"<Control><Shift>g", Command::previous}}) {
+        gtk_shortcut_controller_add_shortcut(
+            GTK_SHORTCUT_CONTROLLER(windowKeys),
+            gtk_shortcut_new(
+                gtk_shortcut_trigger_parse_string(trigger),
+                gtk_callback_action_new(
+                    &FindBar::shortcut, new ShortcutTarget{this, command},
+                    +[](gpointer target) { delete static_cast<ShortcutTarget*>(target); })));
+    }
+    gtk_widget_add_controller(GTK_WIDGET(window_), windowKeys);
+    windowKeys_ = windowKeys;
+}
+
+FindBar::~FindBar() {
+    gtk_widget_remove_controller(GTK_WIDGET(window_), windowKeys_);
+    g_signal_handlers_disconnect_by_data(finder_, this);
+    g_signal_handlers_disconnect_by_data(bar_.get(), this);
+    g_signal_handlers_disconnect_by_data(entry_, this);
+}
+
+gboolean FindBar::shortcut(GtkWidget*, GVariant*, gpointer data) {
+    auto* target = static_cast<ShortcutTarget*>(data);
+    FindBar* self = target->bar;
+    switch (target->command) {
+        case Command::open:
+            self->open();
+            return TRUE;
+        case Command::next:
+        case Command::previous:
+            // Without the bar, the keys are the page's.
+            if (!gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(self->bar_.get()))) {
+                return FALSE;
+            }
+            if (target->command == Command::next) {
+                self->next();
+            } else {
+                self->previous();
+            }
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void FindBar::open() {
+    gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_.get()), TRUE);
+    gtk_widget_grab_focus(entry_);
+    gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
+}
+
+void FindBar::close() {
+    gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_.get()), FALSE);
+}
+
+void FindBar::modeChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<FindBar*>(data);
+    if (gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(self->bar_.get()))) {
+        return;
+    }
+    // Closed by Escape, by its close button or by the window: the highlights go and the
+    // keyboard returns to the page.
+    webkit_find_controller_search_finish(self->finder_);
+    self->searched_.clear();
+    gtk_label_set_text(GTK_LABEL(self->count_), "");
+    gtk_widget_grab_focus(GTK_WIDGET(self->view_));
+}
+
+void FindBar::textChanged(GtkSearchEntry* entry, gpointer data) {
+    auto* self = static_cast<FindBar*>(data);
+    const char* text = gtk_editable_get_text(GTK_EDITABLE(entry));
+    self->searched_ = text ? text : "";
+    if (self->searched_.empty()) {
+        webkit_find_controller_search_finish(self->finder_);
+        gtk_label_set_text(GTK_LABEL(self->count_), "");
+        return;
+    }
+    webkit_find_controller_search(self->finder_, self->searched_.c_str(), findOptions, G_MAXUINT);
+    webkit_find_controller_count_matches(self->finder_, self->searched_.c_str(), findOptions,
+                                         G_MAXUINT);
+}
+
+void FindBar::next() {
+    if (!searched_.empty()) {
+        webkit_find_controller_search_next(finder_);
+    }
+}
+
+void FindBar::previous() {
+    if (!searched_.empty()) {
+        webkit_find_controller_search_previous(finder_);
+    }
+}
+
+void FindBar::countedMatches(WebKitFindController*, guint count, gpointer data) {
+    static_cast<FindBar*>(data)->showCount(count);
+}
+
+void FindBar::failedToFind(WebKitFindController*, gpointer data) {
+    static_cast<FindBar*>(data)->showCount(0);
+}
+
+void FindBar::showCount(guint count) {
+    if (searched_.empty()) {
+        return;
+    }
+    const std::string text = count == 0 ? "一致なし" : std::to_string(count) + "件";
+    gtk_label_set_text(GTK_LABEL(count_), text.c_str());
+}
+
+}  // namespace kestrino::gtk

@@ -1,0 +1,331 @@
+#!/usr/bin/env python3
+"""The desktop around the workspace: notifications, find in page, full screen, the reconnect
+view's focus, calls, spelling and the window's keys and names.
+
+    test_desktop.py --binary path/to/kestrino [--artifacts DIR] [unittest options] [Class]
+
+The page (service/pages/desktop.html) runs what the test sends it and reports the outcome; a
+frame of another origin (service/pages/desktop_frame.html) asks for permissions from inside it.
+Desktop notifications go to a recording notification service on the sandbox's session bus
+(notification_service.py), which also clicks them as the desktop would.
+"""
+
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+import sandbox  # noqa: E402
+import window_driver  # noqa: E402
+from window_driver import WORKSPACE_ORIGIN  # noqa: E402
+
+ROUTES = [HERE / "service" / "desktop_pages.py", HERE / "service" / "navigation_pages.py"]
+START = "/app/kestrino/e2e/desktop"
+APP_ID = "org.kestrino.Kestrino"
+
+
+def setUpModule():
+    window_driver.enter()
+
+
+class DesktopCase(window_driver.WindowCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.start_sandbox(routes=ROUTES)
+        cls.prepare()
+        cls.launch()
+
+    @classmethod
+    def prepare(cls):
+        """What the class needs in the session before the app starts."""
+
+    def fresh_page(self, path=START):
+        return super().fresh_page(path)
+
+    def evaluate(self, page, code, timeout=30):
+        """Runs code (an async function's body) in the page; returns what it returned."""
+        mark = self.driver.mark()
+        seq = self.driver.command(page, do="eval", code=code)
+        detail = self.driver.wait_report(
+            f"the page's answer to {code!r}",
+            lambda r: (r.get("event") == "pong" and r["detail"].get("seq") == seq
+                       and r["detail"].get("instance") == page.instance), mark, timeout)["detail"]
+        if "error" in detail:
+            raise AssertionError(f"{code!r} failed in the page: {detail['error']}")
+        return detail["value"]
+
+    def page_event(self, event, mark, match=lambda detail: True, timeout=20):
+        return self.driver.wait_report(
+            f"the page's {event!r}",
+            lambda r: r.get("event") == event and match(r["detail"]), mark, timeout)["detail"]
+
+
+class NotificationTest(DesktopCase):
+    @classmethod
+    def prepare(cls):
+        cls.box.start_notification_service()
+
+    def sent(self, since, call="Notify"):
+        return [n for n in self.box.notifications()[since:] if n["call"] == call]
+
+    def wait_sent(self, since, count=1, call="Notify"):
+        return sandbox.wait_until(lambda: (self.sent(since, call)
+                                           if len(self.sent(since, call)) >= count else None),
+                                  20, f"{count} {call} call(s) on the notification service")
+
+    def test_workspace_may_notify_and_a_frame_of_another_site_may_not(self):
+        # Granted before the page runs: it never has to ask.
+        page = self.fresh_page()
+        self.assertEqual(self.evaluate(page, "return Notification.permission;"), "granted")
+
+        framed = self.fresh_page(START + "?frame=autoplay")
+        self.assertEqual(self.evaluate(framed, "return await askFrame('notification');"),
+                         "denied/default")
+        mark = self.driver.mark()
+        self.driver.click(framed, "frame")
+        self.assertEqual(self.page_event("frame-asked", mark)["answer"], "denied/default")
+        self.assertEqual(self.dialogs.shown(), {}, "a question was shown for the frame")
+        since = len(self.box.notifications())
+        self.assertEqual(self.evaluate(framed, "return await askFrame('notify');"), "error")
+        time.sleep(1)
+        self.assertEqual(self.box.notifications()[since:], [])
+
+    def test_each_page_notification_is_one_desktop_notification_replaced_and_withdrawn(self):
+        page = self.fresh_page()
+        since = len(self.box.notifications())
+        mark = self.driver.mark()
+        self.evaluate(page, "notify('田中さん', {body: '資料を共有しました', tag: 'share'});")
+        first = self.wait_sent(since)[0]
+        self.assertEqual((first["summary"], first["body"]), ("田中さん", "資料を共有しました"))
+        # GLib names the icon in the image-path hint; the desktop file gives the name.
+        self.assertEqual(first["hints"].get("image-path"), APP_ID)
+        self.assertEqual(first["hints"].get("desktop-entry"), APP_ID)
+        self.assertIn("default", first["actions"])
+        self.page_event("notification-show", mark)
+
+        # The same tag replaces it; closing withdraws it.
+        self.evaluate(page, "notify('田中さん', {body: '資料を更新しました', tag: 'share'});")
+        self.evaluate(page, "notify('会議', {body: '10時から', tag: 'meeting'});")
+        shown = self.wait_sent(since, 3)
+        closed_before = len(self.sent(since, "CloseNotification"))
+        self.evaluate(page, "notifications['meeting'].close();")
+        closed = self.wait_sent(since, closed_before + 1, "CloseNotification")
+        self.assertEqual(closed[-1]["id"], shown[2]["id"], "the meeting was not withdrawn")
+        live = {n["id"] for n in shown} - {c["id"] for c in closed}
+        summaries = [n["body"] for n in shown if n["id"] in live]
+        self.assertEqual(summaries[-1:], ["資料を更新しました"], f"calls: {self.box.notifications()}")
+
+    def test_click_on_a_notification_of_a_closed_window_brings_it_back_and_tells_the_page(self):
+        page = self.fresh_page()
+        self.keys("ctrl+w")
+        sandbox.wait_until(lambda: not self.main_window_visible(), 10, "the window to close")
+        since = len(self.box.notifications())
+        mark = self.driver.mark()
+        self.evaluate(page, "notify('佐藤さん', {body: 'メッセージがあります', tag: 'dm'});")
+        sent = self.wait_sent(since)[0]
+        self.assertEqual(sent["summary"], "佐藤さん")
+        self.box.click_notification(sent["id"])
+        clicked = self.page_event("notification-click", mark)
+        self.assertEqual(clicked["tag"], "dm")
+        window = self.main_window_back()
+        self.assertTrue(self.main_window_visible())
+        self.box.screenshot(window, name="notification-clicked")
+
+    def main_window_visible(self):
+        found = self.box.xdotool("search", "--onlyvisible", "--pid", str(self.app.pid),
+                                 "--name", f"^{sandbox.APP_TITLE}$", check=False).stdout.split()
+        return bool(found)
+
+    def main_window_back(self):
+        window = self.app.window(timeout=15)
+        type(self).window = window
+        self.driver.window = window
+        self.dialogs.main_window = str(window)
+        return window
+
+
+class FindTest(DesktopCase):
+    def type(self, text):
+        # xdotool reads the text in the locale's encoding.
+        sandbox.run(["xdotool", "type", "--delay", "40", text],
+                    env=dict(self.box.x_env(), LC_ALL="C.UTF-8"))
+
+    def find_bar_texts(self):
+        return self.main_window_node().texts()
+
+    def selection(self, page):
+        return self.evaluate(page, "const s = getSelection(); return s.rangeCount ? "
+                                   "[s.toString(), s.anchorOffset] : null;")
+
+    def test_find_bar_counts_matches_steps_through_them_and_gives_the_page_back(self):
+        page = self.fresh_page()
+        self.keys("ctrl+f")
+        sandbox.wait_until(lambda: self.main_window_node().find(
+            lambda n: n.label == "ページ内を検索"), 10, "the find field")
+        self.type("議事録")
+        sandbox.wait_until(lambda: "2件" in self.find_bar_texts(), 10, "the match count")
+        self.box.screenshot(self.window, name="find-bar")
+        first = self.selection(page)
+        self.assertEqual(first[0], "議事録")
+        seen = [first[1]]
+        for key in ("Return", "shift+Return", "ctrl+g", "ctrl+shift+g"):
+            self.keys(key)
+            time.sleep(0.5)
+            seen.append(self.selection(page)[1])
+        self.assertEqual(len(set(seen)), 2, f"selection offsets {seen}")
+        self.assertEqual(seen, [seen[0], seen[1], seen[0], seen[1], seen[0]])
+
+        self.keys("Escape")
+        sandbox.wait_until(lambda: "2件" not in self.find_bar_texts(), 10, "the bar to close")
+        mark = self.driver.mark()
+        self.keys("x")
+        self.assertEqual(self.page_event("key", mark)["key"], "x")
+
+        self.keys("ctrl+f")
+        self.type("存在しない語")
+        sandbox.wait_until(lambda: "一致なし" in self.find_bar_texts(), 10, "no match")
+        self.keys("Escape")
+
+
+class FullScreenTest(DesktopCase):
+    @classmethod
+    def prepare(cls):
+        cls.box.start_window_manager()
+
+    def screen_size(self):
+        """The screen less the thin frame GTK keeps round its windows when the window manager
+        draws no shadows (openbox without a compositor: GTK's solid-csd style, 5 px a side)."""
+        geometry = self.box.xdotool("getdisplaygeometry").stdout.split()
+        return int(geometry[0]) - 10, int(geometry[1]) - 10
+
+    def test_f11_and_the_page_give_the_page_the_whole_screen(self):
+        page = self.fresh_page()
+        width, height = self.screen_size()
+        before = self.state(page)
+        self.assertLess(before["height"], height - 100)
+
+        mark = self.driver.mark()
+        self.keys("F11")
+        resized = self.page_event("resize", mark, lambda d: d["height"] == height)
+        self.assertEqual((resized["width"], resized["height"]), (width, height))
+        self.box.screenshot(name="full-screen-f11")
+        mark = self.driver.mark()
+        self.keys("F11")
+        self.page_event("resize", mark, lambda d: d["height"] == before["height"])
+
+        # The page's own request, from a click as the engine requires.
+        self.evaluate(page, "document.getElementById('field').onclick = () => "
+                            "document.documentElement.requestFullscreen();")
+        mark = self.driver.mark()
+        self.driver.click(page, "field")
+        full = self.page_event("fullscreen", mark, lambda d: d["fullscreen"])
+        sandbox.wait_until(lambda: self.state(page)["height"] == height, 10,
+                           "the page to fill the screen")
+        self.assertEqual(self.state(page)["width"], width)
+        self.box.screenshot(name="full-screen-page")
+        del full
+        mark = self.driver.mark()
+        self.keys("Escape")
+        self.page_event("fullscreen", mark, lambda d: not d["fullscreen"])
+        sandbox.wait_until(lambda: self.state(page)["height"] == before["height"], 10,
+                           "the window back from full screen")
+
+
+class DetailsTest(DesktopCase):
+    def wm_class(self, window):
+        result = sandbox.run(["xprop", "-id", str(window), "WM_CLASS"], env=self.box.x_env())
+        return result.stdout.split("=", 1)[1].strip()
+
+    def test_windows_carry_the_application_id_and_the_menu_button_its_name(self):
+        self.fresh_page()
+        expected = f'"{APP_ID}", "{APP_ID}"'
+        self.assertEqual(self.wm_class(self.window), expected)
+        menu = self.main_window_node().find(lambda n: n.role in ("toggle button", "button")
+                                            and n.label == "メニュー")
+        self.assertIsNotNone(menu, "no button named メニュー on the bus")
+
+        self.keys("ctrl+comma")
+        settings = self.dialogs.wait("設定")
+        self.assertEqual(self.wm_class(settings.xid), expected)
+        settings.keys("Escape")
+        self.dialogs.wait_gone(settings)
+
+    def test_f5_reloads_and_alt_arrows_go_back_and_forward(self):
+        first = self.fresh_page()
+        second = self.fresh_page(START + "?second=1")
+        mark = self.driver.mark()
+        self.keys("alt+Left")
+        self.assertEqual(self.driver.wait_load(mark)["href"], first.href)
+        mark = self.driver.mark()
+        self.keys("alt+Right")
+        self.assertEqual(self.driver.wait_load(mark)["href"], second.href)
+        mark = self.driver.mark()
+        self.keys("F5")
+        self.assertEqual(self.driver.wait_load(mark)["href"], second.href)
+
+
+LOOPBACK_CALL = """
+const a = new RTCPeerConnection(), b = new RTCPeerConnection();
+a.onicecandidate = (e) => e.candidate && b.addIceCandidate(e.candidate);
+b.onicecandidate = (e) => e.candidate && a.addIceCandidate(e.candidate);
+const channel = a.createDataChannel("chat");
+const received = new Promise((resolve) => {
+  b.ondatachannel = (e) => { e.channel.onmessage = (m) => resolve(m.data); };
+});
+const opened = new Promise((resolve) => { channel.onopen = resolve; });
+await a.setLocalDescription(await a.createOffer());
+await b.setRemoteDescription(a.localDescription);
+await b.setLocalDescription(await b.createAnswer());
+await a.setRemoteDescription(b.localDescription);
+const started = performance.now();
+await opened;
+channel.send("こんにちは");
+const text = await received;
+const result = {text, ms: Math.round(performance.now() - started), state: a.connectionState};
+a.close(); b.close();
+return result;
+"""
+
+
+class CallsTest(DesktopCase):
+    def capture(self, page, constraints):
+        return self.evaluate(page, "try { const s = await navigator.mediaDevices.getUserMedia("
+                                   f"{constraints}); s.getTracks().forEach((t) => t.stop());"
+                                   " return 'granted'; } catch (e) { return e.name; }")
+
+    def test_a_loopback_call_connects_where_the_engine_has_webrtc(self):
+        page = self.fresh_page()
+        # Switched on by the app; an engine built without WebRTC has no peer connection at all.
+        if self.evaluate(page, "return typeof RTCPeerConnection;") == "undefined":
+            self.skipTest("this WebKitGTK build has no WebRTC (RTCPeerConnection undefined)")
+        call = self.evaluate(page, LOOPBACK_CALL)
+        self.assertEqual(call["text"], "こんにちは")
+        print(f"loopback data channel: {call}", file=sys.stderr)
+
+    def test_capture_without_devices_and_from_other_sites_is_refused_without_a_question(self):
+        page = self.fresh_page()
+        # No camera or microphone on these machines: the engine refuses before anything asks.
+        self.assertEqual(self.capture(page, "{audio: true}"), "OverconstrainedError")
+        self.assertEqual(self.capture(page, "{video: true}"), "OverconstrainedError")
+        # Screen sharing, from a click as the engine requires.
+        self.evaluate(page, "document.getElementById('field').onclick = async () => {"
+                            " try { await navigator.mediaDevices.getDisplayMedia({video: true});"
+                            " report('display', {answer: 'granted'}); } catch (e) {"
+                            " report('display', {answer: e.name}); } };")
+        mark = self.driver.mark()
+        self.driver.click(page, "field")
+        # The sandbox has no screen source the engine can capture (no PipeWire): refused too.
+        self.assertEqual(self.page_event("display", mark)["answer"], "OverconstrainedError")
+        self.assertEqual(self.dialogs.shown(), {})
+
+        # A frame of another site, not given capture by the page: refused by the engine.
+        framed = self.fresh_page(START + "?frame=autoplay")
+        self.assertEqual(self.evaluate(framed, "return await askFrame('camera');"),
+                         "NotAllowedError")
+        self.assertEqual(self.dialogs.shown(), {})
+
+
+if __name__ == "__main__":
+    window_driver.main()

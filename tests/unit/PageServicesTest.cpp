@@ -1,0 +1,152 @@
+// The page's notifications on the desktop, and its requests to capture camera, microphone and
+// screen.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "navigation/NavigationPolicy.h"
+#include "page/MediaPermissions.h"
+#include "unit/ControllerFixture.h"
+
+namespace kestrino {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class PageNotificationsTest : public testing::LaunchedController {};
+
+TEST_F(PageNotificationsTest, OnlyTheWorkspaceOriginMayNotifyAndClicksComeToTheController) {
+    EXPECT_THAT(webView().configuration.notificationOrigins,
+                ElementsAre(NavigationPolicy::origin()));
+    EXPECT_EQ(fakes.notifications.delegate.lock(), controller);
+}
+
+TEST_F(PageNotificationsTest, EachPageNotificationIsOneDesktopNotificationReplacedAndWithdrawn) {
+    // The window is closed: what the page says still reaches the desktop.
+    window().close();
+    fakes.journal.clear();
+    controller->showNotification(webView(), {7, "田中さん", "資料を共有しました"});
+    controller->showNotification(webView(), {8, "会議", ""});
+    controller->showNotification(webView(), {7, "田中さん", "資料を更新しました"});
+    controller->notificationClosed(webView(), 8);
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("notifications.send page-7 田中さん / 資料を共有しました",
+                            "notifications.send page-8 会議 / ",
+                            "notifications.send page-7 田中さん / 資料を更新しました",
+                            "notifications.withdraw page-8"));
+    ASSERT_EQ(fakes.notifications.shown.size(), 1u);
+    EXPECT_EQ(fakes.notifications.shown.at("page-7").body, "資料を更新しました");
+}
+
+TEST_F(PageNotificationsTest, ClickBringsTheWindowForwardThenTellsThePage) {
+    window().close();
+    fakes.journal.clear();
+    controller->desktopNotificationActivated("page-42");
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.makeKeyAndOrderFront",
+                                                     "application.activateIgnoringOtherApps true",
+                                                     "webView.notificationClicked 42"));
+    EXPECT_TRUE(window().visible);
+}
+
+TEST_F(PageNotificationsTest, ActivationOfAnIdThatIsNoPageNotificationDoesNothing) {
+    for (const char* id : {"", "page-", "page-4x", "page--1", "Page-4", "other-4", "page-+4",
+                           "page-99999999999999999999999"}) {
+        controller->desktopNotificationActivated(id);
+        EXPECT_THAT(fakes.journal.entries(), IsEmpty()) << id;
+    }
+}
+
+class MediaAccessTest : public testing::LaunchedController {
+public:
+    platform::MediaRequest request(bool camera, bool microphone, bool screen) {
+        return platform::MediaRequest{camera, microphone, screen, NavigationPolicy::origin()};
+    }
+    // The answer given to the engine, once it has been given.
+    std::shared_ptr<std::optional<bool>> ask(const platform::MediaRequest& asked) {
+        auto answer = std::make_shared<std::optional<bool>>();
+        controller->decideMediaAccess(webView(), asked,
+                                      platform::CompletionHandler<bool>([answer](bool allowed) {
+                                          EXPECT_FALSE(answer->has_value()) << "answered twice";
+                                          *answer = allowed;
+                                      }));
+        return answer;
+    }
+    std::optional<std::string> kept(const std::string& kind) {
+        return fakes.settings.string(MediaPermissions::settingsGroup(), kind);
+    }
+};
+
+TEST_F(MediaAccessTest, OtherOriginsAndEmptyRequestsAreRefusedWithoutAQuestion) {
+    for (const std::optional<std::string>& origin :
+         {std::optional<std::string>("https://auth.kestrino.test"),
+          std::optional<std::string>(NavigationPolicy::origin() + ":443"),
+          std::optional<std::string>("http://" + NavigationPolicy::origin().substr(8)),
+          std::optional<std::string>()}) {
+        auto answer = ask(platform::MediaRequest{true, true, false, origin});
+        EXPECT_EQ(*answer, std::optional<bool>(false)) << origin.value_or("(none)");
+    }
+    EXPECT_EQ(*ask(request(false, false, false)), std::optional<bool>(false));
+    EXPECT_THAT(window().sheets, IsEmpty());
+    EXPECT_THAT(fakes.settings.values, IsEmpty());
+}
+
+TEST_F(MediaAccessTest, TheQuestionNamesWhatIsAskedAndItsAnswerIsKeptPerKind) {
+    struct Case {
+        bool camera, microphone, screen;
+        int response;
+        std::string message;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {true, true, false, platform::Alert::secondButton,
+         "ワークスペースにカメラとマイクの使用を許可しますか？", true},
+        {false, false, true, platform::Alert::firstButton,
+         "ワークスペースに画面共有の使用を許可しますか？", false},
+    };
+    for (const auto& testCase : cases) {
+        auto answer = ask(request(testCase.camera, testCase.microphone, testCase.screen));
+        EXPECT_FALSE(answer->has_value()) << "answered before the user did";
+        ASSERT_EQ(window().sheets.size(), 1u);
+        const auto& alert = window().sheets[0].alert;
+        EXPECT_EQ(alert.messageText, testCase.message);
+        // The first button, which Escape also gives, refuses.
+        EXPECT_THAT(alert.buttons, ElementsAre("許可しない", "許可"));
+        window().answerAlert(testCase.response);
+        EXPECT_EQ(*answer, std::optional<bool>(testCase.allowed));
+    }
+    EXPECT_EQ(kept("camera"), "allow");
+    EXPECT_EQ(kept("microphone"), "allow");
+    EXPECT_EQ(kept("screen"), "deny");
+
+    // Kept answers decide later requests without asking again.
+    EXPECT_EQ(*ask(request(true, false, false)), std::optional<bool>(true));
+    EXPECT_EQ(*ask(request(false, false, true)), std::optional<bool>(false));
+    EXPECT_THAT(window().sheets, IsEmpty());
+}
+
+TEST_F(MediaAccessTest, OnlyKindsNotYetAnsweredAreAskedAndOneRefusalRefusesTheRequest) {
+    fakes.settings.setString(MediaPermissions::settingsGroup(), "camera", "allow");
+    auto answer = ask(request(true, true, false));
+    ASSERT_EQ(window().sheets.size(), 1u);
+    EXPECT_EQ(window().sheets[0].alert.messageText, "ワークスペースにマイクの使用を許可しますか？");
+    window().answerAlert(platform::Alert::firstButton);
+    EXPECT_EQ(*answer, std::optional<bool>(false));
+    EXPECT_EQ(kept("camera"), "allow");
+    EXPECT_EQ(kept("microphone"), "deny");
+
+    // A request with a refused kind is refused at once, whatever else it asks for.
+    EXPECT_EQ(*ask(request(true, true, true)), std::optional<bool>(false));
+    EXPECT_THAT(window().sheets, IsEmpty());
+    EXPECT_EQ(kept("screen"), std::nullopt);
+}
+
+TEST_F(MediaAccessTest, AnAnswerAfterTheControllerIsGoneStillReachesTheEngineOnce) {
+    auto answer = ask(request(false, true, false));
+    auto sheet = window().takeSheet();
+    controller.reset();
+    sheet.alertCompletion(platform::Alert::secondButton);
+    EXPECT_EQ(*answer, std::optional<bool>(true));
+}
+
+}  // namespace
+}  // namespace kestrino
