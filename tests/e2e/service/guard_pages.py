@@ -8,6 +8,7 @@ Use before navigation_pages.py, whose workspace route takes every other /app/kes
 - /auth/v1/authorize on the authorization host: a 302 to its consent page, /e2e/consent.
 - /e2e/attack-frame on the outside host: service/pages/frame_attacks.html, a frame that does
   what the main page's "frame" command tells it (navigation.html passes it on).
+- /e2e/picture.svg on the workspace: a picture, for a page's image.
 - /e2e/attachment/<name> on any host, /app/kestrino/e2e/attachment/<name> on the workspace: a
   small file sent as an attachment.
 """
@@ -19,6 +20,8 @@ from service import AUTH_HOST, OUTSIDE_HOST, WORKSPACE_HOST
 
 VENDOR = Path(__file__).resolve().parent / "pages" / "vendor"
 CONSENT = f"https://{AUTH_HOST}/e2e/consent"
+PICTURE = (b'<svg xmlns="http://www.w3.org/2000/svg" width="200" height="70">'
+           b'<rect width="200" height="70" fill="#3f8c7a"/></svg>')
 
 
 def attachment_body(name):
@@ -33,6 +36,10 @@ def register(router):
             req.send_body(HTTPStatus.NOT_FOUND, b"no such library\n", "text/plain")
             return
         req.send_body(HTTPStatus.OK, path.read_bytes(), "application/javascript; charset=utf-8")
+
+    @router.route("GET", WORKSPACE_HOST, r"/e2e/picture\.svg")
+    def picture(req):
+        req.send_body(HTTPStatus.OK, PICTURE, "image/svg+xml")
 
     @router.route("GET", AUTH_HOST, r"/auth/v1/authorize")
     def authorize(req):
