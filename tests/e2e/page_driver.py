@@ -236,8 +236,19 @@ class PageCase(unittest.TestCase):
             cls.dialogs = interaction_driver.AppDialogs(cls.box, cls.app, cls.window)
 
     def fresh_page(self, path):
-        """A new document of the navigation page at path, reached from whatever is shown."""
+        """A new document of the navigation page at path, reached from whatever is shown; from a
+        new app when an earlier case left the window without the page or with a dialog open."""
         current = self.current_page()
+        try:
+            left_over = self.accessible and self.dialogs.shown()
+            if not left_over:
+                self.driver.ping(current, timeout=10)
+        except TimeoutError:
+            left_over = True
+        if left_over:
+            self.app.stop()
+            type(self).launch()
+            current = self.current_page()
         return self.driver.go(current, path)
 
     def current_page(self):

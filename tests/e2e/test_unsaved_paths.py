@@ -57,16 +57,17 @@ class UnsavedPathsTest(window_driver.WindowCase):
         window (and ends the app, so that the next case starts from a clean one)."""
         try:
             return self.dialogs.wait(QUESTION, timeout=timeout)
-        except TimeoutError:
-            if not self.app.running():
-                fate = f"the app quit (status {self.app.proc.returncode})"
-            elif not self.main_window_visible():
-                fate = "the window closed"
-            else:
-                loads = [r["href"] for r in self.loads_since(self.asked_at)]
-                fate = f"the page was left (loads: {loads})" if loads else "nothing was asked"
-            self.app.stop()
-            self.fail(f"{what}: no question, {fate}; the user's edits are gone")
+        except (TimeoutError, sandbox.SandboxError):
+            pass  # failed below, out of the handler, so the report shows one cause
+        if not self.app.running():
+            fate = f"the app quit (status {self.app.proc.returncode})"
+        elif not self.main_window_visible():
+            fate = "the window closed"
+        else:
+            loads = [r["href"] for r in self.loads_since(self.asked_at)]
+            fate = f"the page was left (loads: {loads})" if loads else "nothing was asked"
+        self.app.stop()
+        self.fail(f"{what}: no question, {fate}; the user's edits are gone")
 
     def main_window_visible(self):
         found = self.box.xdotool("search", "--onlyvisible", "--pid", str(self.app.pid),
