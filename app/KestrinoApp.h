@@ -73,6 +73,8 @@ public:
                                  platform::CompletionHandler<> completion) override;
     void runJavaScriptConfirmPanel(platform::WebView& webView, const std::string& message,
                                    platform::CompletionHandler<bool> completion) override;
+    void runBeforeUnloadConfirmPanel(platform::WebView& webView, platform::PageLeaving leaving,
+                                     platform::CompletionHandler<bool> completion) override;
     void runOpenPanel(platform::WebView& webView, const platform::OpenPanelParameters& parameters,
                       platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>>
                           completion) override;
@@ -119,6 +121,7 @@ private:
     void decideLeaving(bool blocked, const std::string& action,
                        const std::function<void(bool)>& completion);
     void continueQuitAfterDownloads();
+    void noteLeavingConfirmed();
     void registerDownload(std::shared_ptr<platform::Download> download);
     void showDownloadError();
     void discard(const DownloadDestination& destination);
@@ -148,6 +151,10 @@ private:
     std::shared_ptr<platform::ProgressIndicator> progress;
     std::unique_ptr<platform::ObservationToken> progressObservation;
     bool applicationIsReady = false;
+    // The user has just chosen to leave the page: the engine's own question that follows (the
+    // page's before-unload handler asking once more) is answered for them.
+    bool leavingJustConfirmed = false;
+    unsigned leavingConfirmations = 0;
 };
 
 }  // namespace kestrino

@@ -75,8 +75,9 @@ bool hasAtMostGraphemes(std::string_view text, std::size_t limit) {
 
 // Sets the query of a fixed address of this program. The result is parsed once more so that an
 // address that does not form (which a validated build never produces) is absent, not passed on.
-std::optional<std::string> withQuery(const std::string& address, std::span<const QueryItem> items) {
-    std::string result = address + "?" + writeQueryItems(items);
+std::optional<std::string> withQuery(const std::string& address, std::span<const QueryItem> items,
+                                     PlusSign plus = PlusSign::escaped) {
+    std::string result = address + "?" + writeQueryItems(items, plus);
     if (!parseURL(result)) {
         return std::nullopt;
     }
@@ -178,7 +179,8 @@ std::optional<std::string> authReturn(std::string_view url) {
     if (items->empty() || (!firstItem(*items, "code") && !firstItem(*items, "error"))) {
         return std::nullopt;
     }
-    return withQuery(workspace(), *items);
+    // The service's own '+' reaches the page as it wrote it (a space, to a form decoder).
+    return withQuery(workspace(), *items, PlusSign::kept);
 }
 
 }  // namespace kestrino::NavigationPolicy

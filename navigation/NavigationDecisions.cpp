@@ -1,4 +1,6 @@
 // Where each navigation, response and new-window request of the web view goes.
+#include <utility>
+
 #include "app/KestrinoApp.h"
 #include "navigation/AddressScan.h"
 #include "navigation/AuthorizationURLs.h"
@@ -13,10 +15,46 @@ bool hasScheme(const std::string& url, std::string_view scheme) {
     return AddressScan::startsWithScheme(url, scheme) && isURIReference(url);
 }
 
+// What the main frame may show, and so what any frame may load.
+bool staysInTheWindow(const std::string& url) {
+    return NavigationPolicy::isWorkspace(url) || hasScheme(url, "blob") || url == "about:blank";
+}
+
+bool isFromTheService(const std::optional<std::string>& address) {
+    const std::string& origin = NavigationPolicy::origin();
+    return address && address->starts_with(origin) &&
+           (address->size() == origin.size() || (*address)[origin.size()] == '/');
+}
+
+// A navigation that may be the main frame's or a sub-frame's. What either may do goes ahead;
+// a web address waits for its response, which tells the frame; any other address is taken as the
+// main frame's when the user's gesture led to it (none: no answer) and is dropped otherwise.
+std::optional<platform::NavigationActionPolicy> decideForUnknownFrame(
+    const platform::NavigationAction& action) {
+    using Policy = platform::NavigationActionPolicy;
+    const std::string& url = *action.requestURL;
+    if (action.shouldPerformDownload) {
+        // A frame's download: its own page's, or one the user asked for.
+        return action.userGesture || isFromTheService(action.sourceFrame.requestURL)
+                   ? Policy::download
+                   : Policy::cancel;
+    }
+    if (staysInTheWindow(url) || hasScheme(url, "data") || url == "about:srcdoc") {
+        return Policy::allow;
+    }
+    if (hasScheme(url, "http") || hasScheme(url, "https")) {
+        return Policy::decideAtResponse;
+    }
+    if (action.userGesture) {
+        return std::nullopt;
+    }
+    return Policy::cancel;
+}
+
 }  // namespace
 
 void KestrinoApp::decidePolicyForNavigationAction(
-    platform::WebView&, const platform::NavigationAction& action,
+    platform::WebView& view, const platform::NavigationAction& action,
     platform::CompletionHandler<platform::NavigationActionPolicy> decisionHandler) {
     using Policy = platform::NavigationActionPolicy;
     if (!action.requestURL) {
@@ -28,7 +66,8 @@ void KestrinoApp::decidePolicyForNavigationAction(
     // The cancellation address is never loaded, whoever asks for it.
     if (url == NavigationPolicy::authenticationCancellation()) {
         const auto& source = action.sourceFrame.requestURL;
-        const bool targetIsMainFrame = action.targetFrame && action.targetFrame->isMainFrame;
+        const bool targetIsMainFrame =
+            action.targetFrame && action.targetFrame->isMainFrame && !action.targetFrameUnknown;
         if (NavigationPolicy::canCancelAuthentication(
                 url, source ? std::optional<std::string_view>(*source) : std::nullopt,
                 action.sourceFrame.isMainFrame, targetIsMainFrame)) {
@@ -37,9 +76,27 @@ void KestrinoApp::decidePolicyForNavigationAction(
         decisionHandler(Policy::cancel);
         return;
     }
-    // Embedded frames load whatever they load.
-    if (action.targetFrame && !action.targetFrame->isMainFrame) {
+    // A redirect never hides where its chain began (an authorize address, an outside page).
+    if (action.redirectedFrom && !staysInTheWindow(*action.redirectedFrom)) {
+        platform::NavigationAction start = action;
+        start.requestURL = std::exchange(start.redirectedFrom, std::nullopt);
+        decidePolicyForNavigationAction(view, start, std::move(decisionHandler));
+        return;
+    }
+    if (action.targetFrameUnknown) {
+        if (const auto policy = decideForUnknownFrame(action)) {
+            decisionHandler(*policy);
+            return;
+        }
+    } else if (action.targetFrame && !action.targetFrame->isMainFrame) {
+        // Embedded frames load whatever they load.
         decisionHandler(Policy::allow);
+        return;
+    }
+    // Only the user, or the workspace page itself, moves the main window: a frame's script
+    // without a gesture opens nothing, starts nothing and leaves the page where it is.
+    if (!action.sourceFrame.isMainFrame && !action.userGesture) {
+        decisionHandler(Policy::cancel);
         return;
     }
     if (NavigationPolicy::isAuthorization(url)) {
@@ -51,7 +108,7 @@ void KestrinoApp::decidePolicyForNavigationAction(
         decisionHandler(Policy::download);
         return;
     }
-    if (NavigationPolicy::isWorkspace(url) || hasScheme(url, "blob") || url == "about:blank") {
+    if (staysInTheWindow(url)) {
         decisionHandler(Policy::allow);
         return;
     }
@@ -65,8 +122,16 @@ void KestrinoApp::decidePolicyForNavigationAction(
 void KestrinoApp::decidePolicyForNavigationResponse(
     platform::WebView&, const platform::NavigationResponse& response,
     platform::CompletionHandler<platform::NavigationResponsePolicy> decisionHandler) {
-    decisionHandler(response.canShowMIMEType ? platform::NavigationResponsePolicy::allow
-                                             : platform::NavigationResponsePolicy::download);
+    using Policy = platform::NavigationResponsePolicy;
+    if (response.canShowMIMEType) {
+        decisionHandler(Policy::allow);
+        return;
+    }
+    // A file from an embedded frame is saved only when the user asked for it or the frame was
+    // started by the service's own page: a third-party frame cannot queue save dialogs.
+    const bool wanted =
+        response.isForMainFrame || response.userGesture || isFromTheService(response.initiator);
+    decisionHandler(wanted ? Policy::download : Policy::cancel);
 }
 
 void KestrinoApp::createWebView(platform::WebView& requester,
@@ -75,6 +140,10 @@ void KestrinoApp::createWebView(platform::WebView& requester,
         return;
     }
     const std::string& url = *action.requestURL;
+    // Which frame asked is not known: only a gesture lets a page open or start anything here.
+    if (!action.userGesture && !action.sourceFrame.isMainFrame) {
+        return;
+    }
     if (NavigationPolicy::isAuthorization(url)) {
         beginAuthentication(url);
         return;

@@ -54,10 +54,10 @@ bool isUnreserved(char c) {
            c == '.' || c == '_' || c == '~';
 }
 
-void appendEncoded(std::string& out, std::string_view text) {
+void appendEncoded(std::string& out, std::string_view text, PlusSign plus) {
     constexpr std::string_view hex = "0123456789ABCDEF";
     for (const char c : text) {
-        if (isUnreserved(c)) {
+        if (isUnreserved(c) || (c == '+' && plus == PlusSign::kept)) {
             out += c;
         } else {
             const auto byte = static_cast<unsigned char>(c);
@@ -126,7 +126,7 @@ const QueryItem* firstItem(std::span<const QueryItem> items, std::string_view na
     return found == items.end() ? nullptr : &*found;
 }
 
-std::string writeQueryItems(std::span<const QueryItem> items) {
+std::string writeQueryItems(std::span<const QueryItem> items, PlusSign plus) {
     std::string query;
     bool first = true;
     for (const QueryItem& item : items) {
@@ -134,10 +134,10 @@ std::string writeQueryItems(std::span<const QueryItem> items) {
             query += '&';
         }
         first = false;
-        appendEncoded(query, item.name);
+        appendEncoded(query, item.name, plus);
         if (item.value) {
             query += '=';
-            appendEncoded(query, *item.value);
+            appendEncoded(query, *item.value, plus);
         }
     }
     return query;

@@ -41,6 +41,11 @@ const QueryItem* firstItem(std::span<const QueryItem> items, std::string_view na
 // (A-Z a-z 0-9 - . _ ~) percent-encoded, so '&', '=', '+' and '%' in a text survive. The one
 // list with no text of its own is a single bare empty name: it writes as the empty query, which
 // reads back as no items.
-std::string writeQueryItems(std::span<const QueryItem> items);
+//
+// With PlusSign::kept a '+' is written as it is, as the platform's URL components write query
+// items: a page reading the query as a form (URLSearchParams) then sees the space a form encoder
+// meant by it. readQueryItems still reads it back as '+'.
+enum class PlusSign { escaped, kept };
+std::string writeQueryItems(std::span<const QueryItem> items, PlusSign plus = PlusSign::escaped);
 
 }  // namespace kestrino

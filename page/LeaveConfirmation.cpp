@@ -1,6 +1,7 @@
 // The question before the window closes, the application quits or the page reloads, while the
 // page may hold unsaved work; and the quit guard for running downloads.
 #include <chrono>
+#include <utility>
 
 #include "app/KestrinoApp.h"
 
@@ -8,10 +9,16 @@ namespace kestrino {
 
 namespace {
 
+// A real BeforeUnloadEvent, so that all three ways a page asks to stay count: preventDefault(),
+// a returnValue set to a message, and an onbeforeunload handler returning one.
 constexpr std::string_view probeScript =
-    "(() => { const event = new Event('beforeunload', {cancelable:true}); "
-    "window.dispatchEvent(event); return event.defaultPrevented; })()";
+    "(() => { const event = document.createEvent('BeforeUnloadEvent'); "
+    "event.initEvent('beforeunload', false, true); window.dispatchEvent(event); "
+    "return event.defaultPrevented || (typeof event.returnValue === 'string' && "
+    "event.returnValue !== ''); })()";
 constexpr auto probeTimeout = std::chrono::seconds(3);
+// How long the user's "leave" answers the engine's own question that follows it.
+constexpr auto leavingConfirmationLifetime = std::chrono::seconds(3);
 
 }  // namespace
 
@@ -115,7 +122,43 @@ void KestrinoApp::decideLeaving(bool, const std::string& action,
             "まだ保存が完了していません",
             "今の変更が失われる可能性があります。保存を待つか、内容を確認してから続けてください。",
             {"編集に戻る", "このまま" + action}},
-        [completion](int response) { completion(response == platform::Alert::secondButton); });
+        [weakSelf = weak_from_this(), completion](int response) {
+            const bool leave = response == platform::Alert::secondButton;
+            if (auto self = weakSelf.lock(); self && leave) {
+                self->noteLeavingConfirmed();
+            }
+            completion(leave);
+        });
+}
+
+void KestrinoApp::noteLeavingConfirmed() {
+    leavingJustConfirmed = true;
+    const unsigned confirmation = ++leavingConfirmations;
+    std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
+    platform_.mainQueue.postAfter(
+        std::chrono::duration_cast<std::chrono::milliseconds>(leavingConfirmationLifetime),
+        [weakSelf, confirmation] {
+            auto self = weakSelf.lock();
+            if (self && self->leavingConfirmations == confirmation) {
+                self->leavingJustConfirmed = false;
+            }
+        });
+}
+
+void KestrinoApp::runBeforeUnloadConfirmPanel(platform::WebView&, platform::PageLeaving leaving,
+                                              platform::CompletionHandler<bool> completion) {
+    if (std::exchange(leavingJustConfirmed, false)) {
+        completion(true);
+        return;
+    }
+    // Unsaved work is kept unless the user says otherwise.
+    if (!window || window->hasAttachedSheet()) {
+        completion(false);
+        return;
+    }
+    auto shared = std::make_shared<platform::CompletionHandler<bool>>(std::move(completion));
+    decideLeaving(true, leaving == platform::PageLeaving::reload ? "再読み込み" : "移動",
+                  [shared](bool leave) { (*shared)(leave); });
 }
 
 }  // namespace kestrino

@@ -16,13 +16,25 @@ struct NavigationAction {
     FrameInfo sourceFrame;
     std::optional<FrameInfo> targetFrame;  // absent: the page asked for a new window
     bool shouldPerformDownload = false;    // the link carried the download attribute
+    bool userGesture = false;              // a real click or key of the user led to it
+    // The engine did not tell whether the main frame or a sub-frame navigates (targetFrame then
+    // says a sub-frame). Answered with decideAtResponse, the navigation is asked about again with
+    // the frame known, when its response arrives; its request has left by then.
+    bool targetFrameUnknown = false;
+    // A redirect of the main frame whose first request left before its frame was known: the
+    // first address of the chain, which the rules see before the redirect's own.
+    std::optional<std::string> redirectedFrom;
 };
 
-enum class NavigationActionPolicy { cancel, allow, download };
+enum class NavigationActionPolicy { cancel, allow, download, decideAtResponse };
 
 struct NavigationResponse {
     bool canShowMIMEType = false;
     bool isForMainFrame = false;
+    // For a sub-frame: whether a user gesture led to its navigation, and the address of the
+    // document that started it, when known.
+    bool userGesture = false;
+    std::optional<std::string> initiator;
 };
 
 enum class NavigationResponsePolicy { cancel, allow, download };

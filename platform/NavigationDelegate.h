@@ -39,6 +39,9 @@ public:
                                                      std::shared_ptr<Download> download) = 0;
 };
 
+// What the engine is about to do to the page when it asks whether the page may be left.
+enum class PageLeaving { reload, navigation };
+
 struct OpenPanelParameters {
     bool allowsMultipleSelection = false;
     bool allowsDirectories = false;
@@ -57,6 +60,10 @@ public:
                                          CompletionHandler<> completion) = 0;
     virtual void runJavaScriptConfirmPanel(WebView& webView, const std::string& message,
                                            CompletionHandler<bool> completion) = 0;
+    // The page asks to stay while the engine is about to leave it (its own navigation, or a
+    // reload); the completion receives true to leave.
+    virtual void runBeforeUnloadConfirmPanel(WebView& webView, PageLeaving leaving,
+                                             CompletionHandler<bool> completion) = 0;
     // The chosen files, or none when the choice was cancelled.
     virtual void runOpenPanel(
         WebView& webView, const OpenPanelParameters& parameters,

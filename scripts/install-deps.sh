@@ -1,22 +1,50 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Kestrino need. Packages that
-# are already there are not asked for again, so a prepared machine needs no package archive.
+# Installs the Debian packages that building, running and testing Kestrino need, on Debian 12
+# (bookworm) or Debian 13 (trixie). Packages that are already there are not asked for again, so a
+# prepared machine needs no package archive.
+#
+# Usage: install-deps.sh            install what this machine lacks
+#        install-deps.sh --list [CODENAME]
+#                                   print the packages for CODENAME (default: this machine's
+#                                   release), one a line, and install nothing
 set -euo pipefail
 
-packages=(
-    # build
-    g++ cmake make pkg-config clang-format
-    libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev liburiparser-dev uuid-dev libicu-dev
-    libsodium-dev libsoup-3.0-dev
-    libgtest-dev libgmock-dev
-    # fuzz targets: clang's libFuzzer and sanitizer runtimes
-    clang libclang-rt-14-dev
-    # run: TLS for the web view, its sandbox, fonts for the Japanese interface
-    glib-networking bubblewrap xdg-dbus-proxy fonts-noto-cjk
-    # tests and the demo: stand-in service, private namespace, display and session bus
-    python3 openssl iproute2 util-linux xvfb xauth xdotool x11-apps imagemagick
-    dbus dbus-bin dbus-daemon at-spi2-core desktop-file-utils appstream
-)
+this_release() {
+    # shellcheck disable=SC1091
+    (. /etc/os-release && echo "${VERSION_CODENAME:-}")
+}
+
+packages_for() {
+    local release="$1"
+    case "$release" in
+        bookworm | trixie) ;;
+        *)
+            echo "install-deps.sh: release '$release' is not one Kestrino is built on" \
+                "(bookworm or trixie)" >&2
+            return 1
+            ;;
+    esac
+    # The same names on both releases. clang-format-19 is the formatter of the format check on
+    # both (bookworm carries it beside its default 14). libclang-rt-dev follows each release's
+    # default clang (14 on bookworm, 19 on trixie), which the fuzz targets are built with.
+    printf '%s\n' \
+        g++ cmake make pkg-config clang-format-19 \
+        libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev liburiparser-dev uuid-dev libicu-dev \
+        libsodium-dev libsoup-3.0-dev libglib2.0-bin \
+        libgtest-dev libgmock-dev \
+        clang libclang-rt-dev \
+        glib-networking bubblewrap xdg-dbus-proxy fonts-noto-cjk \
+        python3 openssl iproute2 util-linux xvfb xauth xdotool x11-apps imagemagick \
+        dbus dbus-bin dbus-daemon at-spi2-core desktop-file-utils appstream
+}
+
+if [ "${1:-}" = "--list" ]; then
+    packages_for "${2:-$(this_release)}"
+    exit 0
+fi
+
+list="$(packages_for "$(this_release)")"
+mapfile -t packages <<<"$list"
 
 missing=()
 for package in "${packages[@]}"; do

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/gtk/AdwAlerts.h"
+#include "platform/gtk/ToolkitCompat.h"
 
 namespace kestrino::gtk {
 
@@ -503,17 +504,12 @@ void AdwApplicationHost::performResponderAction(const std::string& action) {
 }
 
 void AdwApplicationHost::orderFrontStandardAboutPanel(const platform::AboutPanelOptions& options) {
-    GtkWidget* about = adw_about_window_new();
-    gtk_window_set_transient_for(GTK_WINDOW(about), frontWindow());
-    adw_about_window_set_application_name(ADW_ABOUT_WINDOW(about), options.applicationName.c_str());
-    adw_about_window_set_application_icon(ADW_ABOUT_WINDOW(about), applicationID);
     // The about window has no field for the build number: it follows the version in brackets.
     const std::string version = options.version.empty()
                                     ? options.applicationVersion
                                     : options.applicationVersion + " (" + options.version + ")";
-    adw_about_window_set_version(ADW_ABOUT_WINDOW(about), version.c_str());
-    adw_about_window_set_comments(ADW_ABOUT_WINDOW(about), options.credits.c_str());
-    gtk_window_present(GTK_WINDOW(about));
+    compat::presentAbout(frontWindow(),
+                         {options.applicationName, applicationID, version, options.credits});
 }
 
 }  // namespace kestrino::gtk

@@ -6,6 +6,7 @@
 #include "platform/gtk/GtkViews.h"
 #include "platform/gtk/MenuFocusReturn.h"
 #include "platform/gtk/PageUndoKeys.h"
+#include "platform/gtk/ToolkitCompat.h"
 #include "platform/gtk/WebKitWebViewHost.h"
 
 namespace kestrino::gtk {
@@ -55,8 +56,8 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
         menuFocus_ = std::make_unique<MenuFocusReturn>(
             GTK_WINDOW(window_.get()), gtk_menu_button_get_popover(GTK_MENU_BUTTON(menuButton)));
     }
-    gtk_box_append(GTK_BOX(body_), headerBar_);
-    adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_.get()), body_);
+    layout_ = compat::underHeaderBar(headerBar_, body_);
+    adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_.get()), layout_);
 
     g_signal_connect(window_.get(), "close-request", G_CALLBACK(closeRequested), this);
     // Sheets wait while the window is off screen and come up with it.
@@ -83,11 +84,7 @@ std::string AdwMainWindow::title() const {
 void AdwMainWindow::setTitlebarAppearsTransparent(bool transparent) {
     // The GNOME counterpart of a transparent title bar is a flat header bar in the window's own
     // colour, without the separator line.
-    if (transparent) {
-        gtk_widget_add_css_class(headerBar_, "flat");
-    } else {
-        gtk_widget_remove_css_class(headerBar_, "flat");
-    }
+    compat::setHeaderBarFlat(layout_, headerBar_, transparent);
 }
 
 void AdwMainWindow::setReleasedWhenClosed(bool released) {
@@ -235,46 +232,6 @@ void AdwMainWindow::takeOffScreen() {
     }
 }
 
-namespace {
-
-struct PanelAnswer {
-    std::function<void(GtkFileChooserNative*, int)> handle;
-};
-
-void panelAnswered(GtkNativeDialog* dialog, int response, gpointer data) {
-    std::unique_ptr<PanelAnswer> answer(static_cast<PanelAnswer*>(data));
-    g_signal_handlers_disconnect_by_data(dialog, data);
-    answer->handle(GTK_FILE_CHOOSER_NATIVE(dialog), response);
-    // The reference taken when the panel was made.
-    g_object_unref(dialog);
-}
-
-std::vector<std::filesystem::path> chosenFiles(GtkFileChooser* chooser) {
-    std::vector<std::filesystem::path> files;
-    GListModel* list = gtk_file_chooser_get_files(chooser);
-    const guint count = g_list_model_get_n_items(list);
-    for (guint index = 0; index < count; ++index) {
-        GObjectPtr<GFile> file =
-            GObjectPtr<GFile>::adopt(G_FILE(g_list_model_get_item(list, index)));
-        GCharPtr path(g_file_get_path(file.get()));
-        if (path) {
-            files.emplace_back(path.get());
-        }
-    }
-    g_object_unref(list);
-    return files;
-}
-
-void showPanel(GtkFileChooserNative* panel,
-               std::function<void(GtkFileChooserNative*, int)> handle) {
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(panel), TRUE);
-    g_signal_connect(panel, "response", G_CALLBACK(panelAnswered),
-                     new PanelAnswer{std::move(handle)});
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(panel));
-}
-
-}  // namespace
-
 void AdwMainWindow::visibilityChanged(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<AdwMainWindow*>(data);
     self->sheets_.setWindowVisible(gtk_widget_get_visible(self->window_.get()));
@@ -300,24 +257,11 @@ void AdwMainWindow::beginSavePanel(
     std::function<void(std::optional<std::filesystem::path> chosen)> completion) {
     GtkWindow* parent = gtkWindow();
     sheets_.enqueue([parent, panel, completion = std::move(completion)](SheetQueue::Finish finish) {
-        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-            panel.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser),
-                                          panel.nameFieldStringValue.c_str());
-        gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(chooser), panel.canCreateDirectories);
-        // GTK asks its own question before an existing file is chosen.
-        showPanel(chooser, [finish, completion](GtkFileChooserNative* dialog, int response) {
-            std::optional<std::filesystem::path> chosen;
-            if (response == GTK_RESPONSE_ACCEPT) {
-                GObjectPtr<GFile> file =
-                    GObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
-                GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
-                if (path) {
-                    chosen = std::filesystem::path(path.get());
-                }
-            }
-            finish([&] { completion(std::move(chosen)); });
-        });
+        compat::chooseFileToSave(
+            parent, {panel.title, panel.nameFieldStringValue, panel.canCreateDirectories},
+            [finish, completion](std::optional<std::filesystem::path> chosen) {
+                finish([&] { completion(std::move(chosen)); });
+            });
     });
 }
 
@@ -326,28 +270,17 @@ void AdwMainWindow::beginOpenPanel(
     std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)> completion) {
     GtkWindow* parent = gtkWindow();
     sheets_.enqueue([parent, panel, completion = std::move(completion)](SheetQueue::Finish finish) {
-        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-            nullptr, parent,
-            panel.canChooseDirectories ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                       : GTK_FILE_CHOOSER_ACTION_OPEN,
-            nullptr, nullptr);
-        gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser),
-                                             panel.allowsMultipleSelection);
         const bool multiple = panel.allowsMultipleSelection;
-        showPanel(chooser,
-                  [finish, multiple, completion](GtkFileChooserNative* dialog, int response) {
-                      std::optional<std::vector<std::filesystem::path>> chosen;
-                      if (response == GTK_RESPONSE_ACCEPT) {
-                          auto files = chosenFiles(GTK_FILE_CHOOSER(dialog));
-                          // The engine takes more files than a single-file input asked for; never
-                          // give it more.
-                          if (!multiple && files.size() > 1) {
-                              files.resize(1);
-                          }
-                          chosen = std::move(files);
-                      }
-                      finish([&] { completion(std::move(chosen)); });
-                  });
+        compat::chooseFilesToOpen(parent, {panel.canChooseDirectories, multiple},
+                                  [finish, multiple, completion](
+                                      std::optional<std::vector<std::filesystem::path>> chosen) {
+                                      // The engine takes more files than a single-file input asked
+                                      // for; never give it more.
+                                      if (chosen && !multiple && chosen->size() > 1) {
+                                          chosen->resize(1);
+                                      }
+                                      finish([&] { completion(std::move(chosen)); });
+                                  });
     });
 }
 

@@ -61,6 +61,7 @@ private:
     GObjectPtr<GtkWidget> window_;
     GtkWidget* headerBar_ = nullptr;  // owned by window_
     GtkWidget* body_ = nullptr;       // owned by window_
+    GtkWidget* layout_ = nullptr;     // owned by window_
     std::unique_ptr<MenuFocusReturn> menuFocus_;
     std::weak_ptr<platform::WindowDelegate> delegate_;
     platform::Size minSize_;

@@ -1,6 +1,7 @@
 #include "platform/gtk/AdwSettingsWindow.h"
 
 #include "platform/gtk/AdwAlerts.h"
+#include "platform/gtk/ToolkitCompat.h"
 
 namespace kestrino::gtk {
 
@@ -25,12 +26,9 @@ AdwSettingsWindow::AdwSettingsWindow(GtkApplication* application,
     gtk_window_set_resizable(GTK_WINDOW(window_.get()), FALSE);
     gtk_window_set_hide_on_close(GTK_WINDOW(window_.get()), TRUE);
 
-    GtkWidget* body = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* header = adw_header_bar_new();
-    gtk_widget_add_css_class(header, "flat");
     // Titled and closable only: no minimise or maximise button.
     adw_header_bar_set_decoration_layout(ADW_HEADER_BAR(header), ":close");
-    gtk_box_append(GTK_BOX(body), header);
 
     GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, spec.spacing);
     gtk_widget_set_valign(stack, GTK_ALIGN_CENTER);
@@ -47,8 +45,9 @@ AdwSettingsWindow::AdwSettingsWindow(GtkApplication* application,
     gtk_widget_add_css_class(label, "dim-label");
     gtk_box_append(GTK_BOX(stack), checkbox_);
     gtk_box_append(GTK_BOX(stack), label);
-    gtk_box_append(GTK_BOX(body), stack);
-    adw_window_set_content(ADW_WINDOW(window_.get()), body);
+    GtkWidget* layout = compat::underHeaderBar(header, stack);
+    compat::setHeaderBarFlat(layout, header, true);
+    adw_window_set_content(ADW_WINDOW(window_.get()), layout);
 }
 
 AdwSettingsWindow::~AdwSettingsWindow() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/gtk/ToolkitCompat.h"
+
 namespace kestrino::gtk {
 
 namespace {
@@ -26,7 +28,7 @@ void installProgressStyle(GtkWidget* widget, int height) {
         std::to_string(height) +
         "px; border-radius: 0; border: none; padding: 0; margin: 0; }"
         " .kestrino-load-progress trough { background: none; }";
-    gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1);
+    compat::loadStyleSheet(provider.get(), css);
     gtk_style_context_add_provider_for_display(gtk_widget_get_display(widget),
                                                GTK_STYLE_PROVIDER(provider.get()),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -4,9 +4,13 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "platform/NavigationDelegate.h"
 #include "platform/gtk/AdwMainWindow.h"
+#include "platform/gtk/NavigationReports.h"
+#include "platform/gtk/PageContextMenu.h"
 #include "platform/gtk/RenderingConfiguration.h"
 #include "platform/gtk/WebKitDownloadHost.h"
 
@@ -75,23 +79,24 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
         settings.get(), name.c_str(), version.empty() ? nullptr : version.c_str());
     webkit_settings_set_javascript_can_open_windows_automatically(
         settings.get(), configuration.javaScriptCanOpenWindowsAutomatically);
+    enableNavigationEvents(settings.get());
 
     // A new widget comes as a floating reference: sink it so that this object owns one reference
     // and the container that shows it adds its own.
     view_ = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "network-session", session, "settings", settings.get(), nullptr))));
 
-    // The click reporter runs in its own script world, out of the page's reach.
+    // The navigation reporter runs in its own script world, out of the page's reach.
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_.get());
     WebKitUserScript* reporter = webkit_user_script_new_for_world(
-        clickReporterScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, clickReporterWorld, nullptr, nullptr);
+        navigationReporterScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, navigationReporterWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, reporter);
     webkit_user_script_unref(reporter);
-    webkit_user_content_manager_register_script_message_handler(content, clickReporterHandler,
-                                                                clickReporterWorld);
-    const std::string signal = std::string("script-message-received::") + clickReporterHandler;
-    g_signal_connect(content, signal.c_str(), G_CALLBACK(clickReported), this);
+    webkit_user_content_manager_register_script_message_handler(content, navigationReporterHandler,
+                                                                navigationReporterWorld);
+    const std::string signal = std::string("script-message-received::") + navigationReporterHandler;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(navigationReported), this);
 
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(decidePolicy), this);
     g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(scriptDialog), this);
@@ -104,6 +109,13 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
     g_signal_connect(webkit_web_view_get_back_forward_list(view_.get()), "changed",
                      G_CALLBACK(backForwardListChanged), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(createRequested), this);
+    g_signal_connect(view_.get(), "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,
+                                    gpointer) -> gboolean {
+                         trimPageContextMenu(menu);
+                         return FALSE;
+                     }),
+                     nullptr);
 }
 
 WebKitWebViewHost::~WebKitWebViewHost() {
@@ -169,6 +181,7 @@ void WebKitWebViewHost::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpoin
             break;
         case WEBKIT_LOAD_COMMITTED:
             self->stopLoadTimeout();
+            self->facts_.mainFrameLoadEnded();
             break;
         case WEBKIT_LOAD_FINISHED:
             // WebKit reports every load finished, failed ones too: only one that no failure
@@ -191,17 +204,13 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
                                        GError* error, gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
     self->loadFailed_ = true;
+    self->facts_.mainFrameLoadEnded();
     bool reported = true;
-    // A navigation whose decision waited for a response that never came was the main frame's
-    // (only the main frame reports failures here): decide it now, so an outside address that
-    // cannot be reached from here still opens in the browser, and show no failure for it.
-    if (uri) {
-        if (auto deferred = self->facts_.takeDeferred(uri)) {
-            deferred->targetFrame = platform::FrameInfo{std::nullopt, true};
-            if (self->askAction(*deferred) != platform::NavigationActionPolicy::allow) {
-                reported = false;
-            }
-        }
+    // A navigation that waited for a response that never came was the main frame's (only the
+    // main frame reports failures here): decide it now, so an outside address that cannot be
+    // reached from here still opens in the browser, and show no failure for it.
+    if (uri && !self->decideWaiting(uri, true, nullptr)) {
+        reported = false;
     }
     platform::NavigationError failure{error ? error->code : 0,
                                       error && error->message ? error->message : ""};
@@ -238,12 +247,8 @@ GtkWidget* WebKitWebViewHost::createRequested(WebKitWebView*, WebKitNavigationAc
                                               gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
     if (auto delegate = self->uiDelegate_.lock()) {
-        platform::NavigationAction request;
-        WebKitURIRequest* uriRequest = webkit_navigation_action_get_request(action);
-        const char* uri = uriRequest ? webkit_uri_request_get_uri(uriRequest) : nullptr;
-        if (uri && *uri) {
-            request.requestURL = uri;
-        }
+        const platform::NavigationAction request =
+            self->facts_.derive(engineNavigation(action, true), self->url());
         self->actionBeingDecided_ = action;
         delegate->createWebView(*self, request);
         self->actionBeingDecided_ = nullptr;
@@ -256,8 +261,9 @@ void WebKitWebViewHost::loadActionRequest(const platform::NavigationAction&) {
     // Only an action that is being answered has a request to load; WebKit then navigates this
     // view with it as an ordinary navigation.
     if (actionBeingDecided_) {
-        webkit_web_view_load_request(view_.get(),
-                                     webkit_navigation_action_get_request(actionBeingDecided_));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(actionBeingDecided_);
+        facts_.noteOwnLoad(webkit_uri_request_get_uri(request));
+        webkit_web_view_load_request(view_.get(), request);
     }
 }
 
@@ -270,35 +276,25 @@ void WebKitWebViewHost::setUIDelegate(std::weak_ptr<platform::UIDelegate> delega
     uiDelegate_ = std::move(delegate);
 }
 
-namespace {
-
-std::string stringProperty(JSCValue* object, const char* name) {
-    GObjectPtr<JSCValue> value =
-        GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
-    if (!value || !jsc_value_is_string(value.get())) {
-        return std::string();
-    }
-    GCharPtr text(jsc_value_to_string(value.get()));
-    return text ? std::string(text.get()) : std::string();
-}
-
-bool booleanProperty(JSCValue* object, const char* name) {
-    GObjectPtr<JSCValue> value =
-        GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
-    return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
-}
-
-}  // namespace
-
-void WebKitWebViewHost::clickReported(WebKitUserContentManager*, JSCValue* message, gpointer data) {
-    if (!message || !jsc_value_is_object(message)) {
+void WebKitWebViewHost::navigationReported(WebKitUserContentManager*, JSCValue* message,
+                                           gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    auto report = readNavigationReport(message);
+    if (!report) {
         return;
     }
-    auto* self = static_cast<WebKitWebViewHost*>(data);
-    self->facts_.noteClick(NavigationFacts::Click{
-        stringProperty(message, "href"), booleanProperty(message, "download"),
-        stringProperty(message, "target"), booleanProperty(message, "top"),
-        stringProperty(message, "frameUrl")});
+    std::visit(
+        [self](auto&& value) {
+            using Report = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Report, NavigateReport>) {
+                self->facts_.noteNavigate(std::move(value));
+            } else if constexpr (std::is_same_v<Report, TopLinkClickReport>) {
+                self->facts_.noteTopLinkClick(std::move(value));
+            } else {
+                self->facts_.noteFrameDownload(std::move(value));
+            }
+        },
+        std::move(*report));
 }
 
 gboolean WebKitWebViewHost::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -338,6 +334,7 @@ void WebKitWebViewHost::applyActionPolicy(WebKitPolicyDecision* decision,
                                           platform::NavigationActionPolicy policy) {
     switch (policy) {
         case platform::NavigationActionPolicy::allow:
+        case platform::NavigationActionPolicy::decideAtResponse:
             webkit_policy_decision_use(decision);
             return;
         case platform::NavigationActionPolicy::download:
@@ -360,13 +357,34 @@ void WebKitWebViewHost::decideAction(WebKitPolicyDecision* decision, bool newWin
         webkit_policy_decision_use(decision);
         return;
     }
-    auto derived = facts_.derive(action, newWindow, url());
-    if (!derived.decidedNow) {
-        facts_.defer(derived.action);
-        webkit_policy_decision_use(decision);
-        return;
+    const EngineNavigation navigation = engineNavigation(action, newWindow);
+    const platform::NavigationAction derived = facts_.derive(navigation, url());
+    const platform::NavigationActionPolicy policy = askAction(derived);
+    facts_.noteDecision(derived, policy);
+    if (policy == platform::NavigationActionPolicy::allow && derived.targetFrame &&
+        derived.targetFrame->isMainFrame && !derived.targetFrameUnknown) {
+        leaving_ = navigation.type == EngineNavigation::Type::reload
+                       ? platform::PageLeaving::reload
+                       : platform::PageLeaving::navigation;
     }
-    applyActionPolicy(decision, askAction(derived.action));
+    applyActionPolicy(decision, policy);
+}
+
+bool WebKitWebViewHost::decideWaiting(const std::string& url, bool mainFrame,
+                                      WebKitPolicyDecision* decision) {
+    auto waiting = facts_.takeWaiting(url, mainFrame);
+    if (!waiting) {
+        return true;
+    }
+    const platform::NavigationActionPolicy policy = askAction(*waiting);
+    if (policy == platform::NavigationActionPolicy::allow) {
+        return true;
+    }
+    if (decision) {
+        mainFrameStoppedByDecision_ = mainFrame;
+        applyActionPolicy(decision, policy);
+    }
+    return false;
 }
 
 namespace {
@@ -397,29 +415,27 @@ bool canShow(WebKitResponsePolicyDecision* decision) {
 void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
     WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    if (uri) {
-        if (auto deferred = facts_.takeDeferred(uri)) {
-            // The flag is exact here: this response tells which frame the navigation was for.
-            deferred->targetFrame = platform::FrameInfo{
-                std::nullopt,
-                static_cast<bool>(
-                    webkit_response_policy_decision_is_main_frame_main_resource(decision))};
-            const auto policy = askAction(*deferred);
-            if (policy != platform::NavigationActionPolicy::allow) {
-                mainFrameStoppedByDecision_ = deferred->targetFrame->isMainFrame;
-                applyActionPolicy(WEBKIT_POLICY_DECISION(decision), policy);
-                return;
-            }
-        }
+    // The flag is exact here: this response tells which frame the navigation was for.
+    const bool mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(decision);
+    if (mainFrame) {
+        facts_.mainFrameLoadEnded();
+    }
+    if (uri && !decideWaiting(uri, mainFrame, WEBKIT_POLICY_DECISION(decision))) {
+        return;
     }
     auto delegate = navigationDelegate_.lock();
     if (!delegate) {
         webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
         return;
     }
-    const platform::NavigationResponse response{
-        canShow(decision),
-        static_cast<bool>(webkit_response_policy_decision_is_main_frame_main_resource(decision))};
+    platform::NavigationResponse response;
+    response.canShowMIMEType = canShow(decision);
+    response.isForMainFrame = mainFrame;
+    if (!mainFrame && uri) {
+        const FrameResponseFacts frame = facts_.frameResponseFacts(uri);
+        response.userGesture = frame.userGesture;
+        response.initiator = frame.initiator;
+    }
     auto answer = std::make_shared<std::optional<platform::NavigationResponsePolicy>>();
     delegate->decidePolicyForNavigationResponse(
         *this, response,
@@ -503,10 +519,23 @@ gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dia
         case WEBKIT_SCRIPT_DIALOG_PROMPT:
             // No panel: the page gets null, as from a cancelled prompt.
             return TRUE;
-        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-            // The application has already asked the page and the user before it navigates.
-            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: {
+            if (!delegate) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+                return TRUE;
+            }
+            // The engine waits for the answer; staying is the answer when none comes.
+            webkit_script_dialog_ref(dialog);
+            auto answer = [dialog](bool leave) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, leave);
+                webkit_script_dialog_close(dialog);
+                webkit_script_dialog_unref(dialog);
+            };
+            delegate->runBeforeUnloadConfirmPanel(
+                *self, self->leaving_,
+                platform::CompletionHandler<bool>(answer, [answer] { answer(false); }));
             return TRUE;
+        }
     }
     return TRUE;
 }
@@ -572,12 +601,15 @@ void WebKitWebViewHost::print(platform::Window& parent) {
 }
 
 void WebKitWebViewHost::reload() {
+    facts_.noteOwnReload();
     webkit_web_view_reload(view_.get());
 }
 void WebKitWebViewHost::goBack() {
+    facts_.noteOwnHistoryMove();
     webkit_web_view_go_back(view_.get());
 }
 void WebKitWebViewHost::goForward() {
+    facts_.noteOwnHistoryMove();
     webkit_web_view_go_forward(view_.get());
 }
 bool WebKitWebViewHost::canGoBack() const {

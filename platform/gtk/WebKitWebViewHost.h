@@ -4,10 +4,11 @@
 
 #include <functional>
 
+#include "navigation/NavigationFacts.h"
 #include "platform/Navigation.h"
+#include "platform/NavigationDelegate.h"
 #include "platform/WebView.h"
 #include "platform/gtk/GObjectPtr.h"
-#include "platform/gtk/NavigationFacts.h"
 
 namespace kestrino::gtk {
 
@@ -63,8 +64,12 @@ private:
     static gboolean scriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
     static gboolean fileChooser(WebKitWebView* view, WebKitFileChooserRequest* request,
                                 gpointer self);
-    static void clickReported(WebKitUserContentManager* manager, JSCValue* message, gpointer self);
+    static void navigationReported(WebKitUserContentManager* manager, JSCValue* message,
+                                   gpointer self);
     void decideAction(WebKitPolicyDecision* decision, bool newWindow);
+    // Asks the rules again about a navigation that waited for its frame to be known; true when
+    // it may go on.
+    bool decideWaiting(const std::string& url, bool mainFrame, WebKitPolicyDecision* decision);
     void decideResponse(WebKitResponsePolicyDecision* decision);
     platform::NavigationActionPolicy askAction(const platform::NavigationAction& action);
     void applyActionPolicy(WebKitPolicyDecision* decision, platform::NavigationActionPolicy policy);
@@ -88,6 +93,8 @@ private:
     // the engine then reports the load as interrupted, which is no connection failure.
     bool mainFrameStoppedByDecision_ = false;
     std::function<void()> historyChanged_;
+    // What the latest main-frame navigation does to the page, for the engine's leave question.
+    platform::PageLeaving leaving_ = platform::PageLeaving::navigation;
 };
 
 }  // namespace kestrino::gtk

@@ -413,6 +413,13 @@ TEST(AuthorizationURLsTest, ReturnAddressIsTheWorkspaceWithTheItems) {
     EXPECT_EQ(Policy::authReturn("kestrino://oauth?code=abc"), workspace() + "?code=abc");
     EXPECT_EQ(Policy::authReturn("kestrino://oauth/p?error=denied&error_code#f"),
               workspace() + "?error=denied&error_code");
+    // A form encoder's '+' stays a '+' (a space to the page's URLSearchParams); everything else
+    // outside the unreserved set is escaped as before.
+    EXPECT_EQ(
+        Policy::authReturn("kestrino://oauth?error=access_denied&error_description=The+user+"
+                           "denied%2C%20sorry&error_code=a%2Bb"),
+        workspace() +
+            "?error=access_denied&error_description=The+user+denied%2C%20sorry&error_code=a+b");
 }
 
 }  // namespace

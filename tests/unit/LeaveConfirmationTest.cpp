@@ -16,8 +16,10 @@ using testing::pageHoldsUnsavedWork;
 using Reply = platform::TerminateReply;
 
 const std::string probe =
-    "(() => { const event = new Event('beforeunload', {cancelable:true}); "
-    "window.dispatchEvent(event); return event.defaultPrevented; })()";
+    "(() => { const event = document.createEvent('BeforeUnloadEvent'); "
+    "event.initEvent('beforeunload', false, true); window.dispatchEvent(event); "
+    "return event.defaultPrevented || (typeof event.returnValue === 'string' && "
+    "event.returnValue !== ''); })()";
 const std::string question = "window.beginSheet まだ保存が完了していません";
 
 class LeaveConfirmationTest : public testing::LaunchedController {
@@ -94,6 +96,65 @@ TEST_F(LeaveConfirmationTest, UnsavedWorkAsksAndTheUserDecides) {
             }
         }
     }
+}
+
+TEST_F(LeaveConfirmationTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenToLeave) {
+    std::vector<bool> answers;
+    auto askEngine = [&](platform::PageLeaving leaving) {
+        controller->runBeforeUnloadConfirmPanel(
+            webView(), leaving,
+            platform::CompletionHandler<bool>([&](bool leave) { answers.push_back(leave); }));
+    };
+
+    // The page leaves by itself (its own navigation, the engine's reload): the user is asked,
+    // and staying is the first button.
+    for (const auto& [leaving, word] :
+         {std::pair{platform::PageLeaving::navigation, "このまま移動"},
+          std::pair{platform::PageLeaving::reload, "このまま再読み込み"}}) {
+        for (const int answer : {platform::Alert::firstButton, platform::Alert::secondButton}) {
+            fakes.journal.clear();
+            answers.clear();
+            askEngine(leaving);
+            EXPECT_THAT(fakes.journal.take(),
+                        ElementsAre("window.makeKeyAndOrderFront",
+                                    "application.activateIgnoringOtherApps true", question));
+            EXPECT_THAT(window().sheets.back().alert.buttons, ElementsAre("編集に戻る", word));
+            window().answerAlert(answer);
+            EXPECT_THAT(answers, ElementsAre(answer == platform::Alert::secondButton));
+            // A "leave" answered here does not answer a later question of the engine.
+            fakes.mainQueue.advance(std::chrono::seconds(5));
+        }
+    }
+
+    // Right after the user chose to reload, the engine's question that follows is answered for
+    // them, once; later ones ask again.
+    fakes.journal.clear();
+    answers.clear();
+    controller->reload(nullptr);
+    webView().answerScript(pageHoldsUnsavedWork);
+    window().answerAlert(platform::Alert::secondButton);
+    fakes.journal.clear();
+    askEngine(platform::PageLeaving::reload);
+    EXPECT_THAT(answers, ElementsAre(true));
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+    askEngine(platform::PageLeaving::reload);
+    EXPECT_EQ(window().sheets.size(), 1u);
+    window().answerAlert(platform::Alert::firstButton);
+    EXPECT_THAT(answers, ElementsAre(true, false));
+
+    // The user's choice stands only for a moment.
+    controller->reload(nullptr);
+    webView().answerScript(pageHoldsUnsavedWork);
+    window().answerAlert(platform::Alert::secondButton);
+    fakes.mainQueue.advance(std::chrono::seconds(4));
+    fakes.journal.clear();
+    askEngine(platform::PageLeaving::navigation);
+    EXPECT_EQ(window().sheets.size(), 1u);
+
+    // While another sheet is shown, the page stays.
+    answers.clear();
+    askEngine(platform::PageLeaving::navigation);
+    EXPECT_THAT(answers, ElementsAre(false));
 }
 
 TEST_F(LeaveConfirmationTest, ScriptErrorsCountAsUnsavedWorkAndOtherValuesDoNot) {

@@ -33,7 +33,26 @@ FrameInfo subFrame(std::optional<std::string> url = workspace) {
 
 NavigationAction action(std::optional<std::string> url, FrameInfo source = mainFrame(),
                         std::optional<FrameInfo> target = mainFrame(), bool download = false) {
-    return NavigationAction{std::move(url), std::move(source), std::move(target), download};
+    NavigationAction navigation;
+    navigation.requestURL = std::move(url);
+    navigation.sourceFrame = std::move(source);
+    navigation.targetFrame = std::move(target);
+    navigation.shouldPerformDownload = download;
+    return navigation;
+}
+
+NavigationAction withGesture(NavigationAction navigation) {
+    navigation.userGesture = true;
+    return navigation;
+}
+
+// A navigation the engine did not tell the frame of.
+NavigationAction unknownFrame(std::string url, std::optional<std::string> source = std::nullopt,
+                              bool download = false) {
+    NavigationAction navigation = action(std::move(url), subFrame(std::move(source)), subFrame());
+    navigation.targetFrameUnknown = true;
+    navigation.shouldPerformDownload = download;
+    return navigation;
 }
 
 class NavigationDecisionsTest : public ::testing::Test {
@@ -141,20 +160,134 @@ TEST_F(NavigationDecisionsTest, ActionRulesInOrder) {
     }
 }
 
+TEST_F(NavigationDecisionsTest, FramesWithoutTheUsersGestureMoveNothing) {
+    struct Case {
+        const char* name;
+        NavigationAction navigation;
+        Policy policy;
+        std::vector<std::string> effects;
+    };
+    const std::string frame = "https://example.org/embed";
+    const std::vector<Case> cases = {
+        // A known sub-frame source aiming at the main frame.
+        {"outside, no gesture",
+         action("https://example.org/x", subFrame(frame)),
+         Policy::cancel,
+         {}},
+        {"outside, gesture",
+         withGesture(action("https://example.org/x", subFrame(frame))),
+         Policy::cancel,
+         {"desktop.openURL https://example.org/x"}},
+        {"mail, no gesture", action("mailto:a@example.org", subFrame(frame)), Policy::cancel, {}},
+        {"workspace, no gesture", action(workspace, subFrame(frame)), Policy::cancel, {}},
+        {"workspace, gesture", withGesture(action(workspace, subFrame(frame))), Policy::allow, {}},
+        {"download, no gesture",
+         action(workspace, subFrame(frame), mainFrame(), true),
+         Policy::cancel,
+         {}},
+        {"authorize, no gesture", action(authorize, subFrame(frame)), Policy::cancel, {}},
+        // The engine did not say which frame navigates.
+        {"unknown: workspace", unknownFrame(workspace + "/x", frame), Policy::allow, {}},
+        {"unknown: blob", unknownFrame("blob:https://x/1"), Policy::allow, {}},
+        {"unknown: data", unknownFrame("data:text/html,x"), Policy::allow, {}},
+        {"unknown: outside waits",
+         unknownFrame("https://example.org/a", frame),
+         Policy::decideAtResponse,
+         {}},
+        {"unknown: authorize waits", unknownFrame(authorize, frame), Policy::decideAtResponse, {}},
+        {"unknown: cancellation", unknownFrame(cancellation, workspace), Policy::cancel, {}},
+        {"unknown: mail, no gesture", unknownFrame("mailto:a@example.org"), Policy::cancel, {}},
+        {"unknown: mail, gesture",
+         withGesture(unknownFrame("mailto:a@example.org")),
+         Policy::cancel,
+         {"desktop.openURL mailto:a@example.org"}},
+        {"unknown: tel, gesture", withGesture(unknownFrame("tel:1")), Policy::cancel, {}},
+        {"unknown: third-party download",
+         unknownFrame("https://example.org/f", frame, true),
+         Policy::cancel,
+         {}},
+        {"unknown: gestured download",
+         withGesture(unknownFrame("https://example.org/f", frame, true)),
+         Policy::download,
+         {}},
+        {"unknown: the service's own frame downloads",
+         unknownFrame(NavigationPolicy::origin() + "/files/f", workspace + "/x", true),
+         Policy::download,
+         {}},
+        {"unknown: a look-alike origin is not the service's",
+         unknownFrame("https://example.org/f", NavigationPolicy::origin() + ".example.org/", true),
+         Policy::cancel,
+         {}},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(decide(testCase.navigation), testCase.policy) << testCase.name;
+        EXPECT_EQ(fakes.journal.take(), testCase.effects) << testCase.name;
+    }
+    EXPECT_TRUE(fakes.signInSessions.made.empty());
+
+    // A main-frame redirect whose chain began before its frame was known: the rules see the start.
+    auto redirected = [&](std::string start, std::string to) {
+        NavigationAction navigation = withGesture(action(std::move(to), subFrame(frame)));
+        navigation.redirectedFrom = std::move(start);
+        return navigation;
+    };
+    EXPECT_EQ(decide(redirected("https://example.org/start", "https://example.org/next")),
+              Policy::cancel);
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("desktop.openURL https://example.org/start"));
+    EXPECT_EQ(decide(redirected(workspace + "/go", "https://example.org/next")), Policy::cancel);
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("desktop.openURL https://example.org/next"));
+    EXPECT_EQ(decide(redirected(authorize, "https://auth.test/consent")), Policy::cancel);
+    EXPECT_EQ(fakes.signInSessions.made.size(), 1u);
+    fakes.journal.clear();
+
+    // A new window from an unknown frame without a gesture opens and starts nothing.
+    for (const auto& url : {workspace, authorize, std::string("https://example.org/")}) {
+        controller->createWebView(*fakes.toolkit.webView,
+                                  action(url, subFrame(std::nullopt), std::nullopt));
+        EXPECT_THAT(fakes.journal.take(), IsEmpty()) << url;
+    }
+    controller->createWebView(
+        *fakes.toolkit.webView,
+        withGesture(action("https://example.org/", subFrame(std::nullopt), std::nullopt)));
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("desktop.openURL https://example.org/"));
+}
+
 TEST_F(NavigationDecisionsTest, ResponseIsShownWhenItCanBeAndDownloadedOtherwise) {
-    for (const bool mainFrameResponse : {true, false}) {
-        for (const bool canShow : {true, false}) {
-            int calls = 0;
-            controller->decidePolicyForNavigationResponse(
-                *fakes.toolkit.webView, platform::NavigationResponse{canShow, mainFrameResponse},
-                platform::CompletionHandler<platform::NavigationResponsePolicy>(
-                    [&](platform::NavigationResponsePolicy policy) {
-                        ++calls;
-                        EXPECT_EQ(policy, canShow ? platform::NavigationResponsePolicy::allow
-                                                  : platform::NavigationResponsePolicy::download);
-                    }));
-            EXPECT_EQ(calls, 1);
-        }
+    using Response = platform::NavigationResponsePolicy;
+    struct Case {
+        const char* name;
+        bool canShow;
+        bool mainFrame;
+        bool gesture;
+        std::optional<std::string> initiator;
+        Response policy;
+    };
+    const std::string service = NavigationPolicy::origin();
+    const std::vector<Case> cases = {
+        {"main frame page", true, true, false, std::nullopt, Response::allow},
+        {"main frame file", false, true, false, std::nullopt, Response::download},
+        {"frame page", true, false, false, "https://example.org/", Response::allow},
+        {"frame file, gesture", false, false, true, "https://example.org/", Response::download},
+        {"frame file from the service", false, false, false, service + "/app/kestrino",
+         Response::download},
+        {"frame file from a third party", false, false, false, "https://example.org/",
+         Response::cancel},
+        {"frame file, no initiator", false, false, false, std::nullopt, Response::cancel},
+    };
+    for (const auto& c : cases) {
+        platform::NavigationResponse response;
+        response.canShowMIMEType = c.canShow;
+        response.isForMainFrame = c.mainFrame;
+        response.userGesture = c.gesture;
+        response.initiator = c.initiator;
+        int calls = 0;
+        controller->decidePolicyForNavigationResponse(
+            *fakes.toolkit.webView, response,
+            platform::CompletionHandler<Response>([&](Response policy) {
+                ++calls;
+                EXPECT_EQ(policy, c.policy) << c.name;
+            }));
+        EXPECT_EQ(calls, 1) << c.name;
     }
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }

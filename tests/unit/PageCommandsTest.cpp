@@ -28,34 +28,19 @@ TEST_F(PageCommandsTest, FailureViewFollowsLoadsAndIgnoresCancellations) {
     const std::vector<Case> cases = {
         {"finished", [&] { controller->didFinishNavigation(webView()); }, false, true},
         {"provisional failure",
-         [&] {
-             controller->didFailProvisionalNavigation(webView(), Error{-1004, ""});
-         },
-         true, true},
+         [&] { controller->didFailProvisionalNavigation(webView(), Error{-1004, ""}); }, true,
+         true},
         {"provisional interrupted (102)",
-         [&] {
-             controller->didFailProvisionalNavigation(webView(), Error{102, ""});
-         },
-         true, true},
+         [&] { controller->didFailProvisionalNavigation(webView(), Error{102, ""}); }, true, true},
         {"provisional timed out",
-         [&] {
-             controller->didFailProvisionalNavigation(webView(), Error{-1001, ""});
-         },
-         true, true},
+         [&] { controller->didFailProvisionalNavigation(webView(), Error{-1001, ""}); }, true,
+         true},
         {"provisional cancelled",
-         [&] {
-             controller->didFailProvisionalNavigation(webView(), Error{-999, ""});
-         },
-         false, false},
-        {"committed failure",
-         [&] {
-             controller->didFailNavigation(webView(), Error{-1005, ""});
-         },
+         [&] { controller->didFailProvisionalNavigation(webView(), Error{-999, ""}); }, false,
+         false},
+        {"committed failure", [&] { controller->didFailNavigation(webView(), Error{-1005, ""}); },
          true, false},
-        {"committed cancelled",
-         [&] {
-             controller->didFailNavigation(webView(), Error{-999, ""});
-         },
+        {"committed cancelled", [&] { controller->didFailNavigation(webView(), Error{-999, ""}); },
          false, false},
         {"process ended", [&] { controller->webContentProcessDidTerminate(webView()); }, true,
          false},

@@ -114,6 +114,14 @@ TEST(QueryItemsTest, WritesNamesValuesAndBareNamesInOrder) {
     EXPECT_EQ(writeQueryItems(Items{}), "");
 }
 
+TEST(QueryItemsTest, KeepsPlusSignsOnlyWhenAsked) {
+    const Items items{{"q", "a+b c"}, {"+", "%+"}};
+    EXPECT_EQ(writeQueryItems(items), "q=a%2Bb%20c&%2B=%25%2B");
+    const std::string kept = writeQueryItems(items, PlusSign::kept);
+    EXPECT_EQ(kept, "q=a+b%20c&+=%25+");
+    EXPECT_EQ(readQueryItems(kept), items);
+}
+
 struct RoundTripCase {
     const char* name;
     Items items;

@@ -1,0 +1,234 @@
+#include "navigation/NavigationFacts.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace kestrino {
+
+namespace {
+
+using platform::FrameInfo;
+using platform::NavigationAction;
+
+std::string_view withoutFragment(std::string_view url) {
+    return url.substr(0, url.find('#'));
+}
+
+// The engine and the page's script write the same address the same way; only a fragment may be
+// missing on one side.
+bool sameAddress(std::string_view reported, std::string_view requested) {
+    return reported == requested || withoutFragment(reported) == withoutFragment(requested);
+}
+
+template <typename Report>
+std::optional<Report> takeReport(std::deque<Report>& reports, const std::string& url) {
+    std::optional<Report> found;
+    const auto match = std::find_if(reports.begin(), reports.end(), [&](const Report& report) {
+        return sameAddress(report.url, url);
+    });
+    if (match != reports.end()) {
+        found = *match;
+    }
+    // Reports speak only of the decision right after them.
+    reports.clear();
+    return found;
+}
+
+template <typename Entry>
+void keepBounded(std::deque<Entry>& entries, std::size_t most) {
+    while (entries.size() > most) {
+        entries.pop_front();
+    }
+}
+
+}  // namespace
+
+void NavigationFacts::noteNavigate(NavigateReport report) {
+    navigateReports_.push_back(std::move(report));
+    keepBounded(navigateReports_, keptEntries);
+}
+
+void NavigationFacts::noteTopLinkClick(TopLinkClickReport report) {
+    clickReports_.push_back(std::move(report));
+    keepBounded(clickReports_, keptEntries);
+}
+
+void NavigationFacts::noteFrameDownload(FrameDownloadReport report) {
+    downloadReports_.push_back(std::move(report));
+    keepBounded(downloadReports_, keptEntries);
+}
+
+void NavigationFacts::noteOwnLoad(std::string url) {
+    ownLoad_ = std::move(url);
+}
+
+void NavigationFacts::noteOwnReload() {
+    ownReload_ = true;
+}
+
+void NavigationFacts::noteOwnHistoryMove() {
+    ownHistoryMove_ = true;
+}
+
+std::optional<NavigationAction> NavigationFacts::ownNavigation(const EngineNavigation& navigation,
+                                                               const FrameInfo& main) {
+    using Type = EngineNavigation::Type;
+    const bool own = (!navigation.redirect && ownLoad_ && *ownLoad_ == navigation.url) ||
+                     (ownReload_ && navigation.type == Type::reload) ||
+                     (ownHistoryMove_ && navigation.type == Type::backForward);
+    if (!own) {
+        return std::nullopt;
+    }
+    if (ownLoad_ && *ownLoad_ == navigation.url) {
+        ownLoad_.reset();
+    } else if (navigation.type == Type::reload) {
+        ownReload_ = false;
+    } else {
+        ownHistoryMove_ = false;
+    }
+    NavigationAction action;
+    action.requestURL = navigation.url;
+    action.sourceFrame = main;
+    action.targetFrame = main;
+    return action;
+}
+
+NavigationAction NavigationFacts::derive(const EngineNavigation& navigation,
+                                         const std::optional<std::string>& shownAddress) {
+    const FrameInfo main{shownAddress, true};
+    const auto navigate = takeReport(navigateReports_, navigation.url);
+    const auto click = takeReport(clickReports_, navigation.url);
+    const auto frameDownload = takeReport(downloadReports_, navigation.url);
+
+    NavigationAction action;
+    if (navigation.url.empty()) {
+        action.targetFrame = main;
+        return action;
+    }
+    action.requestURL = navigation.url;
+    action.userGesture = navigation.userGesture;
+
+    if (navigation.newWindow) {
+        // Which frame asked is not known; a page cannot open a window without a gesture here.
+        action.sourceFrame = FrameInfo{std::nullopt, false};
+        return action;
+    }
+    if (auto own = ownNavigation(navigation, main)) {
+        return *own;
+    }
+
+    const bool exactDestination =
+        navigation.fetchDestination &&
+        (navigation.redirect || navigation.type == EngineNavigation::Type::backForward);
+    if (exactDestination && *navigation.fetchDestination != "document") {
+        action.sourceFrame = FrameInfo{navigation.referrer, false};
+        action.targetFrame = FrameInfo{std::nullopt, false};
+        return action;
+    }
+    if (exactDestination && navigation.redirect) {
+        // A main-frame redirect continues the main frame's load in progress; without one it
+        // continues a navigation whose frame was not known before its request.
+        if (mainFrameLoad_) {
+            action.sourceFrame = mainFrameLoad_->sourceFrame;
+            action.userGesture = mainFrameLoad_->userGesture || navigation.userGesture;
+        } else {
+            action.sourceFrame = FrameInfo{navigation.referrer, false};
+            // The chain began as a navigation that waited for its response; a frame moves the top
+            // only with the user's activation, so the latest one with a gesture is that start.
+            const auto start =
+                std::find_if(waiting_.rbegin(), waiting_.rend(),
+                             [](const NavigationAction& waiting) { return waiting.userGesture; });
+            if (start != waiting_.rend()) {
+                action.redirectedFrom = start->requestURL;
+                action.sourceFrame = start->sourceFrame;
+                action.userGesture = true;
+                waiting_.erase(std::next(start).base());
+            }
+        }
+        action.targetFrame = main;
+        return action;
+    }
+    if (exactDestination) {
+        // A history move of the main frame returns to an entry it showed.
+        action.sourceFrame = main;
+        action.targetFrame = main;
+        return action;
+    }
+    if (navigate) {
+        action.sourceFrame = main;
+        action.targetFrame = main;
+        action.userGesture = navigation.userGesture || navigate->userInitiated;
+        action.shouldPerformDownload = navigate->download;
+        return action;
+    }
+    if (click) {
+        action.sourceFrame = FrameInfo{click->frameURL, false};
+        action.targetFrame = main;
+        action.userGesture = true;
+        action.shouldPerformDownload = click->download;
+        return action;
+    }
+    action.targetFrameUnknown = true;
+    action.targetFrame = FrameInfo{std::nullopt, false};
+    if (frameDownload) {
+        action.sourceFrame = FrameInfo{frameDownload->frameURL, false};
+        action.shouldPerformDownload = true;
+    } else {
+        action.sourceFrame = FrameInfo{navigation.referrer, false};
+    }
+    return action;
+}
+
+void NavigationFacts::noteDecision(const NavigationAction& action,
+                                   platform::NavigationActionPolicy policy) {
+    using Policy = platform::NavigationActionPolicy;
+    if (!action.requestURL || !action.targetFrame) {
+        return;
+    }
+    const bool main = action.targetFrame->isMainFrame && !action.targetFrameUnknown;
+    if (main) {
+        if (policy == Policy::allow) {
+            mainFrameLoad_ = action;
+        }
+        return;
+    }
+    if (policy == Policy::decideAtResponse) {
+        waiting_.push_back(action);
+        keepBounded(waiting_, keptEntries);
+    }
+    if (policy == Policy::allow || policy == Policy::decideAtResponse) {
+        frameNavigations_.push_back(
+            FrameNavigation{*action.requestURL,
+                            FrameResponseFacts{action.userGesture, action.sourceFrame.requestURL}});
+        keepBounded(frameNavigations_, keptEntries);
+    }
+}
+
+std::optional<NavigationAction> NavigationFacts::takeWaiting(const std::string& url,
+                                                             bool mainFrame) {
+    // Several waiting requests for one address are alike to the rules; the oldest goes first.
+    const auto entry = std::find_if(waiting_.begin(), waiting_.end(),
+                                    [&](const NavigationAction& a) { return a.requestURL == url; });
+    if (entry == waiting_.end()) {
+        return std::nullopt;
+    }
+    NavigationAction action = std::move(*entry);
+    waiting_.erase(entry);
+    action.targetFrameUnknown = false;
+    action.targetFrame = FrameInfo{std::nullopt, mainFrame};
+    return action;
+}
+
+FrameResponseFacts NavigationFacts::frameResponseFacts(const std::string& url) const {
+    const auto entry =
+        std::find_if(frameNavigations_.rbegin(), frameNavigations_.rend(),
+                     [&](const FrameNavigation& navigation) { return navigation.url == url; });
+    return entry == frameNavigations_.rend() ? FrameResponseFacts{} : entry->facts;
+}
+
+void NavigationFacts::mainFrameLoadEnded() {
+    mainFrameLoad_.reset();
+}
+
+}  // namespace kestrino

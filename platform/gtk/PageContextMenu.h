@@ -1,0 +1,12 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+namespace kestrino::gtk {
+
+// Trims the engine's context menu to what fits one window on one service, in Japanese like the
+// rest of the interface: nothing opens a new window, and reload, back and forward run the
+// application's own commands (so that unsaved work is asked about first).
+void trimPageContextMenu(WebKitContextMenu* menu);
+
+}  // namespace kestrino::gtk
