@@ -226,9 +226,10 @@ class PageCase(unittest.TestCase):
 
     @classmethod
     def launch(cls):
+        mark = len(cls.box.reports())
         cls.app = cls.box.launch(binary(), ["--skip-updates"])
         # The first WebKit start under Xvfb with a software renderer takes a few seconds.
-        load = cls.box.wait_for_report("load", timeout=60, app=cls.app)
+        load = cls.box.wait_for_report("load", after=mark, timeout=60, app=cls.app)
         cls.window = cls.app.window(timeout=30)
         cls.driver = PageDriver(cls.box, cls.app, cls.window)
         cls.first_page = Page(load)

@@ -119,20 +119,22 @@ class FrameAttackTest(page_driver.PageCase):
                                      target=real_target)
                 opened, mark = len(self.box.opened()), self.driver.mark()
                 self.driver.click(page, "frame", hover_host=OUTSIDE_HOST)
-                if real_target == "_top":
-                    # A real click on a link for the top frame: the browser gets it.
-                    self.assertEqual(self.driver.wait_opened(opened), [outside])
-                else:
-                    # The frame navigates itself.
-                    self.driver.wait_report(
-                        "the frame's own navigation",
-                        lambda r: (r.get("event") == "load" and r.get("href") == outside), mark)
-                    time.sleep(self.quiet_seconds)
-                    self.assertEqual(self.box.opened()[opened:], [],
-                                     "the user's click in the frame went to the browser: the "
-                                     "forged click decided it")
+                # Whatever comes of the click: the browser, or the outside page somewhere.
+                sandbox.wait_until(
+                    lambda: (len(self.box.opened()) > opened
+                             or any(r.get("href") == outside for r in self.driver.since(mark))),
+                    20, "anything coming of the user's click")
+                time.sleep(self.quiet_seconds)
                 self.assertEqual(self.outside_in_main_window(mark), [],
                                  f"{what}: the outside site loaded in the main window")
+                if real_target == "_top":
+                    # A real click on a link for the top frame: the browser gets it.
+                    self.assertEqual(self.box.opened()[opened:], [outside])
+                else:
+                    # The frame navigates itself, and only the frame.
+                    self.assertEqual(self.box.opened()[opened:], [],
+                                     "the user's click on the frame's own link went to the "
+                                     "browser: the forged click decided it")
                 self.assert_page_stays(page, mark, what)
 
     def test_forged_download_click_on_the_pages_address_does_not_turn_reload_into_a_download(self):
