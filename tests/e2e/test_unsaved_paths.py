@@ -81,6 +81,8 @@ class UnsavedPathsTest(window_driver.WindowCase):
         self.assertTrue(self.app.running(), f"{what}: {STAY} ended the app")
         self.assert_page_stays(page, mark, f"{what}, then {STAY}")
         self.assertEqual(self.state(page)["a"], EDIT, f"{what}: the edit is gone")
+        # Saved: the next case leaves this page without a question.
+        self.driver.send(page, "the edits saved", do="release-leaving")
 
     def test_close_and_quit_ask_whichever_way_the_page_asks_to_stay(self):
         for way in WAYS:
@@ -99,7 +101,7 @@ class UnsavedPathsTest(window_driver.WindowCase):
         self.driver.command(page, do="navigate",
                             url=f"{WORKSPACE_ORIGIN}/app/kestrino/e2e/window?moved=1")
         question = self.question_or_fail("the page's navigation to another workspace page")
-        self.shot(question, "navigation-question")
+        question.screenshot("navigation-question")
         self.assertEqual(question.buttons()[0], STAY)
         self.stay(question, page, mark, "the page's own navigation")
 

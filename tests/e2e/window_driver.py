@@ -77,6 +77,8 @@ class WindowCase(unittest.TestCase):
             type(self).launch()
         current = self.current_page()
         try:
+            if self.dialogs.shown():
+                raise TimeoutError("an earlier case left a dialog open")
             self.driver.ping(current, timeout=10)
         except TimeoutError:
             self.app.stop()
