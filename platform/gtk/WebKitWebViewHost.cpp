@@ -524,9 +524,19 @@ gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dia
                 webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
                 return TRUE;
             }
-            // The engine waits for the answer; staying is the answer when none comes.
-            webkit_script_dialog_ref(dialog);
-            auto answer = [dialog](bool leave) {
+            // An answer given before the handler returns is set as it is; the dialog must then
+            // not be closed (WebKitGTK 2.50 frees it once more after the handler). A later one
+            // closes the dialog the engine waits on. Staying is the answer when none comes.
+            struct Answer {
+                bool pending = true;
+                std::optional<bool> leave;
+            };
+            auto state = std::make_shared<Answer>();
+            auto answer = [dialog, state](bool leave) {
+                if (state->pending) {
+                    state->leave = leave;
+                    return;
+                }
                 webkit_script_dialog_confirm_set_confirmed(dialog, leave);
                 webkit_script_dialog_close(dialog);
                 webkit_script_dialog_unref(dialog);
@@ -534,6 +544,12 @@ gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dia
             delegate->runBeforeUnloadConfirmPanel(
                 *self, self->leaving_,
                 platform::CompletionHandler<bool>(answer, [answer] { answer(false); }));
+            state->pending = false;
+            if (state->leave) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, *state->leave);
+            } else {
+                webkit_script_dialog_ref(dialog);
+            }
             return TRUE;
         }
     }

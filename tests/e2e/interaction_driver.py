@@ -555,6 +555,9 @@ def start_accessible_sandbox(root, routes, artifacts, stop_with, **options):
     return box
 
 
+LEAVE_QUESTION = "まだ保存が完了していません"
+
+
 class InteractionCase(unittest.TestCase):
     """A test class with one sandbox and, at a time, one app on the interaction page."""
 
@@ -598,7 +601,19 @@ class InteractionCase(unittest.TestCase):
             self.app.stop()
             type(self).launch()
             current = self.current_page()
-        return self.driver.go(current, path)
+        mark = self.driver.mark()
+        href = WORKSPACE_ORIGIN + path
+        self.driver.command(current, do="navigate", url=href)
+        # A page an earlier case left asking to stay is asked about first; this is no case of
+        # that question, so the page is left.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if any(r.get("href") == href for r in self.driver.since(mark, "load")):
+                break
+            if LEAVE_QUESTION in self.dialogs.shown().values():
+                self.dialogs.wait(LEAVE_QUESTION).press("このまま移動")
+            time.sleep(0.2)
+        return Page(self.driver.wait_load(mark, href, timeout=5))
 
     def main_window_back(self, timeout=15):
         """The main window, once it is on screen again (GTK may give it a new X window)."""
