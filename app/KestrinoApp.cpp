@@ -26,6 +26,13 @@ KestrinoApp::KestrinoApp(platform::Platform& platform)
 
 void KestrinoApp::applicationDidFinishLaunching() {
     platform_.application.setActivationPolicy(platform::ActivationPolicy::regular);
+    // The page is asked for first: the engine starts its web process and sends the request while
+    // the menu and the window are built and shown. Nothing of it reaches the page or the user
+    // sooner: the engine reports the load only from the event loop, which runs once this whole
+    // sequence has returned, so the window is on screen before the page can answer, and the
+    // page sees a shown window from its first script on.
+    makeWebView();
+    loadWorkspace();
     // Made before the menu, whose update item goes to it; started only further down.
     updater = platform_.updaters.makeUpdaterController();
     buildMainMenu();
@@ -34,15 +41,18 @@ void KestrinoApp::applicationDidFinishLaunching() {
     startUpdatesUnlessSkipped();
     window->makeKeyAndOrderFront();
     platform_.application.activateIgnoringOtherApps(true);
-    webView->loadRequest(platform::URLRequest{NavigationPolicy::workspace(),
-                                              platform::RequestCachePolicy::useProtocolCachePolicy,
-                                              std::chrono::seconds(60)});
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
     platform_.mainQueue.postAfter(earlierDownloadsCleanupDelay, [weakSelf] {
         if (auto self = weakSelf.lock()) {
             self->temporaryDownloads.removeEarlierRunsFiles();
         }
     });
+}
+
+void KestrinoApp::loadWorkspace() {
+    webView->loadRequest(platform::URLRequest{NavigationPolicy::workspace(),
+                                              platform::RequestCachePolicy::useProtocolCachePolicy,
+                                              std::chrono::seconds(60)});
 }
 
 void KestrinoApp::startUpdatesUnlessSkipped() {

@@ -127,6 +127,8 @@ private:
     void discard(const DownloadDestination& destination);
 
     void buildMainMenu();
+    void makeWebView();
+    void loadWorkspace();
     void makeWindow();
     void startUpdatesUnlessSkipped();
     void bringWindowToFront();

@@ -14,7 +14,7 @@ constexpr std::string_view frameAutosaveName = "KestrinoMainWindow";
 
 }  // namespace
 
-void KestrinoApp::makeWindow() {
+void KestrinoApp::makeWebView() {
     platform::WebViewConfiguration configuration;
     configuration.usesPersistentWebsiteData = true;
     configuration.applicationNameForUserAgent = userAgentApplicationName(build::version);
@@ -29,7 +29,9 @@ void KestrinoApp::makeWindow() {
     // pictures. Back and forward stay on the menu and keys.
     webView->setAllowsBackForwardNavigationGestures(false);
     webView->setUnderPageBackgroundToWindowBackground();
+}
 
+void KestrinoApp::makeWindow() {
     platform::WindowSpec spec;
     spec.contentRect = platform::Rect{0, 0, platform::Size{1180, 800}};
     window = platform_.toolkit.makeWindow(spec);

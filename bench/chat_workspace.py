@@ -7,7 +7,8 @@ a fixed seed, as a real service renders its first screen, so every run draws the
 
 On its load event the page posts the wall-clock time of that event (Date.now(), milliseconds since
 the epoch) in the report's detail; the benchmark subtracts the time at which it spawned the
-process. The page keeps no timers of its own: whatever runs after load is the engine's and the
+process. The same report carries the navigation's phases (Navigation Timing, as wall-clock
+milliseconds), and a "paint" report follows for each paint timing entry the engine makes. The page keeps no timers of its own: whatever runs after load is the engine's and the
 application's.
 """
 
@@ -91,11 +92,36 @@ function report(fields) {
   return fetch("/e2e/report", { method: "POST", headers: { "Content-Type": "application/json" },
                                 body, keepalive: true }).catch(() => {});
 }
+// The navigation's own phases, as wall-clock milliseconds, for the benchmark's launch timeline.
+function navigationPhases() {
+  const entry = performance.getEntriesByType("navigation")[0];
+  const phases = {};
+  if (!entry) return phases;
+  for (const name of ["fetchStart", "domainLookupStart", "connectStart", "secureConnectionStart",
+                      "requestStart", "responseStart", "responseEnd", "domInteractive",
+                      "domContentLoadedEventStart", "loadEventStart"]) {
+    if (entry[name] > 0) phases[name] = performance.timeOrigin + entry[name];
+  }
+  return phases;
+}
 window.addEventListener("load", () => {
   const loadedAt = Date.now();
   report({ event: "load", userAgent: navigator.userAgent, title: document.title,
-           visibility: document.visibilityState, detail: { epochMs: loadedAt, sinceTimeOriginMs: performance.now() } });
+           visibility: document.visibilityState,
+           detail: { epochMs: loadedAt, sinceTimeOriginMs: performance.now(),
+                     timeOriginMs: performance.timeOrigin, phases: navigationPhases(),
+                     width: innerWidth, height: innerHeight } });
 });
+// When the engine painted the first content, as the page's paint timing reports it.
+if (window.PerformanceObserver &&
+    (PerformanceObserver.supportedEntryTypes || []).includes("paint")) {
+  new PerformanceObserver(list => {
+    for (const entry of list.getEntries()) {
+      report({ event: "paint", detail: { name: entry.name,
+                                         epochMs: performance.timeOrigin + entry.startTime } });
+    }
+  }).observe({ type: "paint", buffered: true });
+}
 // A chat client stops marking messages read when it is hidden; the benchmark logs it too.
 document.addEventListener("visibilitychange",
                           () => report({ event: "visibility", visibility: document.visibilityState }));

@@ -60,6 +60,7 @@ one core's worth of it would mean the service, not the client, set the pace.
 
 import argparse
 import hashlib
+import json
 import os
 import platform
 import shutil
@@ -91,6 +92,9 @@ RUN_TIMEOUT = 600
 NEEDED_FREE = 2 << 30
 MIB = 1 << 20
 TARGET_RATIO = 0.8
+# Against the browser a user would compare with, on the same file and server.
+CHROMIUM_TARGET_RATIO = 0.8
+CHROMIUM = "/usr/bin/chromium"
 TARGET_GROWTH_MIB = 64
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -471,6 +475,67 @@ class Bench:
         return self.command_run("curl", lambda url, target: ["curl", "-s", "-o", str(target), url],
                                 index, expected_sha)
 
+    def chromium_run(self, index, expected_sha):
+        """Chromium --app on the attachment's address, saving without a question into the run's
+        folder (its preference), as a user's browser with a download folder set does. The clock
+        runs from the service starting to send the body to the final name in the folder
+        (Chromium writes a .crdownload file and renames it), so Chromium's own launch is not in
+        it, as Kestrino's is not."""
+        folder, target, token = self.prepare("chromium", index)
+        profile = self.box.root / "chromium-downloads" / str(index)
+        shutil.rmtree(profile, ignore_errors=True)
+        home, data = profile / "home", profile / "user-data"
+        (data / "Default").mkdir(parents=True)
+        (data / "Default" / "Preferences").write_text(json.dumps(
+            {"download": {"default_directory": str(folder), "prompt_for_download": False,
+                          "directory_upgrade": True},
+             "savefile": {"default_directory": str(folder)}}))
+        # Chromium on Linux takes local trust anchors from the NSS database in its home.
+        nssdb = home / ".pki" / "nssdb"
+        nssdb.mkdir(parents=True)
+        sandbox.run(["certutil", "-N", "-d", f"sql:{nssdb}", "--empty-password"])
+        sandbox.run(["certutil", "-A", "-d", f"sql:{nssdb}", "-n", "Kestrino Test CA",
+                     "-t", "C,,", "-i", str(self.box.tls / "ca.pem")])
+        command = [CHROMIUM, *(["--no-sandbox"] if os.geteuid() == 0 else []),
+                   "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                   "--disable-component-update", "--disable-sync", "--disable-quic",
+                   "--password-store=basic", f"--user-data-dir={data}",
+                   f"--app={self.url(token, target.name)}"]
+        service_cpu0 = cpu_ticks([self.service_pid])
+        proc = subprocess.Popen(command, env=dict(self.box.env, HOME=str(home)),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, cwd=home, start_new_session=True)
+        try:
+            sampler = Sampler(proc.pid, self.sample_memory)
+            spawned = time.monotonic()
+            while True:
+                names = os.listdir(folder)
+                if target.name in names and not any(n.endswith(".crdownload") for n in names):
+                    done_wall = time.time()
+                    break
+                if proc.poll() is not None:
+                    raise sandbox.SandboxError(f"chromium exited ({proc.returncode})")
+                if time.monotonic() - spawned > RUN_TIMEOUT:
+                    raise TimeoutError(f"chromium: {target} not there after {RUN_TIMEOUT} s")
+                sampler.poll()
+                time.sleep(POLL)
+            measured = sampler.end()
+        finally:
+            members = tree(proc.pid)
+            sandbox.stop_process(proc, "chromium")
+            for pid in members:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        started = [e["time"] for e in self.box.requests()
+                   if e.get("bench_transfer") == token and e.get("state") == "started"]
+        if not started:
+            raise sandbox.SandboxError("chromium: the service never started sending the file")
+        shutil.rmtree(profile, ignore_errors=True)
+        return self.finish("chromium", folder, target, token, expected_sha,
+                           done_wall - started[0], service_cpu0, measured)
+
     def soup_run(self, block):
         def run(index, expected_sha):
             return self.command_run(
@@ -568,6 +633,10 @@ def report(results, args, binary, load_before):
             lines.append(f"  throughput ratio {tool}/curl: {rate[tool] / rate['curl']:.3f}")
     if "kestrino" in rate and "floor" in rate:
         lines.append(f"  throughput ratio kestrino/floor: {rate['kestrino'] / rate['floor']:.3f}")
+    if "kestrino" in rate and "chromium" in rate:
+        lines.append(f"  throughput ratio kestrino/chromium: "
+                     f"{rate['kestrino'] / rate['chromium']:.3f} (target at least "
+                     f"{CHROMIUM_TARGET_RATIO})")
     for tool in tools:
         runs = by_tool[tool]
         for kind in KINDS:
@@ -611,9 +680,9 @@ def build_floors(build_dir):
     return floors
 
 
-CONTENDERS = ("kestrino", "floor", "floor-direct", "soup-8k", "soup-64k", "curl")
+CONTENDERS = ("kestrino", "floor", "floor-direct", "chromium", "soup-8k", "soup-64k", "curl")
 # Measured unless --only says otherwise; floor-direct only when asked for.
-DEFAULT_CONTENDERS = ("kestrino", "floor", "soup-8k", "soup-64k", "curl")
+DEFAULT_CONTENDERS = ("kestrino", "floor", "chromium", "soup-8k", "soup-64k", "curl")
 
 
 def main():
@@ -651,7 +720,7 @@ def main():
     runners = {"kestrino": bench.kestrino_run, "floor": bench.floor_run,
                "floor-direct": lambda index, sha: bench.floor_run(index, sha, "floor-direct",
                                                                   "download"),
-               "soup-8k": bench.soup_run(8 << 10), "soup-64k": bench.soup_run(64 << 10),
+               "chromium": bench.chromium_run, "soup-8k": bench.soup_run(8 << 10), "soup-64k": bench.soup_run(64 << 10),
                "curl": bench.curl_run}
     results = []
     load_before = loadavg()

@@ -10,13 +10,16 @@
  * configuration on a machine without a GPU. --setting sets a boolean, integer or enumeration
  * property of the view's WebKitSettings and --gtk-setting one of GtkSettings, so the benchmark can
  * measure what each one saves. --cookies keeps the default session's cookies in an SQLite file
- * (relative: under the XDG data folder), as Kestrino keeps its own. */
+ * (relative: under the XDG data folder), as Kestrino keeps its own. Standard error carries the
+ * launch timeline of launch_trace.h. */
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include <stdlib.h>
 #include <string.h>
+
+#include "launch_trace.h"
 
 static void quit_on_destroy(GtkWidget* window, gpointer loop) {
     (void)window;
@@ -71,6 +74,7 @@ static gboolean set_property(GObject* object, const char* assignment) {
 }
 
 int main(int argc, char** argv) {
+    launch_trace_install();
     const char* url = NULL;
     gboolean never = FALSE;
     const char* cache_model = NULL;

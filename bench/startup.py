@@ -317,7 +317,7 @@ def fresh_profile(box, name):
     return profile
 
 
-def measure(box, contender, profile, label):
+def measure(box, contender, profile, label, timeline=False):
     env = dict(box.env, HOME=str(profile["home"]), XDG_CONFIG_HOME=str(profile["config"]),
                XDG_DATA_HOME=str(profile["data"]), XDG_CACHE_HOME=str(profile["cache"]))
     env.update(contender.env)
@@ -345,6 +345,8 @@ def measure(box, contender, profile, label):
                     break
             else:
                 time.sleep(0.01)
+        if timeline:
+            return launch_timeline(box, proc, spawned, report, after, logs)
         sampler = TreeSampler(proc.pid)
         sampler.start()
         pss = private = None
@@ -376,6 +378,152 @@ def measure(box, contender, profile, label):
     finally:
         end_tree(proc, label)
     return result
+
+
+# --- Launch timeline ----------------------------------------------------------------------------
+
+# (key, what), in launch order; each is milliseconds after the spawn, absent when not seen.
+PHASES = (
+    ("main", "main() entered (launch-trace)"),
+    ("app-startup", "GApplication startup"),
+    ("app-activate", "GApplication activate"),
+    ("network-process", "network process forked (/proc start time, 10 ms ticks)"),
+    ("web-process-spawn", "web process asked for (initialize-web-process-extensions)"),
+    ("web-process", "web process forked (/proc start time, 10 ms ticks)"),
+    ("load-started", "load-changed STARTED"),
+    ("window-realize", "first window realized"),
+    ("window-map", "first window mapped"),
+    ("first-render", "first frame of the window drawn (GdkSurface::render)"),
+    ("server-request", "workspace request reached the service"),
+    ("fetchStart", "page: fetchStart"),
+    ("requestStart", "page: requestStart"),
+    ("responseStart", "page: responseStart"),
+    ("responseEnd", "page: responseEnd"),
+    ("load-committed", "load-changed COMMITTED"),
+    ("domInteractive", "page: domInteractive"),
+    ("domContentLoadedEventStart", "page: DOMContentLoaded"),
+    ("load", "page: load event (the benchmark's figure)"),
+    ("first-contentful-paint", "page: first-contentful-paint"),
+    ("page-on-screen", "first window frame drawn after first-contentful-paint"),
+    ("load-finished", "load-changed FINISHED"),
+)
+# Until the engine's first frames with the page have reached the window.
+TIMELINE_SETTLE = 1.5
+
+
+def gl_mapping_kib(pid):
+    """(Pss, Private_Clean + Private_Dirty) in KiB of a process's mappings of Mesa's driver
+    (every Gallium driver is one file linked to libLLVM) and of libLLVM."""
+    pss = private = 0
+    counting = False
+    try:
+        lines = Path(f"/proc/{pid}/smaps").read_text().splitlines()
+    except OSError:
+        return 0, 0
+    for line in lines:
+        head = line.split(None, 1)[0]
+        if "-" in head and not head.endswith(":"):
+            counting = "libLLVM" in line or "_dri.so" in line
+        elif counting and head == "Pss:":
+            pss += int(line.split()[1])
+        elif counting and head in ("Private_Clean:", "Private_Dirty:"):
+            private += int(line.split()[1])
+    return pss, private
+
+
+def launch_timeline(box, proc, spawned, report, after, logs):
+    """The launch's phases of one run, then the process tree ended: no memory or CPU figures."""
+    deadline = time.monotonic() + TIMELINE_SETTLE
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+    members = tree(proc.pid)
+    ms = lambda epoch_s: round((epoch_s - spawned) * 1000.0, 1)  # noqa: E731
+    phases = {}
+    detail = report.get("detail") or {}
+    phases["load"] = ms(detail["epochMs"] / 1000.0)
+    for name, epoch_ms in (detail.get("phases") or {}).items():
+        phases[name] = ms(epoch_ms / 1000.0)
+    for entry in box.reports()[after:]:
+        if entry.get("event") == "paint" and entry.get("detail", {}).get("name"):
+            phases.setdefault(entry["detail"]["name"], ms(entry["detail"]["epochMs"] / 1000.0))
+    for entry in box.requests():
+        if entry.get("path") == "/app/kestrino" and entry.get("time", 0) >= spawned:
+            phases.setdefault("server-request", ms(entry["time"]))
+    root_start = next((start for pid, start in members if pid == proc.pid), None)
+    if root_start is not None:
+        for (_pid, start), (name, _ticks) in sorted(members.items(), key=lambda m: m[0][1]):
+            kind = ("network-process" if "NetworkProcess" in name or "(network)" in name else
+                    "web-process" if "WebProcess" in name or "renderer" in name else None)
+            if kind:
+                phases.setdefault(kind, round((start - root_start) * 1000.0 / CLOCK_TICKS, 1))
+    renders = []
+    for line in logs.read_text(errors="replace").splitlines():
+        words = line.split()
+        if len(words) == 3 and words[0] == "launch-trace":
+            at = ms(int(words[2]) / 1e6)
+            if words[1] == "render":
+                renders.append(at)
+                phases.setdefault("first-render", at)
+            else:
+                phases.setdefault(words[1], at)
+    paint = phases.get("first-contentful-paint")
+    if paint is not None:
+        later = [at for at in renders if at >= paint]
+        if later:
+            phases["page-on-screen"] = later[0]
+    # Which processes have the GL driver mapped (Mesa's software rasteriser pulls in libLLVM).
+    gl = {}
+    for (pid, _start), (name, _ticks) in members.items():
+        pss, private = gl_mapping_kib(pid)
+        if pss or private:
+            gl[name] = (pss / 1024.0, private / 1024.0)
+    end_tree(proc, "timeline")
+    return {"load": phases["load"] / 1000.0, "phases": phases, "gl": gl,
+            "viewport": (detail.get("width"), detail.get("height"), report.get("visibility"))}
+
+
+def format_timeline(results, names, args):
+    out = ["# Kestrino launch timeline (bench/startup.py --timeline)", ""]
+    out += machine_lines()
+    out += [f"page: {URL}, window {WINDOW[0]}x{WINDOW[1]}; {args.runs} runs per contender and "
+            "mode, alternating; medians of milliseconds after the spawn (runs that saw the "
+            "phase / all runs when some did not)"]
+    modes = [m for m in ("cold", "warm") if (names[0], m) in results]
+    for mode in modes:
+        out += ["", f"## {mode}", "", f"{'phase':52}" + "".join(f"{n:>18}" for n in names)]
+        for key, what in PHASES:
+            cells = []
+            for name in names:
+                runs = results[(name, mode)]
+                seen = [r["phases"][key] for r in runs if key in r["phases"]]
+                cell = "" if not seen else f"{statistics.median(seen):.0f}"
+                if seen and len(seen) < len(runs):
+                    cell += f" ({len(seen)}/{len(runs)})"
+                cells.append(f"{cell:>18}")
+            if any(c.strip() for c in cells):
+                out.append(f"{what[:51]:52}" + "".join(cells))
+        viewports = {name: sorted({tuple(r["viewport"]) for r in results[(name, mode)]})
+                     for name in names}
+        out.append("GL driver (Mesa's *_dri.so and libLLVM) mapped, PSS / private MB, median:")
+        for name in names:
+            runs = results[(name, mode)]
+            mapped = sorted({p for r in runs for p in r["gl"]})
+            parts = [f"{p} {statistics.median(r['gl'].get(p, (0, 0))[0] for r in runs):.1f} / "
+                     f"{statistics.median(r['gl'].get(p, (0, 0))[1] for r in runs):.1f}"
+                     for p in mapped]
+            out.append(f"  {name}: {', '.join(parts) or 'none'}")
+        out.append("viewport (width, height, visibility) at load: " + ", ".join(f"{n} {v}" for n, v in viewports.items()))
+        out += ["", f"load, each run ({mode}), seconds:"]
+        for name in names:
+            out.append(f"  {name:16}" + " ".join(f"{r['load']:.3f}" for r in results[(name, mode)]))
+    out += ["", "ratio of medians, launch to load (row / column):"]
+    for mode in modes:
+        out.append(f"{mode:16}" + "".join(f"{n:>16}" for n in names))
+        for row in names:
+            out.append(f"{row:16}" + "".join(
+                f"{median(results[(row, mode)], 'load') / median(results[(c, mode)], 'load'):>16.2f}"
+                for c in names))
+    return "\n".join(out) + "\n"
 
 
 # --- Report -------------------------------------------------------------------------------------
@@ -556,6 +704,12 @@ def parse_args():
     parser.add_argument("--detail", action="store_true",
                         help="add PSS and CPU per process name to the report")
     parser.add_argument("--json", help="write every run's numbers to this file")
+    parser.add_argument("--timeline", action="store_true",
+                        help="the launch's phases only (no memory or CPU): the signals of "
+                             "bench/launch_trace.h from the floor and from a Kestrino built with "
+                             "KESTRINO_LAUNCH_TRACE, the processes' start times, the page's "
+                             "navigation and paint timing")
+    parser.add_argument("--modes", default="cold,warm", help="cold, warm or both (cold,warm)")
     return parser.parse_args()
 
 
@@ -576,23 +730,32 @@ def main():
         chosen += [variant(text, floor) for text in args.variant]
         chosen += [kestrino_variant(text, kestrino) for text in args.kestrino_variant]
         names = [c.name for c in chosen]
-        results = {(c.name, mode): [] for c in chosen for mode in ("cold", "warm")}
+        modes = [m for m in ("cold", "warm") if m in args.modes.split(",")]
+        results = {(c.name, mode): [] for c in chosen for mode in modes}
         for round_index in range(args.runs):
             # A different contender goes first each round, so none always follows the same one.
             shift = round_index % len(chosen)
             order = chosen[shift:] + chosen[:shift]
             profiles = {c.name: fresh_profile(box, c.name) for c in order}
-            for mode in ("cold", "warm"):
+            for mode in modes:
                 for contender in order:
                     label = f"{contender.name}-{mode}-{round_index + 1}"
-                    result = measure(box, contender, profiles[contender.name], label)
+                    result = measure(box, contender, profiles[contender.name], label,
+                                     timeline=args.timeline)
                     results[(contender.name, mode)].append(result)
-                    log(f"{label}: load {result['load']:.3f} s, PSS {result['pss']:.0f} MB, "
-                        f"CPU {result['cpu']:.2f} s, idle {result['idle']:.2f} s, "
-                        f"{result['processes']} processes")
+                    if args.timeline:
+                        log(f"{label}: load {result['load']:.3f} s")
+                    else:
+                        log(f"{label}: load {result['load']:.3f} s, PSS {result['pss']:.0f} MB, "
+                            f"CPU {result['cpu']:.2f} s, idle {result['idle']:.2f} s, "
+                            f"{result['processes']} processes")
                     time.sleep(1.0)  # let the machine settle before the next launch
-        report = format_report(results, names, args)
-    report += policy_report(policy, root)
+        if args.timeline:
+            report = format_timeline(results, names, args)
+        else:
+            report = format_report(results, names, args)
+    if not args.timeline:
+        report += policy_report(policy, root)
     sys.stdout.write(report)
     if args.output:
         Path(args.output).write_text(report)

@@ -45,6 +45,19 @@ void keepBounded(std::deque<Entry>& entries, std::size_t most) {
 }  // namespace
 
 void NavigationFacts::noteNavigate(NavigateReport report) {
+    // Some engines report form submissions and meta refreshes only after asking about them
+    // (WebKitGTK 2.52): a navigation that waits for its response is then known to be the main
+    // frame's own.
+    const auto waiting =
+        std::find_if(waiting_.rbegin(), waiting_.rend(), [&](const NavigationAction& action) {
+            return action.requestURL && sameAddress(report.url, *action.requestURL);
+        });
+    if (waiting != waiting_.rend()) {
+        waiting->sourceFrame = FrameInfo{lastShownAddress_, true};
+        waiting->userGesture = waiting->userGesture || report.userInitiated;
+        waiting->shouldPerformDownload = waiting->shouldPerformDownload || report.download;
+        return;
+    }
     navigateReports_.push_back(std::move(report));
     keepBounded(navigateReports_, keptEntries);
 }
@@ -97,6 +110,7 @@ std::optional<NavigationAction> NavigationFacts::ownNavigation(const EngineNavig
 NavigationAction NavigationFacts::derive(const EngineNavigation& navigation,
                                          const std::optional<std::string>& shownAddress) {
     const FrameInfo main{shownAddress, true};
+    lastShownAddress_ = shownAddress;
     const auto navigate = takeReport(navigateReports_, navigation.url);
     const auto click = takeReport(clickReports_, navigation.url);
     const auto frameDownload = takeReport(downloadReports_, navigation.url);

@@ -19,7 +19,9 @@ namespace kestrino {
 //   including download links) arrive first as a `navigate` event of the Navigation API, seen by a
 //   script in an isolated world of the top frame; a report of one with the same address makes
 //   the next decision a main-frame navigation started by the main frame. The event does not fire
-//   in the top frame when a cross-origin frame navigates the top.
+//   in the top frame when a cross-origin frame navigates the top. WebKitGTK 2.52 reports form
+//   submissions and meta refreshes only after the decision: such a report makes the navigation
+//   waiting for its response the main frame's own.
 // - Kestrino's own loads, reloads and history moves are main-frame navigations started by the
 //   main frame.
 // - A redirect and a history move carry the engine's fetch destination (Sec-Fetch-Dest, which no
@@ -111,6 +113,7 @@ private:
     std::deque<TopLinkClickReport> clickReports_;
     std::deque<FrameDownloadReport> downloadReports_;
     std::optional<std::string> ownLoad_;
+    std::optional<std::string> lastShownAddress_;
     bool ownReload_ = false;
     bool ownHistoryMove_ = false;
     std::optional<platform::NavigationAction> mainFrameLoad_;

@@ -24,7 +24,7 @@ packages_for() {
             return 1
             ;;
     esac
-    # The same names on both releases. clang-format-19 is the formatter of the format check on
+    # The same names on both releases (mmdebstrap makes the other release's root for the tests). clang-format-19 is the formatter of the format check on
     # both (bookworm carries it beside its default 14). libclang-rt-dev follows each release's
     # default clang (14 on bookworm, 19 on trixie), which the fuzz targets are built with.
     printf '%s\n' \
@@ -35,7 +35,8 @@ packages_for() {
         clang libclang-rt-dev \
         glib-networking bubblewrap xdg-dbus-proxy fonts-noto-cjk \
         python3 openssl iproute2 util-linux xvfb xauth xdotool x11-apps imagemagick \
-        dbus dbus-bin dbus-daemon at-spi2-core desktop-file-utils appstream
+        dbus dbus-bin dbus-daemon at-spi2-core desktop-file-utils appstream \
+        mmdebstrap
 }
 
 if [ "${1:-}" = "--list" ]; then

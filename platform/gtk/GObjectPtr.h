@@ -62,6 +62,11 @@ struct GKeyFileDeleter {
 };
 using GKeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileDeleter>;
 
+struct GUriDeleter {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriDeleter>;
+
 // A signal connection that ends with its owner.
 class SignalConnection {
 public:

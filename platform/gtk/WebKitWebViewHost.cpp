@@ -145,6 +145,12 @@ void WebKitWebViewHost::loadRequest(const platform::URLRequest& request) {
     GObjectPtr<WebKitURIRequest> uriRequest =
         GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(request.url.c_str()));
     facts_.noteOwnLoad(webkit_uri_request_get_uri(uriRequest.get()));
+    // The request leaves only once the web process has started, which takes a while at launch;
+    // the network process resolves the host meanwhile and keeps the answer for it.
+    const GUriPtr parsed(g_uri_parse(request.url.c_str(), G_URI_FLAGS_NONE, nullptr));
+    if (const char* host = parsed ? g_uri_get_host(parsed.get()) : nullptr) {
+        webkit_network_session_prefetch_dns(session_.get(), host);
+    }
     webkit_web_view_load_request(view_.get(), uriRequest.get());
     startLoadTimeout(request.timeoutInterval);
 }

@@ -15,6 +15,9 @@
 #include "platform/gtk/StructuredSystemLog.h"
 #include "platform/gtk/WebKitDownloadHost.h"
 #include "platform/gtk/updater/FeedUpdaterFactory.h"
+#ifdef KESTRINO_LAUNCH_TRACE
+#include "bench/launch_trace.h"
+#endif
 
 namespace {
 
@@ -26,6 +29,9 @@ std::string userPath(const char* base, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef KESTRINO_LAUNCH_TRACE
+    launch_trace_install();
+#endif
     using namespace kestrino;
     gtk::configureToolkitRendering();
     gtk::AdwApplicationHost application(argc, argv);

@@ -56,8 +56,7 @@ class DownloadCase(interaction_driver.InteractionCase):
         question, when the file is there already)."""
         dialog = self.dialogs.wait(SAVE_TITLE)
         dialog.keys("ctrl+a")
-        dialog.type(str(target))
-        dialog.keys("Return")
+        dialog.enter_location(target)
         if replacing:
             question = self.dialogs.wait("")  # GTK's question has no title
             self.assertIn(f"“{target.name}” already exists", " ".join(question.texts()))

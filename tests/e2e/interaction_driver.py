@@ -134,6 +134,17 @@ def parse_gvariant(text):
 
 # --- The accessibility bus ---------------------------------------------------------------------
 
+# AT-SPI's relation type numbers (AtspiRelationType).
+RELATION_LABELLED_BY = 2
+# AT-SPI's role numbers (AtspiRole) for the roles looked for in a page.
+ROLE_NAMES = {83: "heading", 88: "link", 95: "document web"}
+# Roles that GTK may leave unnamed and point at their labels instead.
+LABELLED_ROLES = ("menu item", "check menu item", "radio menu item", "button", "toggle button",
+                  "check box", "radio button")
+# libadwaita 1.5 and later draw dialogs inside the window they belong to; these are their roles.
+IN_WINDOW_DIALOG_ROLES = ("alert dialog", "dialog")
+
+
 class Node:
     """One accessible object of the app: a window, a label, a button, a text field."""
 
@@ -148,14 +159,49 @@ class Node:
     def role(self):
         if self._role is None:
             self._role = self.call("org.a11y.atspi.Accessible", "GetRoleName")[0]
+            if not self._role:
+                # WebKitGTK 2.54's page nodes answer with a role number only.
+                number = self.call("org.a11y.atspi.Accessible", "GetRole")[0]
+                self._role = ROLE_NAMES.get(number, f"role {number}")
         return self._role
 
     @property
     def label(self):
+        """Its accessible name; for a control without one of its own, the names of the labels
+        it is labelled by (GTK 4.18 names its menu items that way only)."""
         if self._label is None:
             self._label = self.call("org.freedesktop.DBus.Properties", "Get",
                                     "org.a11y.atspi.Accessible", "Name")[0]
+            if not self._label and self.role in LABELLED_ROLES:
+                self._label = " ".join(node.label or node.text()
+                                       for node in self.related(RELATION_LABELLED_BY))
         return self._label
+
+    def related(self, relation):
+        """The nodes this one has the given AT-SPI relation to."""
+        found = []
+        for kind, targets in self.call("org.a11y.atspi.Accessible", "GetRelationSet")[0]:
+            if kind == relation:
+                found.extend(Node(self.bus, name, path) for name, path in targets)
+        return found
+
+    def actions(self):
+        """The names of its accessible actions, in order."""
+        try:
+            count = self.call("org.freedesktop.DBus.Properties", "Get", "org.a11y.atspi.Action",
+                              "NActions")[0]
+        except sandbox.SandboxError:
+            return []  # no Action interface
+        return [self.call("org.a11y.atspi.Action", "GetName", index)[0]
+                for index in range(count)]
+
+    def do_action(self, name):
+        """Runs the named accessible action, as a screen reader's "activate" does."""
+        actions = self.actions()
+        if name not in actions:
+            raise AssertionError(f"{self!r} has no action {name!r}: {actions}")
+        if not self.call("org.a11y.atspi.Action", "DoAction", actions.index(name))[0]:
+            raise AssertionError(f"{self!r} refused its action {name!r}")
 
     def children(self):
         found = self.call("org.a11y.atspi.Accessible", "GetChildren")[0]
@@ -353,8 +399,11 @@ class PageDriver:
 class Dialog:
     """One of the app's dialog windows: its X window and what the accessibility bus says of it."""
 
-    def __init__(self, box, xid, node):
+    def __init__(self, box, xid, node, host=None):
+        # host: the X window that draws it, when it is drawn inside another window (xid is then
+        # a name of its own, as AppDialogs.shown lists it)
         self.box, self.xid, self.node = box, xid, node
+        self.window = host or xid
         self._buttons = None  # [(label, node)], left to right
 
     @property
@@ -385,15 +434,22 @@ class Dialog:
         return width > 0 and height > 0
 
     def texts(self):
-        """The dialog's own texts (heading, body), in order, as shown; buttons aside."""
+        """The dialog's own texts (heading, body), as shown: top to bottom, then left to right;
+        buttons aside. (The order on the bus is not the order on screen: libadwaita's toolbar
+        view lists the content before the header bar above it.)"""
         def walk(node):
             for child in node.children():
                 if child.role == "button":
                     continue
-                if child.role == "label" and child.label and self._on_screen(child):
-                    yield child.label
+                if child.role == "label" and child.label:
+                    try:
+                        x, y, width, height = child.extents()
+                    except sandbox.SandboxError:
+                        continue
+                    if width > 0 and height > 0:
+                        yield (y, x), child.label
                 yield from walk(child)
-        return list(walk(self.node))
+        return [label for _place, label in sorted(walk(self.node), key=lambda item: item[0])]
 
     def buttons(self):
         """The labels of the buttons shown, left to right."""
@@ -410,30 +466,37 @@ class Dialog:
         return [label for label, _node in self._buttons]
 
     def press(self, label):
-        """A pointer click on the middle of the button with this label."""
+        """Presses the button with this label through its accessible action."""
         labels = self.buttons()
         if label not in labels:
             raise AssertionError(f"no button {label!r} in {self.title!r}: {labels}")
         self.click_node(dict(self._buttons)[label])
 
     def click_node(self, node):
+        """Activates a control: through its accessible "click" action where it has one (GTK
+        4.18 no longer gives a dialog button's place within the window in its extents), else
+        with a pointer click on its middle."""
+        if "click" in node.actions():
+            self.focus()
+            node.do_action("click")
+            return
         x, y, width, height = node.extents()
         dx, dy = self.content_origin()
-        self.box.xdotool("windowraise", self.xid)
+        self.box.xdotool("windowraise", self.window)
         self.box.xdotool("mousemove", str(dx + x + width // 2), str(dy + y + height // 2))
         self.box.xdotool("click", "1")
 
     def content_origin(self):
         """Where the window's content starts on the screen: GTK draws its client-side shadow
         margin around it, evenly here since no window manager tiles or decorates it."""
-        geometry = window_geometry(self.box, self.xid)
+        geometry = window_geometry(self.box, self.window)
         _x, _y, width, height = self.node.extents()
         return (geometry["X"] + (geometry["WIDTH"] - width) // 2,
                 geometry["Y"] + (geometry["HEIGHT"] - height) // 2)
 
     def focus(self):
-        self.box.xdotool("windowraise", self.xid)
-        self.box.focus(self.xid)
+        self.box.xdotool("windowraise", self.window)
+        self.box.focus(self.window)
 
     def keys(self, *keys):
         self.focus()
@@ -443,13 +506,21 @@ class Dialog:
         self.focus()
         self.box.xdotool("type", "--delay", "15", text)
 
+    def enter_location(self, path):
+        """Types a path into GTK's file chooser and confirms it. GTK 4.18 completes what is typed
+        inline with the name of a folder, selected, and Return would open that folder: Delete
+        drops the completion first (and does nothing where there is none)."""
+        self.type(str(path))
+        self.keys("Delete")
+        self.keys("Return")
+
     def screenshot(self, name):
         """The dialog window as drawn, once two pictures in a row agree (a window just mapped
         may not have drawn everything yet); saved in the run's screenshots."""
         dump = self.box.shots / f"{name}.xwd"
         image = None
         for _ in range(10):
-            sandbox.run(["xwd", "-id", str(self.xid), "-silent", "-out", str(dump)],
+            sandbox.run(["xwd", "-id", str(self.window), "-silent", "-out", str(dump)],
                         env=self.box.x_env(), timeout=30)
             previous, image = image, sandbox.Image.from_xwd(dump.read_bytes())
             if previous is not None and previous.rgb == image.rgb:
@@ -471,8 +542,34 @@ class AppDialogs:
         self.box, self.app, self.main_window = box, app, str(main_window)
         self.bus = AccessibilityBus(box)
 
+    def in_window(self):
+        """{name: node} of the dialogs drawn inside the main window (libadwaita 1.5 and later),
+        where it puts them: beside the window's content, one level down."""
+        found = {}
+        for window in self.bus.windows():
+            try:
+                if window.label != sandbox.APP_TITLE:
+                    continue
+                for child in window.children():
+                    for node in [child, *child.children()]:
+                        if node.role in IN_WINDOW_DIALOG_ROLES:
+                            found[f"{self.main_window}:{node.path}"] = node
+            except sandbox.SandboxError:
+                continue  # a window or dialog that closed meanwhile
+        return found
+
     def shown(self):
-        """{X window id: title} of every visible window of the app but the main window."""
+        """{id: title} of every dialog of the app: its visible windows but the main window (by
+        X window id) and the dialogs drawn inside the main window."""
+        titles = self._shown_windows()
+        for key, node in self.in_window().items():
+            try:
+                titles[key] = node.label
+            except sandbox.SandboxError:
+                continue
+        return titles
+
+    def _shown_windows(self):
         found = self.box.xdotool("search", "--onlyvisible", "--pid", str(self.app.pid),
                                  check=False).stdout.split()
         titles = {}
@@ -504,6 +601,10 @@ class AppDialogs:
             xid, name = sandbox.wait_until(probe, timeout, f"the dialog {title!r}", interval=0.2)
         except TimeoutError as error:
             raise TimeoutError(f"{error}; shown: {self.shown()}") from None
+
+        inside = self.in_window().get(xid)
+        if inside is not None:
+            return Dialog(self.box, xid, inside, host=self.main_window)
 
         def node():
             windows = [w for w in self.bus.windows() if w.label != sandbox.APP_TITLE]

@@ -42,6 +42,21 @@ if str(HERE) not in sys.path:
 from service import AUTH_HOST, WORKSPACE_HOST  # noqa: E402
 
 APP_TITLE = "Kestrino"
+
+
+def debian_release():
+    """This machine's Debian release by code name ("bookworm" is Debian 12, "trixie" 13): what
+    the engine and toolkit can do differs between them."""
+    try:
+        for line in Path("/etc/os-release").read_text().splitlines():
+            if line.startswith("VERSION_CODENAME="):
+                return line.split("=", 1)[1].strip().strip('"')
+    except OSError:
+        pass
+    return ""
+
+
+ON_DEBIAN_12 = debian_release() == "bookworm"
 WORKSPACE_URL = f"https://{WORKSPACE_HOST}/app/kestrino"
 SYSTEM_TRUST_FILE = Path("/etc/ssl/certs/ca-certificates.crt")
 RECORDER_DESKTOP_ID = "kestrino-e2e-recorder.desktop"

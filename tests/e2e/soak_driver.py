@@ -190,8 +190,7 @@ class Soak:
         self.driver.click(page, "link")
         dialog = self.dialogs.wait(SAVE_TITLE)
         dialog.keys("ctrl+a")
-        dialog.type(str(target))
-        dialog.keys("Return")
+        dialog.enter_location(target)
         self.dialogs.wait_gone(dialog)
 
         def saved():

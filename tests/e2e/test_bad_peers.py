@@ -29,7 +29,9 @@ from window_driver import FAILURE_TITLE, RECONNECT  # noqa: E402
 
 BAD_CERTIFICATES = ("expired", "self-signed", "other-host")
 # The buttons every state of the main window has: the header bar's menus and window controls.
-WINDOW_CHROME = {"GtkMenuButton", "Minimize", "Maximize", "Close"}
+# The header bar's own buttons; GTK 4.8 names the menu button by its class, GTK 4.18 by its
+# tooltip.
+WINDOW_CHROME = {"GtkMenuButton", "メニュー", "Minimize", "Maximize", "Close"}
 FAILURE_BODY = "ネットワークを確認して、もう一度お試しください。\n保存済みの記録は削除されません。"
 QUESTION = "まだ保存が完了していません"
 STAY = "編集に戻る"

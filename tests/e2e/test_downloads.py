@@ -134,13 +134,13 @@ class DownloadTest(download_steps.DownloadCase):
                 self.wait_saved(target, expected)
                 self.dialogs.assert_none_for(2, "after a download that succeeded")
 
-    @unittest.expectedFailure
-    def test_chunked_transfer_cut_between_chunks_is_not_detected(self):
-        # A known gap below Kestrino: libsoup reads the end of the connection where the next
-        # chunk's size belongs as the end of the body, so WebKit reports the transfer finished
-        # with half the bytes, and with no length announced nothing tells it from a whole one.
-        # The partial file then reaches the chosen place. This case turns into an unexpected
-        # success once the engine reports such a cut.
+    @(unittest.expectedFailure if sandbox.ON_DEBIAN_12 else (lambda test: test))
+    def test_chunked_transfer_cut_between_chunks_fails_and_saves_nothing(self):
+        # Expected to fail on Debian 12 only: its libsoup (3.2) reads the end of the connection
+        # where the next chunk's size belongs as the end of the body, so WebKitGTK 2.4x reports
+        # the transfer finished with half the bytes, and with no length announced nothing tells
+        # it from a whole one; the partial file then reaches the chosen place. Debian 13's
+        # engine reports the cut as a failure.
         target = self.folder / "chunks.zip"
         token, _expected = self.export(target.name, end="short", framing="chunked")
         self.save_as(target)

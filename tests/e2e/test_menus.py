@@ -218,6 +218,11 @@ class MenuTest(window_driver.WindowCase):
         self.choose("編集", "ペースト")
         self.wait_fields(page, "編集 > ペースト did not paste into the focused field",
                          focused="field-b", a="kestrel", b="kestrel")
+        # GTK 4.18 moved the focus to the menu's button once the menu had closed: the paste
+        # went nowhere and later typing pressed the button.
+        self.keys("s")
+        self.wait_fields(page, "typing after 編集 > ペースト did not reach the field",
+                         focused="field-b", a="kestrel", b="kestrels")
 
 if __name__ == "__main__":
     window_driver.main()

@@ -113,8 +113,7 @@ class PageDialogTest(interaction_driver.InteractionCase):
         self.shot(chooser, "chooser")
         self.assertTrue(chooser.find(lambda n: n.role == "button" and n.label.endswith("Open"),
                                      reverse=True), "the chooser has no Open button")
-        chooser.type(str(upload))
-        chooser.keys("Return")
+        chooser.enter_location(upload)
         self.dialogs.wait_gone(chooser)
         chosen = self.driver.wait_report("the page's file",
                                          lambda r: r.get("event") == "file-chosen", mark)

@@ -39,6 +39,9 @@ public:
 
     void loadRequest(const platform::URLRequest& request) override {
         journal_.record("webView.loadRequest " + request.url);
+        if (loads.empty()) {
+            delegatesSetAtFirstLoad = !navigationDelegate.expired() && !uiDelegate.expired();
+        }
         loads.push_back(request);
     }
     void loadActionRequest(const platform::NavigationAction& action) override {
@@ -91,6 +94,7 @@ public:
     std::optional<bool> allowsBackForwardGestures;
     bool underPageIsWindowBackground = false;
     std::vector<platform::URLRequest> loads;
+    bool delegatesSetAtFirstLoad = false;
     std::vector<ScriptCall> scripts;
     std::optional<std::string> currentURL;
     bool backAvailable = false;

@@ -36,16 +36,20 @@ TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
     auto controller = launch();
 
     EXPECT_THAT(fakes.journal.entries(),
-                ElementsAre("application.setActivationPolicy 0", "updaters.makeUpdaterController",
-                            "application.setMainMenu", "toolkit.makeWebView", "toolkit.makeWindow",
-                            "window.setFrameUsingName KestrinoMainWindow", "window.center",
-                            "toolkit.makeProgressIndicator", "webView.observeEstimatedProgress",
-                            "toolkit.makeFailureView", "window.setContent", "updater.startUpdater",
+                ElementsAre("application.setActivationPolicy 0", "toolkit.makeWebView",
+                            "webView.loadRequest " + NavigationPolicy::workspace(),
+                            "updaters.makeUpdaterController", "application.setMainMenu",
+                            "toolkit.makeWindow", "window.setFrameUsingName KestrinoMainWindow",
+                            "window.center", "toolkit.makeProgressIndicator",
+                            "webView.observeEstimatedProgress", "toolkit.makeFailureView",
+                            "window.setContent", "updater.startUpdater",
                             "updater.automaticallyChecksForUpdates", "updater.sessionInProgress",
                             "updater.checkForUpdatesInBackground", "window.makeKeyAndOrderFront",
-                            "application.activateIgnoringOtherApps true",
-                            "webView.loadRequest " + NavigationPolicy::workspace()));
+                            "application.activateIgnoringOtherApps true"));
     EXPECT_THAT(fakes.log.lines, IsEmpty());
+    // Asked for before the window exists, but never without the controller deciding its
+    // navigations and answering its dialogs.
+    EXPECT_TRUE(fakes.toolkit.webView->delegatesSetAtFirstLoad);
 }
 
 TEST_F(KestrinoAppTest, TemporaryFilesOfAnEarlierRunAreRemovedOnlyOnceTheFirstLoadIsUnderWay) {
@@ -138,8 +142,7 @@ TEST_F(KestrinoAppTest, FailedUpdaterStartLogsOneLineWithoutTheErrorAndLaunchGoe
     ASSERT_NE(start, entries.end());
     EXPECT_THAT(std::vector<std::string>(start, entries.end()),
                 ElementsAre("updater.startUpdater", "window.makeKeyAndOrderFront",
-                            "application.activateIgnoringOtherApps true",
-                            "webView.loadRequest " + NavigationPolicy::workspace()));
+                            "application.activateIgnoringOtherApps true"));
 }
 
 TEST_F(KestrinoAppTest, MainWindowIsBuiltAsLaidDownAndNotShownBeforeTheLaunchShowsIt) {

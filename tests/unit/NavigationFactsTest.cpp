@@ -273,6 +273,24 @@ TEST(NavigationFactsTest, AMainFrameRedirectOfAWaitingNavigationNamesWhereItBega
     EXPECT_EQ(facts.derive(redirect(outside, "document"), shown).redirectedFrom, std::nullopt);
 }
 
+TEST(NavigationFactsTest, AReportAfterItsDecisionMakesTheWaitingNavigationTheMainFrames) {
+    NavigationFacts facts;
+    auto submitted = request(outside + "/form?q=1", true);
+    submitted.type = Type::formSubmitted;
+    const NavigationAction action = facts.derive(submitted, shown);
+    EXPECT_EQ(summary(action).target, Facts::Target::unknown);
+    facts.noteDecision(action, Policy::decideAtResponse);
+
+    facts.noteNavigate({outside + "/form?q=1", false, false});
+    const auto atResponse = facts.takeWaiting(outside + "/form?q=1", true);
+    ASSERT_TRUE(atResponse.has_value());
+    EXPECT_EQ(summary(*atResponse), (Facts{Facts::Target::main, true, true, false}));
+    EXPECT_EQ(atResponse->sourceFrame.requestURL, shown);
+    // The late report is used up there, not kept for the next decision.
+    EXPECT_EQ(summary(facts.derive(request(outside + "/form?q=1"), shown)).target,
+              Facts::Target::unknown);
+}
+
 TEST(NavigationFactsTest, WaitingListsStayBounded) {
     NavigationFacts facts;
     for (int i = 0; i < 100; ++i) {
