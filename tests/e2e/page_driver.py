@@ -19,6 +19,7 @@ HERE = Path(__file__).resolve().parent
 if str(HERE) not in sys.path:
     sys.path.insert(0, str(HERE))
 
+import interaction_driver  # noqa: E402
 import sandbox  # noqa: E402
 from service import OUTSIDE_HOST  # noqa: E402
 
@@ -121,18 +122,38 @@ class PageDriver:
         self.command(page, do="navigate", url=href)
         return Page(self.wait_load(mark, href, timeout))
 
-    def set_link(self, page, element_id, href, target=""):
+    def send(self, page, what, **command):
+        """A command the page answers once done (what names it in a failure); returns the
+        answer's detail, and fails when the page says it could not do it."""
         mark = self.mark()
-        seq = self.command(page, do="set-link", id=element_id, href=href, target=target)
-        self.wait_report("the link set", lambda r: (r.get("event") == "pong"
-                                                    and r["detail"].get("seq") == seq), mark)
+        seq = self.command(page, **command)
+        answer = self.wait_report(what, lambda r: (r.get("event") == "pong"
+                                                   and r["detail"].get("seq") == seq),
+                                  mark)["detail"]
+        if answer.get("error"):
+            raise AssertionError(f"{what}: the page could not: {answer['error']}")
+        return answer
+
+    def set_link(self, page, element_id, href, target="", download=False):
+        self.send(page, "the link set", do="set-link", id=element_id, href=href, target=target,
+                  download=download)
+
+    def in_frame(self, page, what, **frame_command):
+        """A command for the outside frame of the attack page (service/pages/frame_attacks.html),
+        passed on by the page; returns the frame's report once it has done it."""
+        mark = self.mark()
+        seq = self.command(page, do="frame", frame=frame_command)
+        return self.wait_report(what, lambda r: (r.get("event") == "frame-done"
+                                                 and r.get("host") == OUTSIDE_HOST
+                                                 and (r.get("detail") or {}).get("seq") == seq),
+                                mark)["detail"]
 
     # The pointer.
 
-    def click(self, page, element_id, hover_host=None):
-        """Clicks the middle of an element with the X pointer, once the page has seen the pointer
-        enter it. For a frame, hover_host names the host of the outside page it shows, and
-        that page reports the pointer entering its one link."""
+    def click(self, page, element_id, hover_host=None, button=1):
+        """Clicks the middle of an element with the X pointer (button 3: the right one), once
+        the page has seen the pointer enter it. For a frame, hover_host names the host of the
+        outside page it shows, and that page reports the pointer entering its one link."""
         geometry = dict(line.split("=", 1) for line in self.box.xdotool(
             "getwindowgeometry", "--shell", str(self.window)).stdout.split())
         width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
@@ -157,7 +178,7 @@ class PageDriver:
                                     and (r.get("detail") or {}).get("id") == hovered
                                     and r.get("host") == (hover_host or sandbox.WORKSPACE_HOST)),
                          mark, timeout=15)
-        self.box.xdotool("click", "1")
+        self.box.xdotool("click", str(button))
 
     # What the user sees of the app.
 
@@ -183,29 +204,52 @@ class PageCase(unittest.TestCase):
     """A test class with one app on the navigation page, shared by its tests."""
 
     extra_hosts = (OUTSIDE_HOST,)
+    routes = (ROUTES,)
+    # Whether the app joins the accessibility bus, for cases that read its dialogs (self.dialogs).
+    accessible = False
     # Long enough for an address that was going to be handed on, or a page that was going to
     # load, to have done so; short enough for a lean run.
     quiet_seconds = 3.0
 
     @classmethod
     def start_app(cls):
-        cls.box = sandbox.Sandbox(ROOT[0], route_modules=[ROUTES], extra_hosts=cls.extra_hosts,
-                                  artifacts=os.environ.get(ARTIFACTS_ENV))
+        artifacts = os.environ.get(ARTIFACTS_ENV)
+        if cls.accessible:
+            cls.box = interaction_driver.start_accessible_sandbox(
+                ROOT[0], list(cls.routes), artifacts, cls.addClassCleanup,
+                extra_hosts=cls.extra_hosts)
+            return
+        cls.box = sandbox.Sandbox(ROOT[0], route_modules=list(cls.routes),
+                                  extra_hosts=cls.extra_hosts, artifacts=artifacts)
         cls.addClassCleanup(cls.box.stop)
         cls.box.start()
 
     @classmethod
     def launch(cls):
+        mark = len(cls.box.reports())
         cls.app = cls.box.launch(binary(), ["--skip-updates"])
         # The first WebKit start under Xvfb with a software renderer takes a few seconds.
-        load = cls.box.wait_for_report("load", timeout=60, app=cls.app)
+        load = cls.box.wait_for_report("load", after=mark, timeout=60, app=cls.app)
         cls.window = cls.app.window(timeout=30)
         cls.driver = PageDriver(cls.box, cls.app, cls.window)
         cls.first_page = Page(load)
+        if cls.accessible:
+            cls.dialogs = interaction_driver.AppDialogs(cls.box, cls.app, cls.window)
 
     def fresh_page(self, path):
-        """A new document of the navigation page at path, reached from whatever is shown."""
+        """A new document of the navigation page at path, reached from whatever is shown; from a
+        new app when an earlier case left the window without the page or with a dialog open."""
         current = self.current_page()
+        try:
+            left_over = self.accessible and self.dialogs.shown()
+            if not left_over:
+                self.driver.ping(current, timeout=10)
+        except TimeoutError:
+            left_over = True
+        if left_over:
+            self.app.stop()
+            type(self).launch()
+            current = self.current_page()
         return self.driver.go(current, path)
 
     def current_page(self):
@@ -213,6 +257,25 @@ class PageCase(unittest.TestCase):
                  if r.get("event") == "load" and r.get("host") == sandbox.WORKSPACE_HOST
                  and not (r.get("detail") or {}).get("framed")]
         return Page(loads[-1])
+
+    def deliver(self, address, through_desktop=True):
+        """The browser's last redirect of a sign-in: the desktop starts the app's handler with
+        the address (or the binary is started with it), and the handler exits once it has
+        handed it to the running instance. The sandbox needs the handler registered first
+        (box.add_scheme_handler("kestrino", [binary], ...))."""
+        if through_desktop:
+            self.assertEqual(self.box.open_address(address), 0)
+        else:
+            status, stderr = self.box.launch_again(binary(), [address])
+            self.assertEqual(status, 0, stderr)
+        program = str(binary())
+
+        def handlers():
+            pids = (int(p.name) for p in Path("/proc").iterdir() if p.name.isdigit())
+            # GLib may start it through its gio-launch-desktop wrapper.
+            return [pid for pid in pids
+                    if pid != self.app.pid and program in sandbox.cmdline(pid)[:2]]
+        sandbox.wait_until(lambda: not handlers(), 30, f"the handler of {address} to exit")
 
     def assert_page_stays(self, page, mark, what):
         """The window still shows that very document: nothing loaded since mark, the page

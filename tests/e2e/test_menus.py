@@ -109,18 +109,6 @@ class MenuTest(window_driver.WindowCase):
         # The field still holds the first paste: both new ones follow it.
         self.assertEqual((state["a"], state["b"]), ("", "kestrel" * 3))
 
-    def wait_fields(self, page, message, **expected):
-        """Waits until the page's fields hold expected (a key takes its way through the engine and
-        back to the window before it acts); fails with message and what they hold."""
-        def probe():
-            state = self.state(page)
-            return all(state[name] == value for name, value in expected.items())
-        try:
-            sandbox.wait_until(probe, 10, message, interval=0.3)
-        except TimeoutError:
-            state = self.state(page)
-            self.assertEqual({name: state[name] for name in expected}, expected, message)
-
     def paste_into_field_b(self, page):
         self.driver.click(page, "field-a")
         self.keys("k", "e", "s", "t", "r", "e", "l")

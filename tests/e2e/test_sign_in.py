@@ -70,23 +70,6 @@ class SignInTest(page_driver.PageCase):
                              "a clicked authorize link reached the authorization host")
         return handed[0]
 
-    def deliver(self, address, through_desktop=True):
-        """The browser's last redirect: the desktop starts the app's handler with the address."""
-        if through_desktop:
-            self.assertEqual(self.box.open_address(address), 0)
-        else:
-            status, stderr = self.box.launch_again(page_driver.binary(), [address])
-            self.assertEqual(status, 0, stderr)
-        # The handler hands the address to the running instance and exits.
-        binary = str(page_driver.binary())
-
-        def handlers():
-            pids = (int(p.name) for p in Path("/proc").iterdir() if p.name.isdigit())
-            # GLib may start it through its gio-launch-desktop wrapper.
-            return [pid for pid in pids
-                    if pid != self.app.pid and binary in sandbox.cmdline(pid)[:2]]
-        sandbox.wait_until(lambda: not handlers(), 30, f"the handler of {address} to exit")
-
     def test_authorize_address_opens_the_bridge_page_in_the_browser(self):
         page = self.fresh_page(PAGE)
         self.start_sign_in(page, "abc")

@@ -77,6 +77,8 @@ class WindowCase(unittest.TestCase):
             type(self).launch()
         current = self.current_page()
         try:
+            if self.dialogs.shown():
+                raise TimeoutError("an earlier case left a dialog open")
             self.driver.ping(current, timeout=10)
         except TimeoutError:
             self.app.stop()
@@ -87,6 +89,18 @@ class WindowCase(unittest.TestCase):
     def state(self, page):
         """What the page says of itself: size, scale, field values, focus."""
         return self.driver.ping(page)["detail"]
+
+    def wait_fields(self, page, message, **expected):
+        """Waits until the page's fields hold expected (a key takes its way through the engine and
+        back to the window before it acts); fails with message and what they hold."""
+        def probe():
+            state = self.state(page)
+            return all(state[name] == value for name, value in expected.items())
+        try:
+            sandbox.wait_until(probe, 10, message, interval=0.3)
+        except TimeoutError:
+            state = self.state(page)
+            self.assertEqual({name: state[name] for name in expected}, expected, message)
 
     def post(self, path):
         request = urllib.request.Request(f"{WORKSPACE_ORIGIN}{path}", data=b"", method="POST")
@@ -167,6 +181,31 @@ class WindowCase(unittest.TestCase):
                          str(geometry["Y"] + y - my + height // 2))
         time.sleep(0.3)
         self.box.xdotool("click", "1")
+
+    # The engine's context menu.
+
+    def open_context_menu(self, page, element_id):
+        """A right click on an element of the page; returns the menu's X window and node, or
+        (None, None) when no menu comes."""
+        before = set(self.driver.visible_windows())
+        self.driver.click(page, element_id, button=3)
+        try:
+            popover = sandbox.wait_until(
+                lambda: sorted(set(self.driver.visible_windows()) - before), 5,
+                "the context menu's window")[0]
+        except TimeoutError:
+            return None, None
+
+        def probe():
+            menus = [n for n in self.main_window_node().node.descendants() if n.role == "menu"]
+            shown = [m for m in menus if self.shown_items(m)]
+            return shown[-1] if shown else None
+        return popover, sandbox.wait_until(probe, 10, "the context menu on the bus", interval=0.3)
+
+    def close_menu(self, popover):
+        self.box.xdotool("key", "Escape")
+        sandbox.wait_until(lambda: popover not in self.driver.visible_windows(), 10,
+                           "the menu to close")
 
     def capture(self, window, name):
         """One X window as ImageMagick's import grabs it, saved among the run's screenshots."""

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""A frame of an outside site in the workspace page cannot act as the user: with no user gesture
+it opens nothing, starts no sign-in and no download, and nothing it does puts another site in the
+main window; what the user and the page itself do keeps working.
+
+    test_frame_attacks.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
+
+The workspace page is service/pages/navigation.html at /app/kestrino/e2e/attack, whose frame
+(service/pages/frame_attacks.html, on the outside host) does by script what the test tells it
+through the page. The user's clicks are real pointer clicks (xdotool); the save dialog is read
+through the accessibility bus.
+"""
+
+import sys
+import time
+from pathlib import Path
+from urllib.parse import quote
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import page_driver  # noqa: E402
+import sandbox  # noqa: E402
+from page_driver import OUTSIDE_ORIGIN, WORKSPACE_ORIGIN, Page  # noqa: E402
+from service import OUTSIDE_HOST  # noqa: E402
+
+HERE = Path(__file__).resolve().parent
+PAGE = "/app/kestrino/e2e/attack"
+SAVE_TITLE = "ファイルを保存"
+AUTHORIZE = (f"https://{sandbox.AUTH_HOST}/auth/v1/authorize?provider=google"
+             f"&redirect_to={quote(sandbox.WORKSPACE_URL, safe='')}"
+             f"&code_challenge_method=s256&code_challenge=chosen-by-the-frame")
+
+
+def setUpModule():
+    page_driver.enter()
+
+
+class FrameAttackTest(page_driver.PageCase):
+    routes = (HERE / "service" / "guard_pages.py", page_driver.ROUTES)
+    accessible = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.start_app()
+        cls.launch()
+
+    def attacked_page(self):
+        """A fresh workspace page whose outside frame has loaded and listens."""
+        mark = self.driver.mark()
+        page = self.fresh_page(PAGE)
+        self.driver.wait_report(
+            "the outside frame loaded",
+            lambda r: (r.get("event") == "load" and r.get("host") == OUTSIDE_HOST
+                       and r.get("href") == f"{OUTSIDE_ORIGIN}/e2e/attack-frame"), mark)
+        return page
+
+    def outside_in_main_window(self, mark):
+        """Outside pages that loaded as the main window's document since mark."""
+        return [r["href"] for r in self.driver.since(mark, "load")
+                if r.get("host") == OUTSIDE_HOST and not (r.get("detail") or {}).get("framed")]
+
+    def assert_nothing_happens(self, page, mark, opened, what):
+        """Nothing handed to the browser or mail client, no sign-in, no dialog, and the window
+        still shows that very page."""
+        self.dialogs.assert_none_for(self.quiet_seconds, what)
+        self.assertEqual(self.box.opened()[opened:], [], f"{what}: handed to the desktop")
+        self.assertEqual(self.outside_in_main_window(mark), [],
+                         f"{what}: an outside page loaded in the main window")
+        self.assert_page_stays(page, mark, what)
+
+    def cancel_save_dialog(self):
+        dialog = self.dialogs.wait(SAVE_TITLE, timeout=15)
+        dialog.keys("Escape")
+        self.dialogs.wait_gone(dialog)
+
+    # Without a gesture, a frame gets nothing.
+
+    def test_frame_setting_top_location_opens_nothing(self):
+        page = self.attacked_page()
+        opened, mark = len(self.box.opened()), self.driver.mark()
+        self.driver.in_frame(page, "five tries at top.location", do="top-location",
+                             url=f"{OUTSIDE_ORIGIN}/e2e/landing?via=top-location",
+                             times=5, every=600)
+        self.assert_nothing_happens(page, mark, opened, "after top.location = outside, 5 times")
+
+    def test_frame_script_clicks_on_links_open_nothing_and_start_no_sign_in(self):
+        outside = f"{OUTSIDE_ORIGIN}/e2e/landing?via=forged"
+        rows = (
+            ("a target=_top outside link", dict(href=outside, target="_top")),
+            ("a cancelled target=_top outside link, then top.location",
+             dict(href=outside, target="_top", cancel=True, thenTop=True)),
+            ("a mailto link", dict(href="mailto:someone@kestrino.test?subject=forged",
+                                   target="_top")),
+            ("a target=_top authorize link", dict(href=AUTHORIZE, target="_top")),
+            ("a cancelled authorize link, then top.location",
+             dict(href=AUTHORIZE, target="_top", cancel=True, thenTop=True)),
+        )
+        for what, click in rows:
+            with self.subTest(what):
+                page = self.attacked_page()
+                opened, mark = len(self.box.opened()), self.driver.mark()
+                self.driver.in_frame(page, f"the frame's click on {what}", do="forge-click",
+                                     **click)
+                self.assert_nothing_happens(page, mark, opened,
+                                            f"after the frame's script clicked {what}")
+
+    def test_forged_click_queued_in_advance_never_decides_the_users_real_click(self):
+        # The frame reports a click for an address first; then the user really clicks a link of
+        # the frame to that very address.
+        rows = (("a plain link forged, the user clicks a target=_top link", "", "_top"),
+                ("a target=_top link forged, the user clicks a plain link", "_top", ""))
+        for n, (what, forged_target, real_target) in enumerate(rows):
+            with self.subTest(what):
+                page = self.attacked_page()
+                outside = f"{OUTSIDE_ORIGIN}/e2e/landing?via=queued-{n}"
+                self.driver.in_frame(page, "the forged click", do="forge-click", href=outside,
+                                     target=forged_target, cancel=True)
+                self.driver.in_frame(page, "the frame's link set", do="set-link", href=outside,
+                                     target=real_target)
+                opened, mark = len(self.box.opened()), self.driver.mark()
+                self.driver.click(page, "frame", hover_host=OUTSIDE_HOST)
+                # Whatever comes of the click: the browser, or the outside page somewhere.
+                sandbox.wait_until(
+                    lambda: (len(self.box.opened()) > opened
+                             or any(r.get("href") == outside for r in self.driver.since(mark))),
+                    20, "anything coming of the user's click")
+                time.sleep(self.quiet_seconds)
+                self.assertEqual(self.outside_in_main_window(mark), [],
+                                 f"{what}: the outside site loaded in the main window")
+                if real_target == "_top":
+                    # A real click on a link for the top frame: the browser gets it.
+                    self.assertEqual(self.box.opened()[opened:], [outside])
+                else:
+                    # The frame navigates itself, and only the frame.
+                    self.assertEqual(self.box.opened()[opened:], [],
+                                     "the user's click on the frame's own link went to the "
+                                     "browser: the forged click decided it")
+                self.assert_page_stays(page, mark, what)
+
+    def test_forged_download_click_on_the_pages_address_does_not_turn_reload_into_a_download(self):
+        page = self.attacked_page()
+        self.driver.in_frame(page, "the forged download click", do="forge-click",
+                             href=page.href, download=True, cancel=True)
+        mark = self.driver.mark()
+        self.box.xdotool("windowraise", self.window)
+        self.box.focus(self.window)
+        time.sleep(0.5)
+        self.box.xdotool("key", "--clearmodifiers", "ctrl+r")
+        try:
+            load = self.driver.wait_load(mark, page.href, timeout=15)
+        except TimeoutError:
+            self.fail(f"Ctrl+R did not reload the page; dialogs shown: {self.dialogs.shown()}")
+        self.assertNotEqual(load["detail"]["instance"], page.instance)
+        self.dialogs.assert_none_for(2, "after Ctrl+R")
+
+    def test_hidden_attachment_frames_made_by_a_frame_save_nothing(self):
+        page = self.attacked_page()
+        names = [f"hidden-{n}.bin" for n in range(1, 6)]
+        opened, mark = len(self.box.opened()), self.driver.mark()
+        self.driver.in_frame(page, "five hidden attachment frames", do="attachments",
+                             urls=[f"{OUTSIDE_ORIGIN}/e2e/attachment/{name}" for name in names])
+        self.assert_nothing_happens(page, mark, opened, "after five hidden attachment frames")
+        written = [str(p) for name in names for p in self.box.home.rglob(f"{name}*")]
+        self.assertEqual(written, [], "a frame's attachment was written")
+
+    # What the user and the page itself do keeps working.
+
+    def test_real_click_on_a_top_link_in_the_frame_opens_the_browser(self):
+        page = self.attacked_page()
+        outside = f"{OUTSIDE_ORIGIN}/e2e/landing?via=frame-top-link"
+        self.driver.in_frame(page, "the frame's link set", do="set-link", href=outside,
+                             target="_top")
+        opened, mark, start = len(self.box.opened()), self.driver.mark(), time.time()
+        self.driver.click(page, "frame", hover_host=OUTSIDE_HOST)
+        self.assertEqual(self.driver.wait_opened(opened), [outside])
+        self.assertEqual([r["path"] for r in self.driver.requests_to(OUTSIDE_HOST, start)
+                          if r.get("path", "").startswith("/e2e/landing")], [],
+                         "the window itself requested the address it handed to the browser")
+        self.assert_page_stays(page, mark, "after a real click on a target=_top frame link")
+
+    def test_the_pages_own_downloads_still_ask_where_to_save(self):
+        page = self.attacked_page()
+        mark = self.driver.mark()
+        self.driver.set_link(page, "link-custom",
+                             f"{WORKSPACE_ORIGIN}/app/kestrino/e2e/attachment/own.bin",
+                             download=True)
+        self.driver.click(page, "link-custom")
+        self.cancel_save_dialog()
+
+        # A file the page makes itself, saved by a library through a script-made click.
+        self.driver.send(page, "the page's own export", do="save-blob", name="notes.txt",
+                         text="メモ\n")
+        self.cancel_save_dialog()
+        self.assertEqual(self.driver.since(mark, "load"), [])
+        self.assertEqual(Page(self.driver.ping(page)).instance, page.instance)
+
+
+if __name__ == "__main__":
+    page_driver.main()
