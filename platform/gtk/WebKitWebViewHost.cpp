@@ -371,6 +371,12 @@ void WebKitWebViewHost::decideAction(WebKitPolicyDecision* decision, bool newWin
     const platform::NavigationAction derived = facts_.derive(navigation, url());
     const platform::NavigationActionPolicy policy = askAction(derived);
     facts_.noteDecision(derived, policy);
+    // A main-frame redirect stopped here ends a load under way: the engine then reports it
+    // interrupted, which is no connection failure.
+    if (navigation.redirect && policy != platform::NavigationActionPolicy::allow &&
+        derived.targetFrame && derived.targetFrame->isMainFrame && !derived.targetFrameUnknown) {
+        mainFrameStoppedByDecision_ = true;
+    }
     if (policy == platform::NavigationActionPolicy::allow && derived.targetFrame &&
         derived.targetFrame->isMainFrame && !derived.targetFrameUnknown) {
         leaving_ = navigation.type == EngineNavigation::Type::reload

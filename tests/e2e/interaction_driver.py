@@ -714,7 +714,10 @@ class InteractionCase(unittest.TestCase):
             if any(r.get("href") == href for r in self.driver.since(mark, "load")):
                 break
             if LEAVE_QUESTION in self.dialogs.shown().values():
-                self.dialogs.wait(LEAVE_QUESTION).press("このまま移動")
+                try:
+                    self.dialogs.wait(LEAVE_QUESTION, timeout=3).press("このまま移動")
+                except TimeoutError:
+                    pass  # an earlier question, gone while it was looked up
             time.sleep(0.2)
         return Page(self.driver.wait_load(mark, href, timeout=5))
 
