@@ -177,7 +177,7 @@ NavigationAction NavigationFacts::derive(const EngineNavigation& navigation,
         return action;
     }
     if (click) {
-        action.sourceFrame = FrameInfo{click->frameURL, false};
+        action.sourceFrame = click->fromTopFrame ? main : FrameInfo{click->frameURL, false};
         action.targetFrame = main;
         action.userGesture = true;
         action.shouldPerformDownload = click->download;

@@ -28,8 +28,8 @@ namespace kestrino {
 //   page can set): "document" is the main frame, anything else a sub-frame. A main-frame redirect
 //   keeps the facts of the navigation it continues; when that navigation waited for its response
 //   (its frame was not known), the rules also see its first address.
-// - A trusted click on a link in a sub-frame whose target is the top frame makes the next
-//   decision for that address a main-frame navigation started by that sub-frame, with a gesture.
+// - A trusted click on a link whose target is the top frame makes the next decision for that
+//   address a main-frame navigation with a gesture, started by the frame the link is in.
 // - A trusted download request seen in a sub-frame refuses that address's download unless a
 //   gesture came with it or the sub-frame shows the service's own page.
 // - Anything else has an unknown target frame: the rules then allow what either frame may load and
@@ -57,11 +57,12 @@ struct NavigateReport {
     bool download = false;
 };
 
-// A trusted click on a link in a sub-frame whose target is the top frame.
+// A trusted click on a link whose target is the top frame, in the top frame or a sub-frame.
 struct TopLinkClickReport {
     std::string url;
     bool download = false;
     std::string frameURL;
+    bool fromTopFrame = false;
 };
 
 // A trusted download request seen in a sub-frame.

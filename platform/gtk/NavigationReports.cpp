@@ -12,31 +12,29 @@ namespace kestrino::gtk {
 const char* const navigationReporterScript = R"JS(
 (() => {
   const post = (message) => window.webkit.messageHandlers.kestrinoNavigation.postMessage(message);
-  if (window === window.top) {
-    if (!window.navigation) return;
-    navigation.addEventListener('navigate', (event) => {
-      if (!event.isTrusted || event.destination.sameDocument) return;
-      post({kind: 'navigate', url: event.destination.url, userInitiated: event.userInitiated,
-            download: event.downloadRequest !== null});
-    });
-    return;
-  }
+  const top = window === window.top;
   if (window.navigation) {
     navigation.addEventListener('navigate', (event) => {
-      if (!event.isTrusted || event.downloadRequest === null) return;
-      post({kind: 'download', url: event.destination.url, frameUrl: location.href});
+      if (!event.isTrusted || event.destination.sameDocument) return;
+      if (top) {
+        post({kind: 'navigate', url: event.destination.url, userInitiated: event.userInitiated,
+              download: event.downloadRequest !== null});
+      } else if (event.downloadRequest !== null) {
+        post({kind: 'download', url: event.destination.url, frameUrl: location.href});
+      }
     });
   }
   const aimedAtTop = (link) => {
     const base = document.querySelector('base[target]');
     const target = (link.target || (base ? base.target : '')).toLowerCase();
+    if (top) return target === '' || target === '_self' || target === '_top' || target === '_parent';
     return target === '_top' || (target === '_parent' && window.parent === window.top);
   };
   const report = (event) => {
     if (!event.isTrusted || !(event.target instanceof Element)) return;
     const link = event.target.closest('a[href], area[href]');
     if (!link || !aimedAtTop(link)) return;
-    post({kind: 'click', url: link.href, download: link.hasAttribute('download'),
+    post({kind: 'click', url: link.href, download: link.hasAttribute('download'), top,
           frameUrl: location.href});
   };
   window.addEventListener('click', report, true);
@@ -112,7 +110,8 @@ std::optional<NavigationReport> readNavigationReport(JSCValue* message) {
     }
     if (kind == "click") {
         return TopLinkClickReport{std::move(url), booleanProperty(message, "download"),
-                                  stringProperty(message, "frameUrl")};
+                                  stringProperty(message, "frameUrl"),
+                                  booleanProperty(message, "top")};
     }
     if (kind == "download") {
         return FrameDownloadReport{std::move(url), stringProperty(message, "frameUrl")};

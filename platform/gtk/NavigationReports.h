@@ -12,8 +12,9 @@ namespace kestrino::gtk {
 // The engine's navigation events turned into the plain values NavigationFacts reads.
 
 // A script in an isolated world of every frame, out of the page's reach, reports the trusted
-// events that tell which frame navigates: the top frame's `navigate` events, and in sub-frames
-// clicks on links aimed at the top frame and download requests.
+// events that tell which frame navigates: the top frame's `navigate` events, clicks on links
+// aimed at the top frame (from any frame; WebKitGTK 2.52 fires `navigate` for a link only after
+// asking about it), and sub-frames' download requests.
 inline constexpr const char* navigationReporterWorld = "kestrino-navigation";
 inline constexpr const char* navigationReporterHandler = "kestrinoNavigation";
 extern const char* const navigationReporterScript;
