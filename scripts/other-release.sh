@@ -13,9 +13,14 @@
 # under a chroot and allows in a mount namespace whose root was pivoted and whose only /proc is
 # its own.
 #
-# Usage: other-release.sh [RELEASE] [-- COMMAND...]
+# Usage: other-release.sh [--bare] [RELEASE] [-- COMMAND...]
 #   RELEASE   bookworm or trixie; the one this machine does not run unless given
 #   COMMAND   run in the root's source folder (/src) in place of the build and tests, e.g. bash
+#   --bare    a root as a fresh machine has it (mmdebstrap's "important" variant: none of the
+#             project's packages), for following the README as a new user would; needs COMMAND.
+#             It is copied afresh for the run, not overlaid, so that scripts/test.sh can overlay
+#             its own root inside it; this machine's X sockets (/tmp/.X11-unix) and its cache of
+#             roots (so scripts/test.sh inside reuses a root made here) are shared with it.
 #   KESTRINO_OTHER_BUILD_DIR  build folder inside the source tree; build-<RELEASE> unless given
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,6 +29,11 @@ roots="${KESTRINO_ROOTS_DIR:-/var/cache/kestrino-roots}"
 
 # shellcheck disable=SC1091
 here="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+bare=0
+if [ "${1:-}" = --bare ]; then
+    bare=1
+    shift
+fi
 case "${1:-}" in
     bookworm | trixie)
         release="$1"
@@ -44,6 +54,10 @@ if [ "${1:-}" = "--" ]; then
     shift
 fi
 command=("$@")
+if [ "$bare" = 1 ] && [ ${#command[@]} -eq 0 ]; then
+    echo "other-release.sh: --bare needs a COMMAND" >&2
+    exit 2
+fi
 build_name="${KESTRINO_OTHER_BUILD_DIR:-build-$release}"
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -55,13 +69,14 @@ if ! command -v mmdebstrap >/dev/null; then
 fi
 
 # Runs a command in DIR as its root, with /src the source tree, a private /tmp, /run, /dev/shm
-# and the machine's network (the root's packages come from the archive).
+# and the machine's network (the root's packages come from the archive). With --bare, the X
+# sockets and the cache of roots are this machine's.
 enter() {
     local dir="$1"
     shift
     unshare --mount --pid --ipc --uts --fork --kill-child=SIGTERM --propagation private -- \
         bash -euo pipefail -c '
-        dir="$1"; src="$2"; shift 2
+        dir="$1"; src="$2"; bare="$3"; roots="$4"; shift 4
         mount --bind "$dir" "$dir"
         mount -t proc proc "$dir/proc"
         mount -t sysfs sysfs "$dir/sys"
@@ -71,6 +86,14 @@ enter() {
         mount -t tmpfs -o mode=755 tmpfs "$dir/run"
         mkdir -p "$dir/src" "$dir/.old-root"
         mount --bind "$src" "$dir/src"
+        if [ "$bare" = 1 ]; then
+            if [ -d /tmp/.X11-unix ]; then
+                mkdir -p "$dir/tmp/.X11-unix"
+                mount --bind /tmp/.X11-unix "$dir/tmp/.X11-unix"
+            fi
+            mkdir -p "$dir/var/cache/kestrino-roots"
+            mount --bind "$roots" "$dir/var/cache/kestrino-roots"
+        fi
         cp /etc/resolv.conf "$dir/etc/resolv.conf"
         cd "$dir"
         pivot_root . .old-root
@@ -80,8 +103,28 @@ enter() {
         cd /src
         exec env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" "$@"
-    ' enter "$dir" "$root" "$@"
+    ' enter "$dir" "$root" "$bare" "$roots" "$@"
 }
+
+if [ "$bare" = 1 ]; then
+    key="$(printf '%s\n%s\nimportant\n' "$release" "$mirror" | sha256sum | cut -c1-16)"
+    pristine="$roots/$release-bare-$key"
+    if [ ! -d "$pristine" ]; then
+        mkdir -p "$roots"
+        making="$roots/.making-$release-bare-$key-$$"
+        rm -rf "$making"
+        trap 'rm -rf "$making"' EXIT
+        mmdebstrap --variant=important "$release" "$making" "$mirror"
+        mv "$making" "$pristine"
+        trap - EXIT
+    fi
+    run="$(mktemp -d /var/tmp/kestrino-bare.XXXXXX)"
+    trap 'rm -rf "$run"' EXIT
+    trap 'exit 143' TERM INT
+    cp -a "$pristine" "$run/root"
+    enter "$run/root" "${command[@]}"
+    exit
+fi
 
 # The cache key: the release, the archive and the package list that install-deps.sh asks for.
 packages="$(bash "$root/scripts/install-deps.sh" --list "$release")"
