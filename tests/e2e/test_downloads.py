@@ -45,6 +45,11 @@ class DownloadTest(download_steps.DownloadCase):
 
         self.release(token)
         self.wait_saved(target, expected)
+        # The app keeps its own files private; what the user saves follows the user's umask.
+        umask = os.umask(0)
+        os.umask(umask)
+        self.assertEqual(oct(target.stat().st_mode & 0o777), oct(0o666 & ~umask),
+                         "the saved file's mode does not follow the umask")
         sandbox.wait_until(lambda: (self.recent_change(target) or noted) != noted, 10,
                            "the saved file noted among the recent documents")
         self.dialogs.assert_none_for(2, "after a download that succeeded")
