@@ -155,6 +155,10 @@ def main():
                                *sys.argv])
         print("installing the package needs root or sudo without a password: skipped")
         sys.exit(SKIPPED)
+    # Through sudo this is the user's PATH, which on Debian lacks the system folders that hold
+    # pivot_root and what dpkg runs (ldconfig, start-stop-daemon).
+    path = os.environ.get("PATH", "").split(":")
+    os.environ["PATH"] = ":".join([*path, *(d for d in ("/usr/sbin", "/sbin") if d not in path)])
     unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2)
 
 
