@@ -266,6 +266,35 @@ class DetailsTest(DesktopCase):
         self.assertEqual(self.driver.wait_load(mark)["href"], second.href)
 
 
+class SpellingTest(DesktopCase):
+    # A Japanese desktop that also reads English: only English has a dictionary here
+    # (hunspell-en-us), so only English is checked.
+    launch_env = {"LANGUAGE": "ja_JP:en_US"}
+
+    def test_a_misspelt_word_is_offered_suggestions_in_the_context_menu(self):
+        page = self.fresh_page()
+        self.driver.click(page, "spelling")
+        # Spaces round the word keep it in the middle of the centred field, where the right
+        # click lands; the one after it ends the word, which is when the engine checks it.
+        sandbox.run(["xdotool", "type", "--delay", "60", " tomorow "],
+                    env=dict(self.box.x_env(), LC_ALL="C.UTF-8"))
+        sandbox.wait_until(lambda: self.evaluate(
+            page, "return document.getElementById('spelling').value;") == " tomorow ", 10,
+            "the word in the field")
+        # The engine underlines a word it checked a moment after the word ends; looked at here.
+        time.sleep(2)
+        self.box.screenshot(self.window, name="spelling-underline")
+        self.addCleanup(self.app.stop)  # the bus keeps stale extents of a menu once shown
+        popover, menu = self.open_context_menu(page, "spelling")
+        self.assertIsNotNone(menu, "no context menu on the misspelt word")
+        self.capture(popover, "spelling-menu")
+        labels = [label for label, _ in self.shown_items(menu)]
+        self.assertIn("tomorrow", labels, f"menu items: {labels}")
+        # The engine's own spelling items are kept, in Japanese.
+        self.assertIn("スペルを無視", labels)
+        self.close_menu(popover)
+
+
 LOOPBACK_CALL = """
 const a = new RTCPeerConnection(), b = new RTCPeerConnection();
 a.onicecandidate = (e) => e.candidate && b.addIceCandidate(e.candidate);
