@@ -47,7 +47,7 @@ packages_for() {
         clang libclang-rt-dev \
         xvfb xauth xdotool x11-apps x11-utils imagemagick at-spi2-core desktop-file-utils appstream \
         dpkg-dev file lintian mmdebstrap python3-gi openbox hunspell-en-us \
-        pulseaudio gstreamer1.0-pulseaudio
+        pulseaudio gstreamer1.0-pulseaudio notification-daemon
 }
 
 set=all

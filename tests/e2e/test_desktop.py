@@ -147,6 +147,25 @@ class NotificationTest(DesktopCase):
         return window
 
 
+class NotificationLookTest(DesktopCase):
+    @classmethod
+    def prepare(cls):
+        cls.daemon = cls.box.start_notification_daemon()
+
+    def bubbles(self):
+        return self.box.xdotool("search", "--onlyvisible", "--pid", str(self.daemon.pid),
+                                check=False).stdout.split()
+
+    def test_a_page_notification_is_drawn_by_the_desktop(self):
+        page = self.fresh_page()
+        self.assertEqual(self.bubbles(), [])
+        self.evaluate(page, "notify('田中さん', {body: '資料を共有しました', tag: 'look'});")
+        bubble = sandbox.wait_until(self.bubbles, 15, "the notification's bubble")[0]
+        time.sleep(0.5)
+        self.box.screenshot(bubble, name="notification-bubble")
+        self.box.screenshot(name="notification-on-screen")
+
+
 class FindTest(DesktopCase):
     def type(self, text):
         # xdotool reads the text in the locale's encoding.
