@@ -190,6 +190,23 @@ def run(command, *, env=None, timeout=30, check=True):
     return result
 
 
+def _open_shared_lock(path):
+    """A lock file in /tmp that every user's sandboxes share (the package case runs as root
+    beside the user's own). Opened for reading, which is all flock needs: /tmp's
+    protected_regular refuses another user's file to an open that may create, even to root."""
+    while True:
+        try:
+            return os.open(path, os.O_RDONLY | os.O_NOFOLLOW)
+        except FileNotFoundError:
+            pass
+        try:
+            fd = os.open(path, os.O_RDONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o644)
+        except FileExistsError:
+            continue
+        os.fchmod(fd, 0o644)  # readable by the other users' sandboxes whatever the umask
+        return fd
+
+
 def wait_until(probe, timeout, what, interval=0.1):
     """Polls probe() until it returns something truthy; raises after timeout seconds."""
     deadline = time.monotonic() + timeout
@@ -625,7 +642,7 @@ class Sandbox:
         released by the kernel however the run ends, marks the number as taken."""
         for number in range(99, 999):
             lock = Path(tempfile.gettempdir()) / f".kestrino-e2e-display-{number}.lock"
-            handle = open(lock, "a")  # held open for the sandbox's life
+            handle = os.fdopen(_open_shared_lock(lock), "rb")  # held for the sandbox's life
             try:
                 fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
             except BlockingIOError:
