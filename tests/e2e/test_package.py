@@ -122,10 +122,19 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(list(Path("/var/lib/dpkg/info").glob("kestrino.*inst")), [],
                          "the package has maintainer scripts")
 
-        # The installed program, from its installed path, against the stand-in service.
-        launch = subprocess.run([sys.executable, str(HERE / "test_launch.py"), "--binary",
-                                 INSTALLED, "--artifacts", str(artifacts / "launch")],
+        # The installed program, from its installed path, against the stand-in service. The
+        # launch sandbox's user namespace maps root alone, so there root may not enter a folder
+        # of another user that is closed to others (a home folder is 0700 on Debian 13): the
+        # cases run from a copy in /tmp, and their artifacts are copied back.
+        scratch = Path(tempfile.mkdtemp(prefix="kestrino-package-e2e-"))
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+        shutil.copytree(HERE, scratch / "e2e",
+                        ignore=shutil.ignore_patterns("artifacts", "__pycache__"))
+        launch = subprocess.run([sys.executable, str(scratch / "e2e" / "test_launch.py"),
+                                 "--binary", INSTALLED, "--artifacts", str(scratch / "launch")],
                                 capture_output=True, text=True, timeout=240)
+        if (scratch / "launch").is_dir():
+            shutil.copytree(scratch / "launch", artifacts / "launch", dirs_exist_ok=True)
         (artifacts / "launch.log").write_text(launch.stdout + launch.stderr)
         self.assertEqual(launch.returncode, 0, launch.stderr[-4000:])
 
@@ -149,6 +158,8 @@ def main():
     if not Path(OPTIONS["deb"]).is_file():
         sys.exit(f"{OPTIONS['deb']}: no such package; build it with cpack -G DEB")
     if os.geteuid() != 0:
+        # Made by the user, so that the other cases' artifacts beside it stay the user's.
+        Path(OPTIONS["artifacts"]).mkdir(parents=True, exist_ok=True)
         if shutil.which("sudo") and subprocess.run(["sudo", "-n", "true"],
                                                    capture_output=True).returncode == 0:
             os.execvp("sudo", ["sudo", "-n", "--preserve-env=PATH", sys.executable,
@@ -159,7 +170,15 @@ def main():
     # pivot_root and what dpkg runs (ldconfig, start-stop-daemon).
     path = os.environ.get("PATH", "").split(":")
     os.environ["PATH"] = ":".join([*path, *(d for d in ("/usr/sbin", "/sbin") if d not in path)])
-    unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2)
+    program = unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2,
+                            exit=False)
+    # Through sudo: what root wrote among the artifacts goes back to the user who asked.
+    owner = os.environ.get("SUDO_UID"), os.environ.get("SUDO_GID")
+    if all(owner):
+        for folder, _dirs, files in os.walk(OPTIONS["artifacts"]):
+            for path in [folder, *(os.path.join(folder, f) for f in files)]:
+                os.lchown(path, int(owner[0]), int(owner[1]))
+    sys.exit(0 if program.result.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":
