@@ -84,7 +84,7 @@ void KestrinoApp::confirmLeaving(const std::string& action,
             (*shared)(true);
             return;
         }
-        self->decideLeaving(blocked, action, *shared);
+        self->decideLeaving(action, *shared);
     };
 
     webView->evaluateJavaScript(std::string(LeaveProbe::script),
@@ -94,7 +94,7 @@ void KestrinoApp::confirmLeaving(const std::string& action,
     platform_.mainQueue.postAfter(LeaveProbe::timeout, [decide] { decide(true); });
 }
 
-void KestrinoApp::decideLeaving(bool, const std::string& action,
+void KestrinoApp::decideLeaving(const std::string& action,
                                 const std::function<void(bool)>& completion) {
     window->makeKeyAndOrderFront();
     platform_.application.activateIgnoringOtherApps(true);
@@ -136,7 +136,7 @@ void KestrinoApp::runBeforeUnloadConfirmPanel(platform::WebView&, platform::Page
         return;
     }
     auto shared = std::make_shared<platform::CompletionHandler<bool>>(std::move(completion));
-    decideLeaving(true, leaving == platform::PageLeaving::reload ? "再読み込み" : "移動",
+    decideLeaving(leaving == platform::PageLeaving::reload ? "再読み込み" : "移動",
                   [shared](bool leave) { (*shared)(leave); });
 }
 
