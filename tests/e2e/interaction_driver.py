@@ -510,10 +510,10 @@ class Dialog:
 
     def enter_location(self, path):
         """Types a path into GTK's file chooser and confirms it. GTK 4.18 completes what is typed
-        inline with the name of a folder, selected, and Return would open that folder: Delete
-        drops the completion first (and does nothing where there is none)."""
+        inline with the name of a folder, and a completion offered while typing may stay after
+        the cursor: everything after it goes (nothing, where there is none) before Return."""
         self.type(str(path))
-        self.keys("Delete")
+        self.keys("shift+End", "Delete")
         self.keys("Return")
 
     def screenshot(self, name):
