@@ -46,7 +46,8 @@ packages_for() {
         clang-format-19 libgtest-dev libgmock-dev \
         clang libclang-rt-dev \
         xvfb xauth xdotool x11-apps x11-utils imagemagick at-spi2-core desktop-file-utils appstream \
-        dpkg-dev file lintian mmdebstrap python3-gi openbox hunspell-en-us
+        dpkg-dev file lintian mmdebstrap python3-gi openbox hunspell-en-us \
+        pulseaudio gstreamer1.0-pulseaudio notification-daemon
 }
 
 set=all

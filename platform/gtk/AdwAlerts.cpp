@@ -1,30 +1,27 @@
 #include "platform/gtk/AdwAlerts.h"
 
-#include <string>
 #include <utility>
 
+#include "platform/gtk/AlertResponses.h"
 #include "platform/gtk/ToolkitCompat.h"
 
 namespace kestrino::gtk {
 
 void presentAlert(GtkWindow* parent, const platform::Alert& alert,
                   std::function<void(int response)> completion) {
+    const AlertResponses responses = alertResponses(alert);
     compat::MessageDialog dialog;
     dialog.heading = alert.messageText;
     dialog.body = alert.informativeText;
-    dialog.responses = alert.buttons;
-    if (dialog.responses.empty()) {
-        // An alert without buttons of its own shows one default button.
-        dialog.responses.emplace_back("OK");
-    }
-    // Escape gives the alert's safe choice.
-    dialog.closeResponse = alert.escapeButton < dialog.responses.size() ? alert.escapeButton : 0;
-    compat::presentMessageDialog(
-        parent, dialog, [completion = std::move(completion)](std::size_t position) {
-            if (completion) {
-                completion(platform::Alert::firstButton + static_cast<int>(position));
-            }
-        });
+    dialog.responses = responses.labels;
+    dialog.defaultResponse = responses.defaultResponse;
+    dialog.closeResponse = responses.closeResponse;
+    compat::presentMessageDialog(parent, dialog,
+                                 [completion = std::move(completion)](std::size_t position) {
+                                     if (completion) {
+                                         completion(alertAnswer(position));
+                                     }
+                                 });
 }
 
 }  // namespace kestrino::gtk

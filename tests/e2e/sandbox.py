@@ -779,6 +779,39 @@ class Sandbox:
             return "window id" in result.stdout
         wait_until(running, 15, "the window manager")
 
+    def start_notification_daemon(self):
+        """A desktop notification service that draws its bubbles on the sandbox's display (the
+        GNOME project's notification-daemon), in place of the recorder: what a notification
+        looks like. Returns its process, whose windows are the bubbles."""
+        daemon = "/usr/lib/notification-daemon/notification-daemon"
+        if not Path(daemon).exists():
+            raise SandboxError("notification-daemon is required")
+        proc = self._spawn("notification-daemon", [daemon, "--replace"], env=self.env)
+
+        def owned():
+            result = run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                          "--object-path", "/org/freedesktop/DBus",
+                          "--method", "org.freedesktop.DBus.NameHasOwner",
+                          "org.freedesktop.Notifications"], env=self.env, check=False)
+            return "true" in result.stdout
+        wait_until(owned, 15, "the notification daemon on the session bus")
+        self.env["GNOTIFICATION_BACKEND"] = "freedesktop"
+        return proc
+
+    def start_sound_server(self):
+        """A PulseAudio server of the session's own (its socket under XDG_RUNTIME_DIR) with one
+        silent source: a microphone the engine's capture can find on a machine without sound
+        hardware. Nothing else here has a camera or a screen source."""
+        if not shutil.which("pulseaudio"):
+            raise SandboxError("pulseaudio is required")
+        self._spawn("pulseaudio", ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1",
+                                   "--disallow-exit", "--disable-shm", "-n",
+                                   "--load=module-native-protocol-unix",
+                                   "--load=module-null-source source_name=silence"],
+                    env=self.env)
+        socket = self.runtime_dir / "pulse" / "native"
+        wait_until(socket.exists, 15, "the sound server's socket")
+
     def notifications(self):
         """Each call the notification service received, in order."""
         return read_json_lines(self.notifications_path)

@@ -7,7 +7,8 @@ view's focus, calls, spelling and the window's keys and names.
 The page (service/pages/desktop.html) runs what the test sends it and reports the outcome; a
 frame of another origin (service/pages/desktop_frame.html) asks for permissions from inside it.
 Desktop notifications go to a recording notification service on the sandbox's session bus
-(notification_service.py), which also clicks them as the desktop would.
+(notification_service.py), which also clicks them as the desktop would. The microphone the
+media question asks about is the silent source of a sound server of the sandbox's own.
 """
 
 import sys
@@ -146,6 +147,25 @@ class NotificationTest(DesktopCase):
         return window
 
 
+class NotificationLookTest(DesktopCase):
+    @classmethod
+    def prepare(cls):
+        cls.daemon = cls.box.start_notification_daemon()
+
+    def bubbles(self):
+        return self.box.xdotool("search", "--onlyvisible", "--pid", str(self.daemon.pid),
+                                check=False).stdout.split()
+
+    def test_a_page_notification_is_drawn_by_the_desktop(self):
+        page = self.fresh_page()
+        self.assertEqual(self.bubbles(), [])
+        self.evaluate(page, "notify('田中さん', {body: '資料を共有しました', tag: 'look'});")
+        bubble = sandbox.wait_until(self.bubbles, 15, "the notification's bubble")[0]
+        time.sleep(0.5)
+        self.box.screenshot(bubble, name="notification-bubble")
+        self.box.screenshot(name="notification-on-screen")
+
+
 class FindTest(DesktopCase):
     def type(self, text):
         # xdotool reads the text in the locale's encoding.
@@ -264,6 +284,101 @@ class DetailsTest(DesktopCase):
         mark = self.driver.mark()
         self.keys("F5")
         self.assertEqual(self.driver.wait_load(mark)["href"], second.href)
+
+
+class SpellingTest(DesktopCase):
+    # A Japanese desktop that also reads English: only English has a dictionary here
+    # (hunspell-en-us), so only English is checked.
+    launch_env = {"LANGUAGE": "ja_JP:en_US"}
+
+    def test_a_misspelt_word_is_offered_suggestions_in_the_context_menu(self):
+        page = self.fresh_page()
+        self.driver.click(page, "spelling")
+        # Spaces round the word keep it in the middle of the centred field, where the right
+        # click lands; the one after it ends the word, which is when the engine checks it.
+        sandbox.run(["xdotool", "type", "--delay", "60", " tomorow "],
+                    env=dict(self.box.x_env(), LC_ALL="C.UTF-8"))
+        sandbox.wait_until(lambda: self.evaluate(
+            page, "return document.getElementById('spelling').value;") == " tomorow ", 10,
+            "the word in the field")
+        # The engine underlines a word it checked a moment after the word ends; looked at here.
+        time.sleep(2)
+        self.box.screenshot(self.window, name="spelling-underline")
+        self.addCleanup(self.app.stop)  # the bus keeps stale extents of a menu once shown
+        popover, menu = self.open_context_menu(page, "spelling")
+        self.assertIsNotNone(menu, "no context menu on the misspelt word")
+        self.capture(popover, "spelling-menu")
+        labels = [label for label, _ in self.shown_items(menu)]
+        self.assertIn("tomorrow", labels, f"menu items: {labels}")
+        # The engine's own spelling items are kept, in Japanese.
+        self.assertIn("スペルを無視", labels)
+        self.close_menu(popover)
+
+
+class MediaQuestionTest(DesktopCase):
+    """The question for the one capture device the sandbox can give: a microphone, the silent
+    source of its own sound server. There is no camera or screen source to ask for."""
+
+    @classmethod
+    def prepare(cls):
+        cls.box.start_sound_server()
+
+    def start_capture(self, page):
+        """Asks for the microphone without waiting: the answer comes as a 'capture' report."""
+        self.evaluate(page, "navigator.mediaDevices.getUserMedia({audio: true}).then((s) => {"
+                            " s.getTracks().forEach((t) => t.stop());"
+                            " report('capture', {answer: 'granted'}); },"
+                            " (e) => report('capture', {answer: e.name}));")
+
+    def settings_text(self):
+        path = self.box.config_home / "kestrino" / "settings.ini"
+        return path.read_text(encoding="utf-8") if path.exists() else ""
+
+    def without_kept_answers(self):
+        """A new app over settings that hold no answer yet."""
+        if self.app is not None and self.app.running():
+            self.app.stop()
+        path = self.box.config_home / "kestrino" / "settings.ini"
+        path.unlink(missing_ok=True)
+        type(self).launch()
+        return self.fresh_page()
+
+    def test_escape_refuses_and_the_refusal_is_kept(self):
+        page = self.without_kept_answers()
+        mark = self.driver.mark()
+        self.start_capture(page)
+        question = self.dialogs.wait()
+        self.assertIn("ワークスペースにマイクの使用を許可しますか？", question.texts())
+        question.keys("Escape")
+        self.dialogs.wait_gone(question)
+        self.assertEqual(self.page_event("capture", mark)["answer"], "NotAllowedError")
+        self.assertRegex(self.settings_text(), r"(?m)^microphone=deny$")
+
+        page = self.fresh_page()
+        mark = self.driver.mark()
+        self.start_capture(page)
+        self.assertEqual(self.page_event("capture", mark)["answer"], "NotAllowedError")
+        self.dialogs.assert_none_for(1, "a second request for the microphone")
+
+    def test_the_microphone_is_asked_about_once_and_the_answer_kept(self):
+        page = self.without_kept_answers()
+        mark = self.driver.mark()
+        self.start_capture(page)
+        question = self.dialogs.wait()
+        self.assertIn("ワークスペースにマイクの使用を許可しますか？", question.texts())
+        self.assertEqual(question.buttons(), ["許可しない", "許可"])
+        question.screenshot("microphone-question")
+        question.press("許可")
+        self.dialogs.wait_gone(question)
+        self.assertEqual(self.page_event("capture", mark)["answer"], "granted")
+        self.assertRegex(self.settings_text(), r"(?m)^microphone=allow$")
+
+        # The same kind again, in a new document: answered from what was kept, no question.
+        page = self.fresh_page()
+        mark = self.driver.mark()
+        self.start_capture(page)
+        self.assertEqual(self.page_event("capture", mark)["answer"], "granted")
+        self.dialogs.assert_none_for(1, "a second request for the microphone")
 
 
 LOOPBACK_CALL = """

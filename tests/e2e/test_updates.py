@@ -329,8 +329,13 @@ class UpdateTest(UpdateCase):
         self.check_from_menu()
         window = self.update_window(AVAILABLE)
         self.assertEqual(self.update_requests(since), [FEED_PATH, SIGNATURE_PATH])
-        window.press("後で")
+        # Escape closes it as 後で does: nothing downloaded, the version not skipped.
+        window.keys("Escape")
         self.dialogs.wait_gone(window)
+        time.sleep(1)
+        self.assertEqual(self.update_requests(since), [FEED_PATH, SIGNATURE_PATH])
+        settings = self.box.config_home / "kestrino" / "settings.ini"
+        self.assertNotIn("skipped-version", settings.read_text() if settings.exists() else "")
 
     def test_application_build_trusts_no_key_and_makes_no_request(self):
         # By default the application of the same build folder (build/tests/e2e/update-test/..).

@@ -47,6 +47,7 @@ class WindowCase(unittest.TestCase):
     app = None
     quiet_seconds = 3.0
     launch_args = ("--skip-updates",)
+    launch_env = None  # names to values added to the session's environment
 
     @classmethod
     def start_sandbox(cls, routes=ROUTES, stop_with=None):
@@ -59,7 +60,7 @@ class WindowCase(unittest.TestCase):
     @classmethod
     def launch(cls):
         mark = len(cls.box.reports())
-        cls.app = cls.box.launch(binary(), list(cls.launch_args))
+        cls.app = cls.box.launch(binary(), list(cls.launch_args), cls.launch_env)
         # The first WebKit start under Xvfb with a software renderer takes a few seconds.
         cls.box.wait_for_report("load", after=mark, timeout=60, app=cls.app)
         cls.window = cls.app.window(timeout=30)

@@ -1,0 +1,177 @@
+// Escape on every alert and question the application shows: the GTK layer's mapping of the
+// alert's buttons to the dialog's close response must land on the safe choice, and that answer
+// must do the safe thing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/FakeDownload.h"
+#include "kestrino/BuildSettings.h"
+#include "navigation/NavigationPolicy.h"
+#include "page/MediaPermissions.h"
+#include "platform/gtk/AlertResponses.h"
+#include "unit/ControllerFixture.h"
+
+namespace kestrino {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::pageHoldsUnsavedWork;
+
+class AlertEscapeTest : public testing::LaunchedController {
+public:
+    // What the question's completion reported, where it reports to the test.
+    std::optional<bool> answer;
+    int alertsEnded = 0;
+    std::shared_ptr<testing::FakeDownload> download;
+
+    void startDownload() {
+        download = std::make_shared<testing::FakeDownload>(fakes.journal, "download");
+        controller->navigationActionDidBecomeDownload(webView(), download);
+    }
+
+    void signInThatCannotStart() {
+        fakes.signInSessions.sessionsStart = false;
+        platform::NavigationAction navigation;
+        navigation.requestURL =
+            "https://" + std::string(build::authorizationHost) +
+            "/auth/v1/authorize?provider=google&redirect_to=" + NavigationPolicy::workspace() +
+            "&code_challenge_method=s256&code_challenge=abc";
+        navigation.sourceFrame = platform::FrameInfo{NavigationPolicy::workspace(), true};
+        navigation.targetFrame = platform::FrameInfo{NavigationPolicy::workspace(), true};
+        controller->decidePolicyForNavigationAction(
+            webView(), navigation,
+            platform::CompletionHandler<platform::NavigationActionPolicy>(
+                [](platform::NavigationActionPolicy) {}));
+    }
+};
+
+TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
+    using Self = AlertEscapeTest;
+    struct Case {
+        const char* name;
+        std::function<void(Self&)> show;
+        bool modal;  // over the application rather than as the main window's sheet
+        std::string safeButton;
+        // Checks what Escape's answer did; the journal holds what followed the answer.
+        std::function<void(Self&, const std::vector<std::string>& after)> check;
+    };
+    const auto nothingFollows = [](Self&, const std::vector<std::string>& after) {
+        EXPECT_THAT(after, IsEmpty());
+    };
+    const auto answeredFalse = [](Self& t, const std::vector<std::string>&) {
+        EXPECT_EQ(t.answer, std::optional<bool>(false));
+    };
+    const auto leaveQuestion = [](std::function<void(Self&)> start) {
+        return [start](Self& t) {
+            start(t);
+            t.webView().answerScript(pageHoldsUnsavedWork);
+        };
+    };
+    const auto engineQuestion = [](platform::PageLeaving leaving) {
+        return [leaving](Self& t) {
+            t.controller->runBeforeUnloadConfirmPanel(
+                t.webView(), leaving,
+                platform::CompletionHandler<bool>([&t](bool leave) { t.answer = leave; }));
+        };
+    };
+    const std::vector<Case> cases = {
+        {"page alert",
+         [](Self& t) {
+             t.controller->runJavaScriptAlertPanel(
+                 t.webView(), "保存しました",
+                 platform::CompletionHandler<>([&t] { ++t.alertsEnded; }));
+         },
+         false, "OK",
+         [](Self& t, const std::vector<std::string>&) { EXPECT_EQ(t.alertsEnded, 1); }},
+        {"page confirmation",
+         [](Self& t) {
+             t.controller->runJavaScriptConfirmPanel(
+                 t.webView(), "削除しますか？",
+                 platform::CompletionHandler<bool>([&t](bool confirmed) { t.answer = confirmed; }));
+         },
+         false, "キャンセル", answeredFalse},
+        {"close with unsaved work",
+         leaveQuestion([](Self& t) { EXPECT_FALSE(t.controller->windowShouldClose(t.window())); }),
+         false, "編集に戻る", nothingFollows},
+        {"quit with unsaved work",
+         leaveQuestion([](Self& t) { t.controller->applicationShouldTerminate(); }), false,
+         "編集に戻る",
+         [](Self&, const std::vector<std::string>& after) {
+             EXPECT_THAT(after, ElementsAre("application.replyToApplicationShouldTerminate false"));
+         }},
+        {"reload with unsaved work", leaveQuestion([](Self& t) { t.controller->reload(nullptr); }),
+         false, "編集に戻る", nothingFollows},
+        {"page's own navigation", engineQuestion(platform::PageLeaving::navigation), false,
+         "編集に戻る", answeredFalse},
+        {"engine's reload", engineQuestion(platform::PageLeaving::reload), false, "編集に戻る",
+         answeredFalse},
+        {"quit while saving a download",
+         [](Self& t) {
+             t.startDownload();
+             t.controller->applicationShouldTerminate();
+         },
+         true, "保存を続ける",
+         [](Self&, const std::vector<std::string>& after) {
+             // The download goes on and the page is never asked.
+             EXPECT_THAT(after, ElementsAre("application.replyToApplicationShouldTerminate false"));
+         }},
+        {"download that could not be saved",
+         [](Self& t) {
+             t.startDownload();
+             t.controller->downloadDidFail(*t.download, platform::NavigationError{-1005, "lost"});
+         },
+         false, "OK", nothingFollows},
+        {"sign-in that could not start", [](Self& t) { t.signInThatCannotStart(); }, false, "OK",
+         nothingFollows},
+        {"camera and microphone for a call",
+         [](Self& t) {
+             t.controller->decideMediaAccess(
+                 t.webView(), platform::MediaRequest{true, true, false, NavigationPolicy::origin()},
+                 platform::CompletionHandler<bool>([&t](bool allowed) { t.answer = allowed; }));
+         },
+         false, "許可しない",
+         [](Self& t, const std::vector<std::string>&) {
+             EXPECT_EQ(t.answer, std::optional<bool>(false));
+             EXPECT_EQ(t.fakes.settings.string(MediaPermissions::settingsGroup(), "camera"),
+                       "deny");
+         }},
+    };
+
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        answer.reset();
+        testCase.show(*this);
+        ASSERT_EQ(
+            testCase.modal ? fakes.application.modalCompletions.size() : window().sheets.size(),
+            1u);
+        const platform::Alert alert =
+            testCase.modal ? fakes.application.modalAlerts.back() : window().sheets[0].alert;
+
+        const gtk::AlertResponses responses = gtk::alertResponses(alert);
+        ASSERT_LT(responses.closeResponse, responses.labels.size());
+        EXPECT_EQ(responses.labels[responses.closeResponse], testCase.safeButton);
+
+        fakes.journal.clear();
+        const int escape = gtk::alertAnswer(responses.closeResponse);
+        if (testCase.modal) {
+            fakes.application.answerModal(escape);
+        } else {
+            window().answerAlert(escape);
+        }
+        fakes.mainQueue.runUntilIdle();
+        testCase.check(*this, fakes.journal.take());
+        // Nothing is left waiting for the next case, and no late timeout acts on this one.
+        fakes.mainQueue.advance(std::chrono::seconds(5));
+        EXPECT_THAT(fakes.journal.take(), IsEmpty());
+        EXPECT_THAT(window().sheets, IsEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace kestrino
