@@ -130,8 +130,8 @@ private:
 
     // Asks the page, and the user when the page holds unsaved work, whether to leave.
     void confirmLeaving(const std::string& action, std::function<void(bool leave)> completion);
-    void decideLeaving(bool blocked, const std::string& action,
-                       const std::function<void(bool)>& completion);
+    // Asks the user whether to leave a page that holds unsaved work.
+    void decideLeaving(const std::string& action, const std::function<void(bool)>& completion);
     void continueQuitAfterDownloads();
     void noteLeavingConfirmed();
     void registerDownload(std::shared_ptr<platform::Download> download);

@@ -4,12 +4,12 @@
 
 #include "app/KestrinoApp.h"
 #include "app/KestrinoMain.h"
-#include "app/UserAgent.h"
 #include "downloads/DownloadDestination.h"
 #include "downloads/TemporaryDownloadRecord.h"
 #include "fakes/FakePlatform.h"
 #include "kestrino/BuildSettings.h"
 #include "navigation/NavigationPolicy.h"
+#include "page/UserAgent.h"
 #include "unit/ScratchFolder.h"
 
 namespace kestrino {

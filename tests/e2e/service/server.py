@@ -28,6 +28,8 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent))
 PAGES = HERE / "pages"
 
+from service import PAGE_PLACEHOLDERS  # noqa: E402
+
 
 class JsonLines:
     """Appends one JSON object per line; safe to share between request threads."""
@@ -133,7 +135,10 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def send_page(self, name, status=HTTPStatus.OK, headers=None):
-        self.send_body(status, (PAGES / name).read_bytes(), "text/html; charset=utf-8", headers)
+        body = (PAGES / name).read_bytes()
+        for placeholder, value in PAGE_PLACEHOLDERS.items():
+            body = body.replace(placeholder, value)
+        self.send_body(status, body, "text/html; charset=utf-8", headers)
 
 
 class StandInServer(ThreadingHTTPServer):

@@ -1,5 +1,6 @@
 // The page commands that act on the main web view.
 #include "app/KestrinoApp.h"
+#include "commands/PageZoom.h"
 #include "navigation/NavigationPolicy.h"
 
 namespace kestrino {
@@ -25,18 +26,6 @@ void KestrinoApp::reload(platform::Sender) {
     });
 }
 
-}  // namespace kestrino
-
-namespace kestrino {
-
-namespace {
-
-constexpr double zoomStep = 0.1;
-constexpr double largestZoom = 2.0;
-constexpr double smallestZoom = 0.7;
-
-}  // namespace
-
 void KestrinoApp::goBack(platform::Sender) {
     if (webView) {
         webView->goBack();
@@ -53,22 +42,19 @@ void KestrinoApp::zoomIn(platform::Sender) {
     if (!webView) {
         return;
     }
-    // Set as computed: steps accumulate the representation error of 0.1; only the bound is exact.
-    const double next = webView->pageZoom() + zoomStep;
-    webView->setPageZoom(next < largestZoom ? next : largestZoom);
+    webView->setPageZoom(PageZoom::zoomedIn(webView->pageZoom()));
 }
 
 void KestrinoApp::zoomOut(platform::Sender) {
     if (!webView) {
         return;
     }
-    const double next = webView->pageZoom() - zoomStep;
-    webView->setPageZoom(next > smallestZoom ? next : smallestZoom);
+    webView->setPageZoom(PageZoom::zoomedOut(webView->pageZoom()));
 }
 
 void KestrinoApp::zoomReset(platform::Sender) {
     if (webView) {
-        webView->setPageZoom(1.0);
+        webView->setPageZoom(PageZoom::actualSize);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "app/UserAgent.h"
+#include "page/UserAgent.h"
 
 namespace kestrino {
 

@@ -2,56 +2,16 @@
 #include <utility>
 
 #include "app/KestrinoApp.h"
-#include "navigation/AddressScan.h"
 #include "navigation/AuthorizationURLs.h"
+#include "navigation/FrameRules.h"
 #include "navigation/NavigationPolicy.h"
-#include "navigation/URLComponents.h"
 
 namespace kestrino {
 
-namespace {
-
-bool hasScheme(const std::string& url, std::string_view scheme) {
-    return AddressScan::startsWithScheme(url, scheme) && isURIReference(url);
-}
-
-// What the main frame may show, and so what any frame may load.
-bool staysInTheWindow(const std::string& url) {
-    return NavigationPolicy::isWorkspace(url) || hasScheme(url, "blob") || url == "about:blank";
-}
-
-bool isFromTheService(const std::optional<std::string>& address) {
-    const std::string& origin = NavigationPolicy::origin();
-    return address && address->starts_with(origin) &&
-           (address->size() == origin.size() || (*address)[origin.size()] == '/');
-}
-
-// A navigation that may be the main frame's or a sub-frame's. What either may do goes ahead;
-// a web address waits for its response, which tells the frame; any other address is taken as the
-// main frame's when the user's gesture led to it (none: no answer) and is dropped otherwise.
-std::optional<platform::NavigationActionPolicy> decideForUnknownFrame(
-    const platform::NavigationAction& action) {
-    using Policy = platform::NavigationActionPolicy;
-    const std::string& url = *action.requestURL;
-    if (action.shouldPerformDownload) {
-        // A frame's download: its own page's, or one the user asked for.
-        return action.userGesture || isFromTheService(action.sourceFrame.requestURL)
-                   ? Policy::download
-                   : Policy::cancel;
-    }
-    if (staysInTheWindow(url) || hasScheme(url, "data") || url == "about:srcdoc") {
-        return Policy::allow;
-    }
-    if (hasScheme(url, "http") || hasScheme(url, "https")) {
-        return Policy::decideAtResponse;
-    }
-    if (action.userGesture) {
-        return std::nullopt;
-    }
-    return Policy::cancel;
-}
-
-}  // namespace
+using FrameRules::decideForUnknownFrame;
+using FrameRules::hasScheme;
+using FrameRules::isFromTheService;
+using FrameRules::staysInTheWindow;
 
 void KestrinoApp::decidePolicyForNavigationAction(
     platform::WebView& view, const platform::NavigationAction& action,

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "app/KestrinoApp.h"
-#include "app/UserAgent.h"
 #include "kestrino/BuildSettings.h"
 #include "navigation/NavigationPolicy.h"
+#include "page/UserAgent.h"
 
 namespace kestrino {
 

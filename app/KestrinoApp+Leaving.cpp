@@ -1,26 +1,11 @@
 // The question before the window closes, the application quits or the page reloads, while the
 // page may hold unsaved work; and the quit guard for running downloads.
-#include <chrono>
 #include <utility>
 
 #include "app/KestrinoApp.h"
+#include "page/LeaveProbe.h"
 
 namespace kestrino {
-
-namespace {
-
-// A real BeforeUnloadEvent, so that all three ways a page asks to stay count: preventDefault(),
-// a returnValue set to a message, and an onbeforeunload handler returning one.
-constexpr std::string_view probeScript =
-    "(() => { const event = document.createEvent('BeforeUnloadEvent'); "
-    "event.initEvent('beforeunload', false, true); window.dispatchEvent(event); "
-    "return event.defaultPrevented || (typeof event.returnValue === 'string' && "
-    "event.returnValue !== ''); })()";
-constexpr auto probeTimeout = std::chrono::seconds(3);
-// How long the user's "leave" answers the engine's own question that follows it.
-constexpr auto leavingConfirmationLifetime = std::chrono::seconds(3);
-
-}  // namespace
 
 platform::TerminateReply KestrinoApp::applicationShouldTerminate() {
     if (!downloads.empty()) {
@@ -99,21 +84,17 @@ void KestrinoApp::confirmLeaving(const std::string& action,
             (*shared)(true);
             return;
         }
-        self->decideLeaving(blocked, action, *shared);
+        self->decideLeaving(action, *shared);
     };
 
-    webView->evaluateJavaScript(std::string(probeScript),
+    webView->evaluateJavaScript(std::string(LeaveProbe::script),
                                 [decide](const platform::ScriptResult& result) {
-                                    // An error counts as unsaved work; any answer but a
-                                    // boolean does not.
-                                    decide(!result.succeeded || result.boolean.value_or(false));
+                                    decide(LeaveProbe::pageHoldsUnsavedWork(result));
                                 });
-    platform_.mainQueue.postAfter(
-        std::chrono::duration_cast<std::chrono::milliseconds>(probeTimeout),
-        [decide] { decide(true); });
+    platform_.mainQueue.postAfter(LeaveProbe::timeout, [decide] { decide(true); });
 }
 
-void KestrinoApp::decideLeaving(bool, const std::string& action,
+void KestrinoApp::decideLeaving(const std::string& action,
                                 const std::function<void(bool)>& completion) {
     window->makeKeyAndOrderFront();
     platform_.application.activateIgnoringOtherApps(true);
@@ -135,14 +116,12 @@ void KestrinoApp::noteLeavingConfirmed() {
     leavingJustConfirmed = true;
     const unsigned confirmation = ++leavingConfirmations;
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
-    platform_.mainQueue.postAfter(
-        std::chrono::duration_cast<std::chrono::milliseconds>(leavingConfirmationLifetime),
-        [weakSelf, confirmation] {
-            auto self = weakSelf.lock();
-            if (self && self->leavingConfirmations == confirmation) {
-                self->leavingJustConfirmed = false;
-            }
-        });
+    platform_.mainQueue.postAfter(LeaveProbe::confirmationLifetime, [weakSelf, confirmation] {
+        auto self = weakSelf.lock();
+        if (self && self->leavingConfirmations == confirmation) {
+            self->leavingJustConfirmed = false;
+        }
+    });
 }
 
 void KestrinoApp::runBeforeUnloadConfirmPanel(platform::WebView&, platform::PageLeaving leaving,
@@ -157,7 +136,7 @@ void KestrinoApp::runBeforeUnloadConfirmPanel(platform::WebView&, platform::Page
         return;
     }
     auto shared = std::make_shared<platform::CompletionHandler<bool>>(std::move(completion));
-    decideLeaving(true, leaving == platform::PageLeaving::reload ? "再読み込み" : "移動",
+    decideLeaving(leaving == platform::PageLeaving::reload ? "再読み込み" : "移動",
                   [shared](bool leave) { (*shared)(leave); });
 }
 
