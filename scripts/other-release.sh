@@ -108,14 +108,17 @@ enter() {
 }
 
 if [ "$bare" = 1 ]; then
-    key="$(printf '%s\n%s\nimportant\n' "$release" "$mirror" | sha256sum | cut -c1-16)"
+    key="$(printf '%s\n%s\n%s\nimportant\n' "$release" "$mirror" "$security" |
+        sha256sum | cut -c1-16)"
     pristine="$roots/$release-bare-$key"
     if [ ! -d "$pristine" ]; then
         mkdir -p "$roots"
         making="$roots/.making-$release-bare-$key-$$"
         rm -rf "$making"
         trap 'rm -rf "$making"' EXIT
-        mmdebstrap --variant=important "$release" "$making" "$mirror"
+        mmdebstrap --variant=important "$release" "$making" \
+            "deb $mirror $release main" "deb $mirror $release-updates main" \
+            "deb $security $release-security main"
         mv "$making" "$pristine"
         trap - EXIT
     fi
