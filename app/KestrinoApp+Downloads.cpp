@@ -79,7 +79,7 @@ void KestrinoApp::downloadDidFail(platform::Download& download,
     if (entry) {
         discard(entry.mapped());
     }
-    if (error.code == platform::NavigationError::cancelled) {
+    if (error.failure == platform::NavigationFailure::cancelled) {
         return;
     }
     showDownloadError();
@@ -95,7 +95,7 @@ void KestrinoApp::showDownloadError() {
     window->beginSheet(platform::Alert{"ファイルを保存できませんでした",
                                        "接続と保存先を確認し、もう一度書き出してください。",
                                        {}},
-                       [](int) {});
+                       [](platform::AlertAnswer) {});
 }
 
 }  // namespace kestrino

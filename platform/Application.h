@@ -69,7 +69,7 @@ public:
     virtual void orderFrontStandardAboutPanel(const AboutPanelOptions& options) = 0;
     // An alert that holds the whole application until it is answered.
     virtual void runModalAlert(const Alert& alert,
-                               std::function<void(int response)> completion) = 0;
+                               std::function<void(AlertAnswer answer)> completion) = 0;
 };
 
 }  // namespace kestrino::platform

@@ -23,7 +23,7 @@ public:
         CompletionHandler<std::optional<std::filesystem::path>> completion) = 0;
     // The whole transfer is in the destination file.
     virtual void downloadDidFinish(Download& download) = 0;
-    // The transfer stopped; a cancelled one carries NavigationError::cancelled. Nothing follows.
+    // The transfer stopped; a cancelled one carries NavigationFailure::cancelled. Nothing follows.
     virtual void downloadDidFail(Download& download, const NavigationError& error) = 0;
 };
 

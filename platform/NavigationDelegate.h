@@ -27,7 +27,7 @@ public:
         CompletionHandler<NavigationResponsePolicy> decisionHandler) = 0;
     // Loads of the main frame. A finished load is one that no failure came for.
     virtual void didFinishNavigation(WebView& webView) = 0;
-    // Before the page was committed; NavigationError::cancelled when stopped or replaced.
+    // Before the page was committed; NavigationFailure::cancelled when stopped or replaced.
     virtual void didFailProvisionalNavigation(WebView& webView, const NavigationError& error) = 0;
     virtual void didFailNavigation(WebView& webView, const NavigationError& error) = 0;
     virtual void webContentProcessDidTerminate(WebView& webView) = 0;

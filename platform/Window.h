@@ -68,7 +68,8 @@ public:
 
     // Sheets: window-modal, attached to this window, answered later on the main thread. Each
     // completion runs exactly once.
-    virtual void beginSheet(const Alert& alert, std::function<void(int response)> completion) = 0;
+    virtual void beginSheet(const Alert& alert,
+                            std::function<void(AlertAnswer answer)> completion) = 0;
     virtual void beginSavePanel(
         const SavePanel& panel,
         std::function<void(std::optional<std::filesystem::path> chosen)> completion) = 0;

@@ -12,6 +12,6 @@ namespace kestrino::gtk {
 // exactly once, with the button's number (1000 for the first added); Escape gives the alert's
 // safe choice (AlertResponses.h).
 void presentAlert(GtkWindow* parent, const platform::Alert& alert,
-                  std::function<void(int response)> completion);
+                  std::function<void(platform::AlertAnswer answer)> completion);
 
 }  // namespace kestrino::gtk

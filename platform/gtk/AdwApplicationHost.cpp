@@ -202,8 +202,8 @@ void AdwApplicationHost::terminate() {
     g_application_quit(G_APPLICATION(application_.get()));
 }
 
-void AdwApplicationHost::runModalAlert(const platform::Alert& alert,
-                                       std::function<void(int response)> completion) {
+void AdwApplicationHost::runModalAlert(
+    const platform::Alert& alert, std::function<void(platform::AlertAnswer answer)> completion) {
     // Modal over the main window, which holds all input the application takes; libadwaita
     // discourages message dialogs without a parent.
     GtkWindow* parent = gtk_application_get_active_window(gtkApplication());

@@ -31,7 +31,7 @@ public:
     std::vector<std::string> arguments() const override;
     void replyToApplicationShouldTerminate(bool shouldTerminate) override;
     void runModalAlert(const platform::Alert& alert,
-                       std::function<void(int response)> completion) override;
+                       std::function<void(platform::AlertAnswer answer)> completion) override;
     void setMainMenu(const std::vector<platform::Menu>& menus,
                      std::weak_ptr<platform::MenuActionHandler> handler) override;
     void orderFrontStandardAboutPanel(const platform::AboutPanelOptions& options) override;

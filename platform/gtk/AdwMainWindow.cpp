@@ -248,10 +248,10 @@ void AdwMainWindow::visibilityChanged(GObject*, GParamSpec*, gpointer data) {
 
 // Each sheet is made when its turn comes, so one that waits holds no dialog yet.
 void AdwMainWindow::beginSheet(const platform::Alert& alert,
-                               std::function<void(int response)> completion) {
+                               std::function<void(platform::AlertAnswer answer)> completion) {
     GtkWindow* parent = gtkWindow();
     sheets_.enqueue([parent, alert, completion = std::move(completion)](SheetQueue::Finish finish) {
-        presentAlert(parent, alert, [finish, completion](int response) {
+        presentAlert(parent, alert, [finish, completion](platform::AlertAnswer response) {
             finish([&] {
                 if (completion) {
                     completion(response);

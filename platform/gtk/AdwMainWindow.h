@@ -42,7 +42,7 @@ public:
     bool isVisible() const override;
     void close() override;
     void beginSheet(const platform::Alert& alert,
-                    std::function<void(int response)> completion) override;
+                    std::function<void(platform::AlertAnswer answer)> completion) override;
     void beginSavePanel(
         const platform::SavePanel& panel,
         std::function<void(std::optional<std::filesystem::path> chosen)> completion) override;

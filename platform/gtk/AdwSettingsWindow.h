@@ -35,7 +35,8 @@ public:
     void makeKeyAndOrderFront() override;
     bool isVisible() const override;
     void close() override;
-    void beginSheet(const platform::Alert& alert, std::function<void(int)> completion) override;
+    void beginSheet(const platform::Alert& alert,
+                    std::function<void(platform::AlertAnswer)> completion) override;
     void beginSavePanel(
         const platform::SavePanel&,
         std::function<void(std::optional<std::filesystem::path>)> completion) override;

@@ -222,7 +222,7 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
     if (uri && !self->decideWaiting(uri, true, nullptr)) {
         reported = false;
     }
-    platform::NavigationError failure{error ? error->code : 0,
+    platform::NavigationError failure{platform::NavigationFailure::failed,
                                       error && error->message ? error->message : ""};
     if (g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
@@ -230,11 +230,8 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
         reported = false;
     } else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
         // Stopping a load that outlived its time-out also reports a cancellation.
-        failure.code = self->loadTimedOut_ ? platform::NavigationError::timedOut
-                                           : platform::NavigationError::cancelled;
-    } else if (failure.code == platform::NavigationError::cancelled) {
-        // Only the engine's own cancellation reads as cancelled.
-        failure.code = platform::NavigationError::cancelled - 1;
+        failure.failure = self->loadTimedOut_ ? platform::NavigationFailure::timedOut
+                                              : platform::NavigationFailure::cancelled;
     }
     self->mainFrameStoppedByDecision_ = false;
     self->stopLoadTimeout();

@@ -41,7 +41,8 @@ public:
         journal_.record(std::string("application.replyToApplicationShouldTerminate ") +
                         (shouldTerminate ? "true" : "false"));
     }
-    void runModalAlert(const platform::Alert& alert, std::function<void(int)> completion) override {
+    void runModalAlert(const platform::Alert& alert,
+                       std::function<void(platform::AlertAnswer)> completion) override {
         journal_.record("application.runModalAlert " + alert.messageText);
         modalAlerts.push_back(alert);
         modalCompletions.push_back(std::move(completion));
@@ -61,7 +62,7 @@ public:
     std::vector<platform::AboutPanelOptions> aboutPanels;
 
     // Answers the oldest open modal alert.
-    void answerModal(int response) {
+    void answerModal(platform::AlertAnswer response) {
         if (modalCompletions.empty()) {
             ADD_FAILURE() << "no modal alert is open";
             return;
@@ -71,7 +72,7 @@ public:
         completion(response);
     }
     std::vector<platform::Alert> modalAlerts;
-    std::vector<std::function<void(int)>> modalCompletions;
+    std::vector<std::function<void(platform::AlertAnswer)>> modalCompletions;
 
     std::weak_ptr<platform::ApplicationDelegate> delegate;
     std::vector<std::string> commandLine{"kestrino"};

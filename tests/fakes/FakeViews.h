@@ -158,7 +158,8 @@ public:
         journal_.record("window.close");
         visible = false;
     }
-    void beginSheet(const platform::Alert& alert, std::function<void(int)> completion) override {
+    void beginSheet(const platform::Alert& alert,
+                    std::function<void(platform::AlertAnswer)> completion) override {
         journal_.record("window.beginSheet " + alert.messageText);
         sheets.push_back(Sheet{alert, std::move(completion), {}, {}});
     }
@@ -181,7 +182,7 @@ public:
 
     struct Sheet {
         platform::Alert alert;
-        std::function<void(int)> alertCompletion;
+        std::function<void(platform::AlertAnswer)> alertCompletion;
         std::function<void(std::optional<std::filesystem::path>)> saveCompletion;
         std::function<void(std::optional<std::vector<std::filesystem::path>>)> openCompletion;
     };
@@ -189,13 +190,13 @@ public:
     Sheet takeSheet() {
         if (sheets.empty()) {
             ADD_FAILURE() << "no sheet is attached";
-            return Sheet{{}, [](int) {}, [](auto) {}, [](auto) {}};
+            return Sheet{{}, [](platform::AlertAnswer) {}, [](auto) {}, [](auto) {}};
         }
         Sheet sheet = std::move(sheets.front());
         sheets.erase(sheets.begin());
         return sheet;
     }
-    void answerAlert(int response) { takeSheet().alertCompletion(response); }
+    void answerAlert(platform::AlertAnswer response) { takeSheet().alertCompletion(response); }
     void answerSave(std::optional<std::filesystem::path> chosen) {
         takeSheet().saveCompletion(std::move(chosen));
     }

@@ -12,6 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Error = platform::NavigationError;
+using Failure = platform::NavigationFailure;
 
 class PageCommandsTest : public testing::LaunchedController {};
 
@@ -28,20 +29,22 @@ TEST_F(PageCommandsTest, FailureViewFollowsLoadsAndIgnoresCancellations) {
     const std::vector<Case> cases = {
         {"finished", [&] { controller->didFinishNavigation(webView()); }, false, true},
         {"provisional failure",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{-1004, ""}); }, true,
-         true},
-        {"provisional interrupted (102)",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{102, ""}); }, true, true},
+         [&] { controller->didFailProvisionalNavigation(webView(), Error{Failure::failed, ""}); },
+         true, true},
         {"provisional timed out",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{-1001, ""}); }, true,
-         true},
+         [&] { controller->didFailProvisionalNavigation(webView(), Error{Failure::timedOut, ""}); },
+         true, true},
         {"provisional cancelled",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{-999, ""}); }, false,
-         false},
-        {"committed failure", [&] { controller->didFailNavigation(webView(), Error{-1005, ""}); },
-         true, false},
-        {"committed cancelled", [&] { controller->didFailNavigation(webView(), Error{-999, ""}); },
+         [&] {
+             controller->didFailProvisionalNavigation(webView(), Error{Failure::cancelled, ""});
+         },
          false, false},
+        {"committed failure",
+         [&] { controller->didFailNavigation(webView(), Error{Failure::failed, ""}); }, true,
+         false},
+        {"committed cancelled",
+         [&] { controller->didFailNavigation(webView(), Error{Failure::cancelled, ""}); }, false,
+         false},
         {"process ended", [&] { controller->webContentProcessDidTerminate(webView()); }, true,
          false},
     };
