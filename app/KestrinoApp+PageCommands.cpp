@@ -64,14 +64,11 @@ void KestrinoApp::printPage(platform::Sender) {
     }
 }
 
-bool KestrinoApp::validateMenuItem(const std::string& action) const {
-    if (action.empty()) {
-        return true;
-    }
-    if (action == "goBack:") {
+bool KestrinoApp::validateMenuCommand(platform::MenuCommand command) const {
+    if (command == platform::MenuCommand::goBack) {
         return webView && webView->canGoBack();
     }
-    if (action == "goForward:") {
+    if (command == platform::MenuCommand::goForward) {
         return webView && webView->canGoForward();
     }
     return true;

@@ -115,9 +115,9 @@ public:
     void feedback(platform::Sender sender);
     void settings(platform::Sender sender);
     void toggleUpdates(platform::Sender sender);
-    // Menu items targeted at the controller or the updater.
-    void performMenuAction(const std::string& action) override;
-    bool validateMenuItem(const std::string& action) const override;
+    // The menu commands the controller performs.
+    void performMenuCommand(platform::MenuCommand command) override;
+    bool validateMenuCommand(platform::MenuCommand command) const override;
 
 private:
     // Sign-in in the user's browser.

@@ -13,6 +13,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Error = platform::NavigationError;
 using Failure = platform::NavigationFailure;
+using platform::MenuCommand;
 
 class PageCommandsTest : public testing::LaunchedController {};
 
@@ -102,10 +103,10 @@ TEST_F(PageCommandsTest, BackAndForwardAreEnabledOnlyWhereTheHistoryGoes) {
         for (const bool forward : {false, true}) {
             webView().backAvailable = back;
             webView().forwardAvailable = forward;
-            EXPECT_EQ(controller->validateMenuItem("goBack:"), back);
-            EXPECT_EQ(controller->validateMenuItem("goForward:"), forward);
-            EXPECT_TRUE(controller->validateMenuItem("reload:"));
-            EXPECT_TRUE(controller->validateMenuItem(""));
+            EXPECT_EQ(controller->validateMenuCommand(MenuCommand::goBack), back);
+            EXPECT_EQ(controller->validateMenuCommand(MenuCommand::goForward), forward);
+            EXPECT_TRUE(controller->validateMenuCommand(MenuCommand::reload));
+            EXPECT_TRUE(controller->validateMenuCommand(MenuCommand::zoomOut));
         }
     }
     // Sent without testing first: the menu keeps the items disabled instead.
@@ -117,9 +118,9 @@ TEST_F(PageCommandsTest, BackAndForwardAreEnabledOnlyWhereTheHistoryGoes) {
 
     testing::FakePlatform fresh;
     auto early = std::make_shared<KestrinoApp>(fresh.platform);
-    EXPECT_FALSE(early->validateMenuItem("goBack:"));
-    EXPECT_FALSE(early->validateMenuItem("goForward:"));
-    EXPECT_TRUE(early->validateMenuItem("zoomIn:"));
+    EXPECT_FALSE(early->validateMenuCommand(MenuCommand::goBack));
+    EXPECT_FALSE(early->validateMenuCommand(MenuCommand::goForward));
+    EXPECT_TRUE(early->validateMenuCommand(MenuCommand::zoomIn));
 }
 
 TEST_F(PageCommandsTest, MenusAreBuiltBeforeTheWindowWithTheirShortcuts) {
@@ -131,10 +132,10 @@ TEST_F(PageCommandsTest, MenusAreBuiltBeforeTheWindowWithTheirShortcuts) {
     EXPECT_THAT(titles,
                 ElementsAre("Kestrino", "ファイル", "編集", "表示", "ウィンドウ", "ヘルプ"));
 
-    auto find = [&](const std::string& action) -> const platform::MenuItem* {
+    auto find = [&](MenuCommand command) -> const platform::MenuItem* {
         for (const auto& menu : menus) {
             for (const auto& item : menu.items) {
-                if (item.action == action) {
+                if (!item.isSeparator && item.command == command) {
                     return &item;
                 }
             }
@@ -142,45 +143,43 @@ TEST_F(PageCommandsTest, MenusAreBuiltBeforeTheWindowWithTheirShortcuts) {
         return nullptr;
     };
     struct Expected {
-        const char* action;
+        MenuCommand command;
         const char* title;
         const char* key;
-        platform::MenuTarget target;
+        bool toolkit;
     };
-    using platform::MenuTarget;
     const std::vector<Expected> expected = {
-        {"checkForUpdates:", "アップデートを確認…", "", MenuTarget::updater},
-        {"settings:", "設定…", ",", MenuTarget::controller},
-        {"terminate:", "Kestrinoを終了", "q", MenuTarget::application},
-        {"showWindow:", "Kestrinoを開く", "0", MenuTarget::controller},
-        {"performClose:", "ウィンドウを閉じる", "w", MenuTarget::responderChain},
-        {"printPage:", "プリント…", "p", MenuTarget::controller},
-        {"copy:", "コピー", "c", MenuTarget::responderChain},
-        {"goBack:", "戻る", "[", MenuTarget::controller},
-        {"zoomIn:", "拡大", "+", MenuTarget::controller},
-        {"zoomReset:", "実際のサイズ", "", MenuTarget::controller},
-        {"performZoom:", "拡大／縮小", "", MenuTarget::responderChain},
-        {"feedback:", "不具合・ご意見を送る…", "", MenuTarget::controller},
+        {MenuCommand::checkForUpdates, "アップデートを確認…", "", false},
+        {MenuCommand::settings, "設定…", ",", false},
+        {MenuCommand::hide, "Kestrinoを隠す", "h", true},
+        {MenuCommand::quit, "Kestrinoを終了", "q", true},
+        {MenuCommand::showWindow, "Kestrinoを開く", "0", false},
+        {MenuCommand::closeWindow, "ウィンドウを閉じる", "w", true},
+        {MenuCommand::printPage, "プリント…", "p", false},
+        {MenuCommand::copy, "コピー", "c", true},
+        {MenuCommand::goBack, "戻る", "[", false},
+        {MenuCommand::zoomIn, "拡大", "+", false},
+        {MenuCommand::zoomReset, "実際のサイズ", "", false},
+        {MenuCommand::maximize, "拡大／縮小", "", true},
+        {MenuCommand::feedback, "不具合・ご意見を送る…", "", false},
     };
     for (const auto& row : expected) {
-        const auto* item = find(row.action);
-        ASSERT_NE(item, nullptr) << row.action;
-        EXPECT_EQ(item->title, row.title) << row.action;
-        EXPECT_EQ(item->key, row.key) << row.action;
-        EXPECT_EQ(item->target, row.target) << row.action;
+        const auto* item = find(row.command);
+        ASSERT_NE(item, nullptr) << row.title;
+        EXPECT_EQ(item->title, row.title);
+        EXPECT_EQ(item->key, row.key) << row.title;
+        EXPECT_EQ(platform::isToolkitCommand(row.command), row.toolkit) << row.title;
     }
-    const auto* hideOthers = find("hideOtherApplications:");
-    ASSERT_NE(hideOthers, nullptr);
-    EXPECT_TRUE(hideOthers->withOption);
-    EXPECT_EQ(find("redo:"), nullptr);
     EXPECT_EQ(fakes.application.menuHandler.lock(), controller);
 }
 
 TEST_F(PageCommandsTest, MenuActionsReachTheirCommands) {
-    controller->performMenuAction("checkForUpdates:");
-    controller->performMenuAction("zoomIn:");
-    controller->performMenuAction("helpPage:");
-    controller->performMenuAction("noSuchAction:");
+    controller->performMenuCommand(MenuCommand::checkForUpdates);
+    controller->performMenuCommand(MenuCommand::zoomIn);
+    controller->performMenuCommand(MenuCommand::helpPage);
+    // The toolkit's own commands do nothing in the controller.
+    controller->performMenuCommand(MenuCommand::copy);
+    controller->performMenuCommand(MenuCommand::quit);
     EXPECT_THAT(fakes.journal.entries(),
                 ElementsAre("updaterController.checkForUpdates",
                             "desktop.openURL " + NavigationPolicy::origin() + "/kestrino#flow"));
