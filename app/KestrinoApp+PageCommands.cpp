@@ -20,9 +20,8 @@ void KestrinoApp::reload(platform::Sender) {
             self->webView->reload();
             return;
         }
-        self->webView->loadRequest(platform::URLRequest{
-            NavigationPolicy::workspace(), platform::RequestCachePolicy::useProtocolCachePolicy,
-            std::chrono::seconds(60)});
+        self->webView->loadRequest(
+            platform::URLRequest{NavigationPolicy::workspace(), std::chrono::seconds(60)});
     });
 }
 

@@ -24,7 +24,6 @@ void KestrinoApp::settings(platform::Sender) {
     };
     auto built = platform_.toolkit.makeSettingsWindow(spec);
     built->setReleasedWhenClosed(false);
-    built->center();
     built->makeKeyAndOrderFront();
     settingsWindow = std::move(built);
 }

@@ -87,8 +87,7 @@ void KestrinoApp::loadWorkspaceAddress(const std::string& url) {
     if (!webView) {
         return;
     }
-    webView->loadRequest(platform::URLRequest{
-        url, platform::RequestCachePolicy::useProtocolCachePolicy, std::chrono::seconds(60)});
+    webView->loadRequest(platform::URLRequest{url, std::chrono::seconds(60)});
 }
 
 }  // namespace kestrino

@@ -25,7 +25,6 @@ KestrinoApp::KestrinoApp(platform::Platform& platform)
                          platform.downloadFiles.engineScratchSuffixes) {}
 
 void KestrinoApp::applicationDidFinishLaunching() {
-    platform_.application.setActivationPolicy(platform::ActivationPolicy::regular);
     // The page is asked for first: the engine starts its web process and sends the request while
     // the menu and the window are built and shown. Nothing of it reaches the page or the user
     // sooner: the engine reports the load only from the event loop, which runs once this whole
@@ -50,9 +49,8 @@ void KestrinoApp::applicationDidFinishLaunching() {
 }
 
 void KestrinoApp::loadWorkspace() {
-    webView->loadRequest(platform::URLRequest{NavigationPolicy::workspace(),
-                                              platform::RequestCachePolicy::useProtocolCachePolicy,
-                                              std::chrono::seconds(60)});
+    webView->loadRequest(
+        platform::URLRequest{NavigationPolicy::workspace(), std::chrono::seconds(60)});
 }
 
 void KestrinoApp::startUpdatesUnlessSkipped() {

@@ -30,12 +30,10 @@ public:
 // One transfer that the web view turned into a download. The controller keeps it by identity.
 class Download {
 public:
-    using ResumeData = std::optional<std::string>;
-
     virtual ~Download() = default;
     virtual void setDelegate(std::weak_ptr<DownloadDelegate> delegate) = 0;
-    // Stops the transfer; the completion receives whatever the engine could keep for resuming.
-    virtual void cancel(std::function<void(ResumeData)> completion) = 0;
+    // Stops the transfer. The engine keeps nothing to resume from.
+    virtual void cancel() = 0;
 };
 
 }  // namespace kestrino::platform

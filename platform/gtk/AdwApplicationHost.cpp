@@ -98,11 +98,6 @@ int AdwApplicationHost::run() {
                              static_cast<int>(forwarded.size() - 1), forwarded.data());
 }
 
-void AdwApplicationHost::setActivationPolicy(platform::ActivationPolicy) {
-    // Every GTK application with windows is a regular one: it has its own windows, an entry in
-    // the desktop's application switcher and its desktop file's icon.
-}
-
 void AdwApplicationHost::activateIgnoringOtherApps(bool) {
     GtkWindow* window = gtk_application_get_active_window(gtkApplication());
     if (!window) {

@@ -26,7 +26,6 @@ public:
 
     void setDelegate(std::weak_ptr<platform::ApplicationDelegate> delegate) override;
     int run() override;
-    void setActivationPolicy(platform::ActivationPolicy policy) override;
     void activateIgnoringOtherApps(bool ignoringOtherApps) override;
     std::vector<std::string> arguments() const override;
     void replyToApplicationShouldTerminate(bool shouldTerminate) override;

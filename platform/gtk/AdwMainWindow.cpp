@@ -123,22 +123,17 @@ void AdwMainWindow::setFrameAutosaveName(const std::string& name) {
     }
 }
 
-bool AdwMainWindow::setFrameUsingName(const std::string& name) {
+void AdwMainWindow::setFrameUsingName(const std::string& name) {
     const auto width = parsePositive(settings_.string(name, widthKey));
     const auto height = parsePositive(settings_.string(name, heightKey));
     if (!width || !height) {
-        return false;
+        return;
     }
     gtk_window_set_default_size(GTK_WINDOW(window_.get()), std::max(*width, minSize_.width),
                                 std::max(*height, minSize_.height));
     if (settings_.string(name, maximizedKey) == std::optional<std::string>("true")) {
         gtk_window_maximize(GTK_WINDOW(window_.get()));
     }
-    return true;
-}
-
-void AdwMainWindow::center() {
-    // GTK 4 has no window placement: the window manager centres a new window itself.
 }
 
 void AdwMainWindow::frameChanged(GObject*, GParamSpec*, gpointer data) {

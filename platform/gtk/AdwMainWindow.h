@@ -34,8 +34,7 @@ public:
     platform::Size minSize() const override;
     platform::Size contentSize() const override;
     void setFrameAutosaveName(const std::string& name) override;
-    bool setFrameUsingName(const std::string& name) override;
-    void center() override;
+    void setFrameUsingName(const std::string& name) override;
     void setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
                     platform::FailureView& failureView) override;
     void makeKeyAndOrderFront() override;

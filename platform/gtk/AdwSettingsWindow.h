@@ -27,9 +27,8 @@ public:
     platform::Size minSize() const override { return size_; }
     platform::Size contentSize() const override { return size_; }
     void setFrameAutosaveName(const std::string&) override {}
-    bool setFrameUsingName(const std::string&) override { return false; }
     // The window manager places new windows, centred on the parent or the screen.
-    void center() override {}
+    void setFrameUsingName(const std::string&) override {}
     void setContent(platform::WebView&, platform::ProgressIndicator&,
                     platform::FailureView&) override {}
     void makeKeyAndOrderFront() override;

@@ -30,13 +30,9 @@ void WebKitDownloadHost::setDelegate(std::weak_ptr<platform::DownloadDelegate> d
     delegate_ = std::move(delegate);
 }
 
-void WebKitDownloadHost::cancel(std::function<void(ResumeData)> completion) {
+void WebKitDownloadHost::cancel() {
     if (!ended_) {
         webkit_download_cancel(download_.get());
-    }
-    // WebKitGTK keeps nothing to resume from.
-    if (completion) {
-        completion(std::nullopt);
     }
 }
 

@@ -484,7 +484,7 @@ void WebKitWebViewHost::downloadStarted(WebKitNetworkSession*, WebKitDownload* d
     const bool fromResponse = std::exchange(self->responseBecameDownload_, false);
     auto delegate = self->navigationDelegate_.lock();
     if (!delegate) {
-        host->cancel(nullptr);
+        host->cancel();
         return;
     }
     if (fromResponse) {

@@ -28,10 +28,6 @@ public:
         }
         return 0;
     }
-    void setActivationPolicy(platform::ActivationPolicy policy) override {
-        journal_.record("application.setActivationPolicy " +
-                        std::to_string(static_cast<int>(policy)));
-    }
     void activateIgnoringOtherApps(bool ignoring) override {
         journal_.record(std::string("application.activateIgnoringOtherApps ") +
                         (ignoring ? "true" : "false"));

@@ -15,10 +15,7 @@ public:
     void setDelegate(std::weak_ptr<platform::DownloadDelegate> newDelegate) override {
         delegate = std::move(newDelegate);
     }
-    void cancel(std::function<void(ResumeData)> completion) override {
-        journal_.record(name_ + ".cancel");
-        completion(std::string("resume-data"));
-    }
+    void cancel() override { journal_.record(name_ + ".cancel"); }
 
     std::weak_ptr<platform::DownloadDelegate> delegate;
 

@@ -137,11 +137,9 @@ public:
     platform::Size minSize() const override { return minimum; }
     platform::Size contentSize() const override { return spec.contentRect.size; }
     void setFrameAutosaveName(const std::string& name) override { autosaveName = name; }
-    bool setFrameUsingName(const std::string& name) override {
+    void setFrameUsingName(const std::string& name) override {
         journal_.record("window.setFrameUsingName " + name);
-        return hasSavedFrame;
     }
-    void center() override { journal_.record("window.center"); }
     void setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
                     platform::FailureView& failureView) override {
         journal_.record("window.setContent");
@@ -212,7 +210,6 @@ public:
     std::weak_ptr<platform::WindowDelegate> delegate;
     platform::Size minimum;
     std::string autosaveName;
-    bool hasSavedFrame = false;
     bool visible = false;
     const platform::WebView* contentWebView = nullptr;
     const platform::ProgressIndicator* contentProgress = nullptr;
@@ -259,7 +256,6 @@ public:
     std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override {
         journal_.record("toolkit.makeWindow");
         window = std::make_shared<FakeWindow>(journal_, spec);
-        window->hasSavedFrame = windowsHaveSavedFrame;
         return window;
     }
     std::shared_ptr<platform::ProgressIndicator> makeProgressIndicator(
@@ -285,7 +281,6 @@ public:
     std::optional<platform::SettingsWindowSpec> settingsSpec;
     std::shared_ptr<FakeWindow> settingsWindow;
 
-    bool windowsHaveSavedFrame = false;  // as if a frame was kept from an earlier run
     std::shared_ptr<FakeWebView> webView;
     std::shared_ptr<FakeWindow> window;
     std::shared_ptr<FakeProgressIndicator> progress;

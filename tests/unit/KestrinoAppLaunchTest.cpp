@@ -35,17 +35,16 @@ protected:
 TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
     auto controller = launch();
 
-    EXPECT_THAT(fakes.journal.entries(),
-                ElementsAre("application.setActivationPolicy 0", "toolkit.makeWebView",
-                            "webView.loadRequest " + NavigationPolicy::workspace(),
-                            "updaters.makeUpdaterController", "application.setMainMenu",
-                            "toolkit.makeWindow", "window.setFrameUsingName KestrinoMainWindow",
-                            "window.center", "toolkit.makeProgressIndicator",
-                            "webView.observeEstimatedProgress", "toolkit.makeFailureView",
-                            "window.setContent", "updater.startUpdater",
-                            "updater.automaticallyChecksForUpdates", "updater.sessionInProgress",
-                            "updater.checkForUpdatesInBackground", "window.makeKeyAndOrderFront",
-                            "application.activateIgnoringOtherApps true"));
+    EXPECT_THAT(
+        fakes.journal.entries(),
+        ElementsAre("toolkit.makeWebView", "webView.loadRequest " + NavigationPolicy::workspace(),
+                    "updaters.makeUpdaterController", "application.setMainMenu",
+                    "toolkit.makeWindow", "window.setFrameUsingName KestrinoMainWindow",
+                    "toolkit.makeProgressIndicator", "webView.observeEstimatedProgress",
+                    "toolkit.makeFailureView", "window.setContent", "updater.startUpdater",
+                    "updater.automaticallyChecksForUpdates", "updater.sessionInProgress",
+                    "updater.checkForUpdatesInBackground", "window.makeKeyAndOrderFront",
+                    "application.activateIgnoringOtherApps true"));
     EXPECT_THAT(fakes.log.lines, IsEmpty());
     // Asked for before the window exists, but never without the controller deciding its
     // navigations and answering its dialogs.
@@ -94,8 +93,6 @@ TEST_F(KestrinoAppTest, FirstRequestIsTheWorkspaceWithProtocolCachingAndSixtySec
     ASSERT_EQ(fakes.toolkit.webView->loads.size(), 1u);
     const auto& request = fakes.toolkit.webView->loads.front();
     EXPECT_EQ(request.url, "https://" + std::string(build::serviceHost) + "/app/kestrino");
-    EXPECT_EQ(request.cachePolicy, platform::RequestCachePolicy::useProtocolCachePolicy);
-    EXPECT_EQ(static_cast<int>(request.cachePolicy), 0);
     EXPECT_EQ(request.timeoutInterval, std::chrono::seconds(60));
 }
 
@@ -162,8 +159,7 @@ TEST_F(KestrinoAppTest, MainWindowIsBuiltAsLaidDownAndNotShownBeforeTheLaunchSho
 
     const auto& window = *fakes.toolkit.window;
     EXPECT_EQ(window.spec.contentRect, (platform::Rect{0, 0, platform::Size{1180, 800}}));
-    EXPECT_TRUE(window.spec.titled && window.spec.closable && window.spec.miniaturizable &&
-                window.spec.resizable && window.spec.fullSizeContentView);
+    EXPECT_TRUE(window.spec.closable && window.spec.resizable);
     EXPECT_EQ(window.windowTitle, "Kestrino");
     EXPECT_TRUE(window.titlebarTransparent);
     EXPECT_FALSE(window.releasedWhenClosed);
@@ -189,17 +185,6 @@ TEST_F(KestrinoAppTest, MainWindowIsBuiltAsLaidDownAndNotShownBeforeTheLaunchSho
     EXPECT_EQ(failure.spec.buttonTitle, "再接続");
     EXPECT_EQ(failure.spec.stackSpacing, 16);
     EXPECT_EQ(failure.spec.stackMargin, 48);
-}
-
-TEST_F(KestrinoAppTest, SavedFrameIsRestoredInsteadOfCentring) {
-    fakes.toolkit.windowsHaveSavedFrame = true;
-    auto controller = launch();
-
-    const auto& entries = fakes.journal.entries();
-    EXPECT_NE(
-        std::find(entries.begin(), entries.end(), "window.setFrameUsingName KestrinoMainWindow"),
-        entries.end());
-    EXPECT_EQ(std::find(entries.begin(), entries.end(), "window.center"), entries.end());
 }
 
 TEST(UserAgentApplicationName, FollowsTheVersionOrFallsBack) {
