@@ -59,7 +59,7 @@ void KestrinoApp::zoomReset(platform::Sender) {
 
 void KestrinoApp::printPage(platform::Sender) {
     if (webView && window) {
-        webView->print(*window);
+        webView->print();
     }
 }
 

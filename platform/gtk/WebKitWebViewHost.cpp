@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "platform/NavigationDelegate.h"
-#include "platform/gtk/AdwMainWindow.h"
 #include "platform/gtk/NavigationReports.h"
 #include "platform/gtk/PageContextMenu.h"
 #include "platform/gtk/RenderingConfiguration.h"
@@ -621,12 +620,13 @@ void WebKitWebViewHost::backForwardListChanged(WebKitBackForwardList*, WebKitBac
     }
 }
 
-void WebKitWebViewHost::print(platform::Window& parent) {
-    auto* window = dynamic_cast<AdwMainWindow*>(&parent);
+void WebKitWebViewHost::print() {
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view_.get()));
     GObjectPtr<WebKitPrintOperation> operation =
         GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(view_.get()));
     // The standard print dialog, modal on the window; the outcome is not needed.
-    webkit_print_operation_run_dialog(operation.get(), window ? window->gtkWindow() : nullptr);
+    webkit_print_operation_run_dialog(operation.get(),
+                                      GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr);
 }
 
 void WebKitWebViewHost::reload() {

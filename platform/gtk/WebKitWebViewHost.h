@@ -46,7 +46,7 @@ public:
 
     void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
 
-    void print(platform::Window& parent) override;
+    void print() override;
     double estimatedProgress() const override;
     std::unique_ptr<platform::ObservationToken> observeEstimatedProgress(
         ProgressObserver observer) override;

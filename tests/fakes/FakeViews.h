@@ -79,7 +79,7 @@ public:
     }
     std::vector<ScriptCompletion> scriptCompletions;
 
-    void print(platform::Window&) override { journal_.record("webView.print"); }
+    void print() override { journal_.record("webView.print"); }
     void notificationClicked(std::uint64_t id) override {
         journal_.record("webView.notificationClicked " + std::to_string(id));
     }
