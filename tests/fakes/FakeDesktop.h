@@ -96,6 +96,7 @@ private:
 
 class FakeSettingsStore final : public platform::SettingsStore {
 public:
+    explicit FakeSettingsStore(Journal& journal) : journal_(journal) {}
     std::optional<std::string> string(std::string_view group, std::string_view key) const override {
         const auto found = values.find({std::string(group), std::string(key)});
         if (found == values.end()) {
@@ -104,9 +105,14 @@ public:
         return found->second;
     }
     void setString(std::string_view group, std::string_view key, std::string_view value) override {
+        journal_.record("settings.setString " + std::string(group) + " " + std::string(key) + " " +
+                        std::string(value));
         values[{std::string(group), std::string(key)}] = std::string(value);
     }
     std::map<std::pair<std::string, std::string>, std::string> values;
+
+private:
+    Journal& journal_;
 };
 
 class FakeNotifications final : public platform::Notifications {

@@ -13,7 +13,7 @@ struct FakePlatform {
     FakeApplication application{journal};
     FakeDesktop desktop{journal};
     ManualMainQueue mainQueue;
-    FakeSettingsStore settings;
+    FakeSettingsStore settings{journal};
     FakeSystemLog log;
     FakeToolkit toolkit{journal};
     FakeUpdaterFactory updaters{journal};

@@ -58,7 +58,10 @@ public:
     bool canGoForward() const override { return forwardAvailable; }
     std::optional<std::string> url() const override { return currentURL; }
     double pageZoom() const override { return zoom; }
-    void setPageZoom(double factor) override { zoom = factor; }
+    void setPageZoom(double factor) override {
+        journal_.record("webView.setPageZoom " + Journal::number(factor));
+        zoom = factor;
+    }
 
     void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override {
         journal_.record("webView.evaluateJavaScript");
@@ -124,7 +127,10 @@ public:
     FakeWindow(Journal& journal, platform::WindowSpec madeWith)
         : spec(madeWith), journal_(journal) {}
 
-    void setTitle(const std::string& newTitle) override { windowTitle = newTitle; }
+    void setTitle(const std::string& newTitle) override {
+        journal_.record("window.setTitle " + newTitle);
+        windowTitle = newTitle;
+    }
     std::string title() const override { return windowTitle; }
     void setTitlebarAppearsTransparent(bool transparent) override {
         titlebarTransparent = transparent;
@@ -221,26 +227,40 @@ private:
 
 class FakeProgressIndicator final : public platform::ProgressIndicator {
 public:
-    explicit FakeProgressIndicator(platform::ProgressIndicatorSpec madeWith) : spec(madeWith) {}
+    FakeProgressIndicator(Journal& journal, platform::ProgressIndicatorSpec madeWith)
+        : spec(madeWith), journal_(journal) {}
     void setValue(double newValue) override { currentValue = newValue; }
     double value() const override { return currentValue; }
-    void setHidden(bool newHidden) override { hidden = newHidden; }
+    void setHidden(bool newHidden) override {
+        journal_.record(std::string("progress.setHidden ") + (newHidden ? "true" : "false"));
+        hidden = newHidden;
+    }
     bool isHidden() const override { return hidden; }
 
     const platform::ProgressIndicatorSpec spec;
     double currentValue = -1.0;  // unset until the controller sets it
     bool hidden = true;
+
+private:
+    Journal& journal_;
 };
 
 class FakeFailureView final : public platform::FailureView {
 public:
-    explicit FakeFailureView(platform::FailureViewSpec madeWith) : spec(std::move(madeWith)) {}
-    void setHidden(bool newHidden) override { hidden = newHidden; }
+    FakeFailureView(Journal& journal, platform::FailureViewSpec madeWith)
+        : spec(std::move(madeWith)), journal_(journal) {}
+    void setHidden(bool newHidden) override {
+        journal_.record(std::string("failureView.setHidden ") + (newHidden ? "true" : "false"));
+        hidden = newHidden;
+    }
     bool isHidden() const override { return hidden; }
     void pressButton() const { spec.buttonAction(); }
 
     const platform::FailureViewSpec spec;
     bool hidden = false;  // a new view is visible until hidden
+
+private:
+    Journal& journal_;
 };
 
 class FakeToolkit final : public platform::Toolkit {
@@ -261,13 +281,13 @@ public:
     std::shared_ptr<platform::ProgressIndicator> makeProgressIndicator(
         const platform::ProgressIndicatorSpec& spec) override {
         journal_.record("toolkit.makeProgressIndicator");
-        progress = std::make_shared<FakeProgressIndicator>(spec);
+        progress = std::make_shared<FakeProgressIndicator>(journal_, spec);
         return progress;
     }
     std::shared_ptr<platform::FailureView> makeFailureView(
         const platform::FailureViewSpec& spec) override {
         journal_.record("toolkit.makeFailureView");
-        failureView = std::make_shared<FakeFailureView>(spec);
+        failureView = std::make_shared<FakeFailureView>(journal_, spec);
         return failureView;
     }
 

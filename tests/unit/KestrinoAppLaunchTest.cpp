@@ -39,12 +39,13 @@ TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
         fakes.journal.entries(),
         ElementsAre("toolkit.makeWebView", "webView.loadRequest " + NavigationPolicy::workspace(),
                     "updaters.makeUpdaterController", "application.setMainMenu",
-                    "toolkit.makeWindow", "window.setFrameUsingName KestrinoMainWindow",
-                    "toolkit.makeProgressIndicator", "webView.observeEstimatedProgress",
-                    "toolkit.makeFailureView", "window.setContent", "updater.startUpdater",
-                    "updater.automaticallyChecksForUpdates", "updater.sessionInProgress",
-                    "updater.checkForUpdatesInBackground", "window.makeKeyAndOrderFront",
-                    "application.activateIgnoringOtherApps true"));
+                    "toolkit.makeWindow", "window.setTitle Kestrino",
+                    "window.setFrameUsingName KestrinoMainWindow", "toolkit.makeProgressIndicator",
+                    "progress.setHidden false", "webView.observeEstimatedProgress",
+                    "toolkit.makeFailureView", "window.setContent", "failureView.setHidden true",
+                    "updater.startUpdater", "updater.automaticallyChecksForUpdates",
+                    "updater.sessionInProgress", "updater.checkForUpdatesInBackground",
+                    "window.makeKeyAndOrderFront", "application.activateIgnoringOtherApps true"));
     EXPECT_THAT(fakes.log.lines, IsEmpty());
     // Asked for before the window exists, but never without the controller deciding its
     // navigations and answering its dialogs.
@@ -327,7 +328,7 @@ TEST_F(KestrinoAppTest, ReconnectButtonAsksThePageThenReloadsOrLoadsTheWorkspace
     EXPECT_THAT(fakes.journal.take(), ElementsAre("webView.evaluateJavaScript"));
     webView.answerScript(nothingUnsaved);
     EXPECT_TRUE(failure.hidden);
-    EXPECT_THAT(fakes.journal.take(), ElementsAre("webView.reload"));
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("failureView.setHidden true", "webView.reload"));
 
     for (const auto& shown :
          {std::optional<std::string>(), std::optional<std::string>("about:blank")}) {
@@ -337,7 +338,7 @@ TEST_F(KestrinoAppTest, ReconnectButtonAsksThePageThenReloadsOrLoadsTheWorkspace
         webView.answerScript(nothingUnsaved);
         EXPECT_TRUE(failure.hidden);
         EXPECT_THAT(fakes.journal.take(),
-                    ElementsAre("webView.evaluateJavaScript",
+                    ElementsAre("webView.evaluateJavaScript", "failureView.setHidden true",
                                 "webView.loadRequest " + NavigationPolicy::workspace()));
         EXPECT_EQ(webView.loads.back().timeoutInterval, std::chrono::seconds(60));
     }

@@ -68,7 +68,7 @@ TEST_F(LeaveConfirmationTest, UnsavedWorkAsksAndTheUserDecides) {
         {"reload",
          [](auto& t) { t.controller->reload(nullptr); },
          "このまま再読み込み",
-         {"webView.loadRequest " + NavigationPolicy::workspace()}},
+         {"failureView.setHidden true", "webView.loadRequest " + NavigationPolicy::workspace()}},
     };
     for (const auto& testCase : cases) {
         for (const auto answer :

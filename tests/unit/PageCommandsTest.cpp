@@ -9,8 +9,11 @@
 namespace kestrino {
 namespace {
 
+using ::testing::AnyOf;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using Error = platform::NavigationError;
 using Failure = platform::NavigationFailure;
 using platform::MenuCommand;
@@ -52,12 +55,15 @@ TEST_F(PageCommandsTest, FailureViewFollowsLoadsAndIgnoresCancellations) {
     for (const auto& testCase : cases) {
         failure.hidden = true;
         bar.hidden = false;
+        fakes.journal.clear();
         testCase.event();
         EXPECT_EQ(!failure.hidden, testCase.failureShown) << testCase.name;
         EXPECT_EQ(bar.hidden, testCase.barHidden) << testCase.name;
+        // Only the two views change: nothing reloads by itself.
+        EXPECT_THAT(fakes.journal.take(), Each(AnyOf(StartsWith("failureView.setHidden "),
+                                                     StartsWith("progress.setHidden "))))
+            << testCase.name;
     }
-    // Nothing reloads by itself.
-    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 
     // A finished load, through back for instance, hides a shown failure view again.
     failure.hidden = false;
@@ -181,7 +187,7 @@ TEST_F(PageCommandsTest, MenuActionsReachTheirCommands) {
     controller->performMenuCommand(MenuCommand::copy);
     controller->performMenuCommand(MenuCommand::quit);
     EXPECT_THAT(fakes.journal.entries(),
-                ElementsAre("updaterController.checkForUpdates",
+                ElementsAre("updaterController.checkForUpdates", "webView.setPageZoom 1.1",
                             "desktop.openURL " + NavigationPolicy::origin() + "/kestrino#flow"));
     EXPECT_DOUBLE_EQ(webView().zoom, 1.1);
 }

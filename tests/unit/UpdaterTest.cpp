@@ -90,7 +90,9 @@ protected:
     std::string heading() const { return windows.shown ? windows.shown->heading : "(closed)"; }
 
     testing::TestSigningKey signer;
-    testing::FakeSettingsStore settings;
+    // The updater's own calls are checked through the settings' values; its journal is kept apart.
+    testing::Journal journal;
+    testing::FakeSettingsStore settings{journal};
     testing::FakeSystemLog log;
     testing::FakeUpdatePackageFiles files;
     testing::FakeHttpFetcher fetcher{files};
