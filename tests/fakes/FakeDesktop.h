@@ -119,6 +119,7 @@ class FakeNotifications final : public platform::Notifications {
 public:
     explicit FakeNotifications(Journal& journal) : journal_(journal) {}
     void setDelegate(std::weak_ptr<platform::NotificationsDelegate> newDelegate) override {
+        journal_.record("notifications.setDelegate");
         delegate = std::move(newDelegate);
     }
     void send(const std::string& id, const platform::DesktopNotification& notification) override {

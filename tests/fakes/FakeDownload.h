@@ -13,6 +13,7 @@ public:
     FakeDownload(Journal& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
 
     void setDelegate(std::weak_ptr<platform::DownloadDelegate> newDelegate) override {
+        journal_.record(name_ + ".setDelegate");
         delegate = std::move(newDelegate);
     }
     void cancel() override { journal_.record(name_ + ".cancel"); }

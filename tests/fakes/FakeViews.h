@@ -28,18 +28,26 @@ public:
         : configuration(std::move(madeWith)), journal_(journal) {}
 
     void setNavigationDelegate(std::weak_ptr<platform::NavigationDelegate> delegate) override {
+        journal_.record("webView.setNavigationDelegate");
         navigationDelegate = std::move(delegate);
     }
     void setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) override {
+        journal_.record("webView.setUIDelegate");
         uiDelegate = std::move(delegate);
     }
     void setPageServicesDelegate(std::weak_ptr<platform::PageServicesDelegate> delegate) override {
+        journal_.record("webView.setPageServicesDelegate");
         pageServicesDelegate = std::move(delegate);
     }
     void setAllowsBackForwardNavigationGestures(bool allowed) override {
+        journal_.record(std::string("webView.setAllowsBackForwardNavigationGestures ") +
+                        (allowed ? "true" : "false"));
         allowsBackForwardGestures = allowed;
     }
-    void setUnderPageBackgroundToWindowBackground() override { underPageIsWindowBackground = true; }
+    void setUnderPageBackgroundToWindowBackground() override {
+        journal_.record("webView.setUnderPageBackgroundToWindowBackground");
+        underPageIsWindowBackground = true;
+    }
 
     void loadRequest(const platform::URLRequest& request) override {
         journal_.record("webView.loadRequest " + request.url);
@@ -133,16 +141,30 @@ public:
     }
     std::string title() const override { return windowTitle; }
     void setTitlebarAppearsTransparent(bool transparent) override {
+        journal_.record(std::string("window.setTitlebarAppearsTransparent ") +
+                        (transparent ? "true" : "false"));
         titlebarTransparent = transparent;
     }
-    void setReleasedWhenClosed(bool released) override { releasedWhenClosed = released; }
+    void setReleasedWhenClosed(bool released) override {
+        journal_.record(std::string("window.setReleasedWhenClosed ") +
+                        (released ? "true" : "false"));
+        releasedWhenClosed = released;
+    }
     void setDelegate(std::weak_ptr<platform::WindowDelegate> newDelegate) override {
+        journal_.record("window.setDelegate");
         delegate = std::move(newDelegate);
     }
-    void setMinSize(platform::Size size) override { minimum = size; }
+    void setMinSize(platform::Size size) override {
+        journal_.record("window.setMinSize " + std::to_string(size.width) + "x" +
+                        std::to_string(size.height));
+        minimum = size;
+    }
     platform::Size minSize() const override { return minimum; }
     platform::Size contentSize() const override { return spec.contentRect.size; }
-    void setFrameAutosaveName(const std::string& name) override { autosaveName = name; }
+    void setFrameAutosaveName(const std::string& name) override {
+        journal_.record("window.setFrameAutosaveName " + name);
+        autosaveName = name;
+    }
     void setFrameUsingName(const std::string& name) override {
         journal_.record("window.setFrameUsingName " + name);
     }
@@ -229,7 +251,10 @@ class FakeProgressIndicator final : public platform::ProgressIndicator {
 public:
     FakeProgressIndicator(Journal& journal, platform::ProgressIndicatorSpec madeWith)
         : spec(madeWith), journal_(journal) {}
-    void setValue(double newValue) override { currentValue = newValue; }
+    void setValue(double newValue) override {
+        journal_.record("progress.setValue " + Journal::number(newValue));
+        currentValue = newValue;
+    }
     double value() const override { return currentValue; }
     void setHidden(bool newHidden) override {
         journal_.record(std::string("progress.setHidden ") + (newHidden ? "true" : "false"));

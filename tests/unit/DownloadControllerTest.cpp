@@ -102,8 +102,9 @@ TEST_F(DownloadControllerTest, SaveSheetOffersOnlyTheLastNameComponent) {
     for (const auto& testCase : cases) {
         auto download = start("download");
         askDestination(*download, testCase.suggested);
-        EXPECT_THAT(fakes.journal.take(), ElementsAre("window.beginSavePanel ファイルを保存 [" +
-                                                      testCase.shown + "] folders"))
+        EXPECT_THAT(fakes.journal.take(),
+                    ElementsAre("download.setDelegate", "window.beginSavePanel ファイルを保存 [" +
+                                                            testCase.shown + "] folders"))
             << testCase.suggested.value_or("(none)");
         window().answerSave(std::nullopt);
     }

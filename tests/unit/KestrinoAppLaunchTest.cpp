@@ -37,15 +37,22 @@ TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
 
     EXPECT_THAT(
         fakes.journal.entries(),
-        ElementsAre("toolkit.makeWebView", "webView.loadRequest " + NavigationPolicy::workspace(),
-                    "updaters.makeUpdaterController", "application.setMainMenu",
-                    "toolkit.makeWindow", "window.setTitle Kestrino",
-                    "window.setFrameUsingName KestrinoMainWindow", "toolkit.makeProgressIndicator",
-                    "progress.setHidden false", "webView.observeEstimatedProgress",
-                    "toolkit.makeFailureView", "window.setContent", "failureView.setHidden true",
-                    "updater.startUpdater", "updater.automaticallyChecksForUpdates",
-                    "updater.sessionInProgress", "updater.checkForUpdatesInBackground",
-                    "window.makeKeyAndOrderFront", "application.activateIgnoringOtherApps true"));
+        ElementsAre(
+            "toolkit.makeWebView", "webView.setNavigationDelegate", "webView.setUIDelegate",
+            "webView.setPageServicesDelegate", "notifications.setDelegate",
+            "webView.setAllowsBackForwardNavigationGestures false",
+            "webView.setUnderPageBackgroundToWindowBackground",
+            "webView.loadRequest " + NavigationPolicy::workspace(),
+            "updaters.makeUpdaterController", "application.setMainMenu", "toolkit.makeWindow",
+            "window.setTitle Kestrino", "window.setTitlebarAppearsTransparent true",
+            "window.setReleasedWhenClosed false", "window.setDelegate", "window.setMinSize 640x480",
+            "window.setFrameAutosaveName KestrinoMainWindow",
+            "window.setFrameUsingName KestrinoMainWindow", "toolkit.makeProgressIndicator",
+            "progress.setValue 0", "progress.setHidden false", "webView.observeEstimatedProgress",
+            "toolkit.makeFailureView", "window.setContent", "failureView.setHidden true",
+            "updater.startUpdater", "updater.automaticallyChecksForUpdates",
+            "updater.sessionInProgress", "updater.checkForUpdatesInBackground",
+            "window.makeKeyAndOrderFront", "application.activateIgnoringOtherApps true"));
     EXPECT_THAT(fakes.log.lines, IsEmpty());
     // Asked for before the window exists, but never without the controller deciding its
     // navigations and answering its dialogs.
