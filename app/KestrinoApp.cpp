@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "commands/UpdaterStartupAdapter.h"
 #include "navigation/NavigationPolicy.h"
 
 namespace kestrino {
@@ -33,7 +32,7 @@ void KestrinoApp::applicationDidFinishLaunching() {
     makeWebView();
     loadWorkspace();
     // Made before the menu, whose update item goes to it; started only further down.
-    updater = platform_.updaters.makeUpdaterController();
+    updater = platform_.updaters.makeUpdater();
     buildMainMenu();
     makeWindow();
     applicationIsReady = true;
@@ -59,8 +58,7 @@ void KestrinoApp::startUpdatesUnlessSkipped() {
     if (std::find(arguments.begin(), arguments.end(), skipUpdatesArgument) != arguments.end()) {
         return;
     }
-    UpdaterStartupAdapter startupUpdater(updater->updater());
-    if (startupUpdateCheck.start(startupUpdater)) {
+    if (startupUpdateCheck.start(*updater)) {
         // The error's own text stays out of the log.
         platform_.log.write(updateCheckFailedLogLine);
     }

@@ -154,7 +154,7 @@ private:
     std::shared_ptr<platform::FailureView> failureView;
     std::unique_ptr<platform::SignInSession> authSession;
     AuthenticationFlow authenticationFlow;
-    std::unique_ptr<platform::UpdaterController> updater;
+    std::unique_ptr<platform::Updater> updater;
     StartupUpdateCheck startupUpdateCheck;
     // Keyed by the download object's identity, never by address or name.
     std::map<const platform::Download*, std::shared_ptr<platform::Download>> downloads;

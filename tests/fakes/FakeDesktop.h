@@ -145,7 +145,7 @@ public:
     std::vector<std::string> lines;
 };
 
-class FakeUpdater final : public platform::Updater, public platform::UpdaterController {
+class FakeUpdater final : public platform::Updater {
 public:
     explicit FakeUpdater(Journal& journal) : journal_(journal) {}
 
@@ -161,19 +161,17 @@ public:
         journal_.record("updater.sessionInProgress");
         return busy;
     }
-    bool startUpdater(platform::UpdaterError& error) override {
-        journal_.record("updater.startUpdater");
+    std::optional<platform::UpdaterError> start() override {
+        journal_.record("updater.start");
         if (startFailure) {
-            error.message = *startFailure;
-            return false;
+            return platform::UpdaterError{*startFailure};
         }
-        return true;
+        return std::nullopt;
     }
     void checkForUpdatesInBackground() override {
         journal_.record("updater.checkForUpdatesInBackground");
     }
-    platform::Updater& updater() override { return *this; }
-    void checkForUpdates() override { journal_.record("updaterController.checkForUpdates"); }
+    void checkForUpdates() override { journal_.record("updater.checkForUpdates"); }
     std::string credit() const override { return "Fake Updater 9.9 (Test Licence)"; }
 
     bool automaticChecks = true;
@@ -184,15 +182,15 @@ private:
     Journal& journal_;
 };
 
-// Hands out one prepared updater controller; a second request fails the test through the journal.
+// Hands out one prepared updater; a second request fails the test through the journal.
 class FakeUpdaterFactory final : public platform::UpdaterFactory {
 public:
     explicit FakeUpdaterFactory(Journal& journal)
         : journal_(journal),
           prepared_(std::make_unique<FakeUpdater>(journal)),
           updater(*prepared_) {}
-    std::unique_ptr<platform::UpdaterController> makeUpdaterController() override {
-        journal_.record("updaters.makeUpdaterController");
+    std::unique_ptr<platform::Updater> makeUpdater() override {
+        journal_.record("updaters.makeUpdater");
         return std::move(prepared_);
     }
 

@@ -37,22 +37,22 @@ TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
 
     EXPECT_THAT(
         fakes.journal.entries(),
-        ElementsAre(
-            "toolkit.makeWebView", "webView.setNavigationDelegate", "webView.setUIDelegate",
-            "webView.setPageServicesDelegate", "notifications.setDelegate",
-            "webView.setAllowsBackForwardNavigationGestures false",
-            "webView.setUnderPageBackgroundToWindowBackground",
-            "webView.loadRequest " + NavigationPolicy::workspace(),
-            "updaters.makeUpdaterController", "application.setMainMenu", "toolkit.makeWindow",
-            "window.setTitle Kestrino", "window.setTitlebarAppearsTransparent true",
-            "window.setReleasedWhenClosed false", "window.setDelegate", "window.setMinSize 640x480",
-            "window.setFrameAutosaveName KestrinoMainWindow",
-            "window.setFrameUsingName KestrinoMainWindow", "toolkit.makeProgressIndicator",
-            "progress.setValue 0", "progress.setHidden false", "webView.observeEstimatedProgress",
-            "toolkit.makeFailureView", "window.setContent", "failureView.setHidden true",
-            "updater.startUpdater", "updater.automaticallyChecksForUpdates",
-            "updater.sessionInProgress", "updater.checkForUpdatesInBackground",
-            "window.makeKeyAndOrderFront", "application.activateIgnoringOtherApps true"));
+        ElementsAre("toolkit.makeWebView", "webView.setNavigationDelegate", "webView.setUIDelegate",
+                    "webView.setPageServicesDelegate", "notifications.setDelegate",
+                    "webView.setAllowsBackForwardNavigationGestures false",
+                    "webView.setUnderPageBackgroundToWindowBackground",
+                    "webView.loadRequest " + NavigationPolicy::workspace(), "updaters.makeUpdater",
+                    "application.setMainMenu", "toolkit.makeWindow", "window.setTitle Kestrino",
+                    "window.setTitlebarAppearsTransparent true",
+                    "window.setReleasedWhenClosed false", "window.setDelegate",
+                    "window.setMinSize 640x480", "window.setFrameAutosaveName KestrinoMainWindow",
+                    "window.setFrameUsingName KestrinoMainWindow", "toolkit.makeProgressIndicator",
+                    "progress.setValue 0", "progress.setHidden false",
+                    "webView.observeEstimatedProgress", "toolkit.makeFailureView",
+                    "window.setContent", "failureView.setHidden true", "updater.start",
+                    "updater.automaticallyChecksForUpdates", "updater.sessionInProgress",
+                    "updater.checkForUpdatesInBackground", "window.makeKeyAndOrderFront",
+                    "application.activateIgnoringOtherApps true"));
     EXPECT_THAT(fakes.log.lines, IsEmpty());
     // Asked for before the window exists, but never without the controller deciding its
     // navigations and answering its dialogs.
@@ -127,7 +127,7 @@ TEST_F(KestrinoAppTest, UpdaterIsStartedOnlyWithoutTheWholeSkipArgument) {
 
         const auto& entries = local.journal.entries();
         const bool started =
-            std::find(entries.begin(), entries.end(), "updater.startUpdater") != entries.end();
+            std::find(entries.begin(), entries.end(), "updater.start") != entries.end();
         EXPECT_EQ(started, testCase.started) << testCase.arguments.back();
         EXPECT_THAT(local.log.lines, IsEmpty()) << testCase.arguments.back();
         // The window opens and the workspace loads either way.
@@ -143,10 +143,10 @@ TEST_F(KestrinoAppTest, FailedUpdaterStartLogsOneLineWithoutTheErrorAndLaunchGoe
     EXPECT_THAT(fakes.log.lines,
                 ElementsAre("Kestrino could not start its automatic update check."));
     const auto entries = fakes.journal.entries();
-    const auto start = std::find(entries.begin(), entries.end(), "updater.startUpdater");
+    const auto start = std::find(entries.begin(), entries.end(), "updater.start");
     ASSERT_NE(start, entries.end());
     EXPECT_THAT(std::vector<std::string>(start, entries.end()),
-                ElementsAre("updater.startUpdater", "window.makeKeyAndOrderFront",
+                ElementsAre("updater.start", "window.makeKeyAndOrderFront",
                             "application.activateIgnoringOtherApps true"));
 }
 

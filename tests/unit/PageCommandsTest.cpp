@@ -187,7 +187,7 @@ TEST_F(PageCommandsTest, MenuActionsReachTheirCommands) {
     controller->performMenuCommand(MenuCommand::copy);
     controller->performMenuCommand(MenuCommand::quit);
     EXPECT_THAT(fakes.journal.entries(),
-                ElementsAre("updaterController.checkForUpdates", "webView.setPageZoom 1.1",
+                ElementsAre("updater.checkForUpdates", "webView.setPageZoom 1.1",
                             "desktop.openURL " + NavigationPolicy::origin() + "/kestrino#flow"));
     EXPECT_DOUBLE_EQ(webView().zoom, 1.1);
 }
