@@ -20,6 +20,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mirror="http://deb.debian.org/debian"
+security="http://deb.debian.org/debian-security"
 roots="${KESTRINO_ROOTS_DIR:-/var/cache/kestrino-roots}"
 
 # shellcheck disable=SC1091
@@ -85,7 +86,8 @@ enter() {
 
 # The cache key: the release, the archive and the package list that install-deps.sh asks for.
 packages="$(bash "$root/scripts/install-deps.sh" --list "$release")"
-key="$(printf '%s\n%s\n%s\n' "$release" "$mirror" "$packages" | sha256sum | cut -c1-16)"
+key="$(printf '%s\n%s\n%s\n%s\n' "$release" "$mirror" "$security" "$packages" |
+    sha256sum | cut -c1-16)"
 pristine="$roots/$release-$key"
 if [ ! -d "$pristine" ]; then
     mkdir -p "$roots"
@@ -93,7 +95,12 @@ if [ ! -d "$pristine" ]; then
     rm -rf "$making"
     trap 'rm -rf "$making"' EXIT
     echo "other-release: making a $release root in $pristine"
-    mmdebstrap --variant=apt --include=ca-certificates,mount,util-linux "$release" "$making" "$mirror"
+    # With the release's updates and security suites, as an installed machine has them: the
+    # engine's own releases reach Debian through the security suite (trixie: WebKitGTK 2.52 in
+    # the release, 2.54 in trixie-security).
+    mmdebstrap --variant=apt --include=ca-certificates,mount,util-linux "$release" "$making" \
+        "deb $mirror $release main" "deb $mirror $release-updates main" \
+        "deb $security $release-security main"
     enter "$making" bash scripts/install-deps.sh
     enter "$making" bash -c 'apt-get clean && rm -rf /var/lib/apt/lists/*'
     mv "$making" "$pristine"

@@ -1,5 +1,6 @@
 #include "platform/gtk/WebKitWebViewHost.h"
 
+#include <adwaita.h>
 #include <libsoup/soup.h>
 
 #include <memory>
@@ -123,6 +124,9 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
 
 WebKitWebViewHost::~WebKitWebViewHost() {
     stopLoadTimeout();
+    if (styleFollowed_) {
+        g_signal_handlers_disconnect_by_data(adw_style_manager_get_default(), view_.get());
+    }
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_.get()),
                                          this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_.get()), this);
@@ -135,7 +139,33 @@ void WebKitWebViewHost::setAllowsBackForwardNavigationGestures(bool allowed) {
         webkit_web_view_get_settings(view_.get()), allowed);
 }
 
+namespace {
+
+// libadwaita's window background in its light and dark styles.
+void paintWindowBackground(WebKitWebView* view, bool dark) {
+    GdkRGBA colour{};
+    gdk_rgba_parse(&colour, dark ? "#222226" : "#fafafa");
+    webkit_web_view_set_background_color(view, &colour);
+}
+
+void styleChanged(AdwStyleManager* manager, GParamSpec*, gpointer view) {
+    paintWindowBackground(WEBKIT_WEB_VIEW(view), adw_style_manager_get_dark(manager));
+}
+
+}  // namespace
+
 void WebKitWebViewHost::setUnderPageBackgroundToWindowBackground() {
+    // WebKitGTK 2.54 without acceleration, once the view was covered (a dialog drawn inside the
+    // window) and a focused field is drawn again, keeps only that field of a transparent view:
+    // the rest of the page shows the window through it. There the window's colour is painted,
+    // opaque, following the light and dark styles.
+    if (webkit_get_major_version() > 2 || webkit_get_minor_version() >= 54) {
+        AdwStyleManager* manager = adw_style_manager_get_default();
+        paintWindowBackground(view_.get(), adw_style_manager_get_dark(manager));
+        g_signal_connect(manager, "notify::dark", G_CALLBACK(styleChanged), view_.get());
+        styleFollowed_ = true;
+        return;
+    }
     // The view draws the page on the window's own background, so uncovered areas match the
     // window in light and dark styles alike.
     const GdkRGBA transparent{0, 0, 0, 0};
