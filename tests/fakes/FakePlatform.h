@@ -1,7 +1,13 @@
 #pragma once
 
+#include "fakes/FakeApplication.h"
 #include "fakes/FakeDesktop.h"
-#include "fakes/FakeViews.h"
+#include "fakes/FakeNotifications.h"
+#include "fakes/FakeSettingsStore.h"
+#include "fakes/FakeSignInSessions.h"
+#include "fakes/FakeSystemLog.h"
+#include "fakes/FakeToolkit.h"
+#include "fakes/FakeUpdaterFactory.h"
 #include "fakes/ManualMainQueue.h"
 #include "unit/ScratchFolder.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/StartupUpdateCheck.h"
-#include "fakes/FakeDesktop.h"
+#include "fakes/FakeUpdater.h"
 
 namespace kestrino {
 namespace {

@@ -9,8 +9,13 @@
 #include "commands/StartupUpdateCheck.h"
 #include "commands/update/FeedUpdater.h"
 #include "commands/update/UpdateFeed.h"
-#include "fakes/FakeDesktop.h"
-#include "fakes/FakeUpdateServices.h"
+#include "fakes/FakeHttpFetcher.h"
+#include "fakes/FakeInstallationProbe.h"
+#include "fakes/FakeSettingsStore.h"
+#include "fakes/FakeSystemLog.h"
+#include "fakes/FakeUpdatePackageFiles.h"
+#include "fakes/FakeUpdateWindows.h"
+#include "fakes/FakeWallClock.h"
 #include "fakes/TestSigningKey.h"
 
 namespace kestrino::update {
