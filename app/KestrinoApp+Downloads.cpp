@@ -4,17 +4,8 @@
 
 namespace kestrino {
 
-void KestrinoApp::navigationActionDidBecomeDownload(platform::WebView&,
-                                                    std::shared_ptr<platform::Download> download) {
-    registerDownload(std::move(download));
-}
-
-void KestrinoApp::navigationResponseDidBecomeDownload(
-    platform::WebView&, std::shared_ptr<platform::Download> download) {
-    registerDownload(std::move(download));
-}
-
-void KestrinoApp::registerDownload(std::shared_ptr<platform::Download> download) {
+void KestrinoApp::navigationDidBecomeDownload(platform::WebView&,
+                                              std::shared_ptr<platform::Download> download) {
     const platform::Download* identity = download.get();
     download->setDelegate(weak_from_this());
     downloads[identity] = std::move(download);

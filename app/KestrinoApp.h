@@ -67,10 +67,8 @@ public:
     void didFailNavigation(platform::WebView& webView,
                            const platform::NavigationError& error) override;
     void webContentProcessDidTerminate(platform::WebView& webView) override;
-    void navigationActionDidBecomeDownload(platform::WebView& webView,
-                                           std::shared_ptr<platform::Download> download) override;
-    void navigationResponseDidBecomeDownload(platform::WebView& webView,
-                                             std::shared_ptr<platform::Download> download) override;
+    void navigationDidBecomeDownload(platform::WebView& webView,
+                                     std::shared_ptr<platform::Download> download) override;
 
     // The page's own dialogs.
     void runJavaScriptAlertPanel(platform::WebView& webView, const std::string& message,
@@ -134,7 +132,6 @@ private:
     void decideLeaving(const std::string& action, const std::function<void(bool)>& completion);
     void continueQuitAfterDownloads();
     void noteLeavingConfirmed();
-    void registerDownload(std::shared_ptr<platform::Download> download);
     void showDownloadError();
     void discard(const DownloadDestination& destination);
 

@@ -32,11 +32,10 @@ public:
     virtual void didFailNavigation(WebView& webView, const NavigationError& error) = 0;
     virtual void webContentProcessDidTerminate(WebView& webView) = 0;
 
-    // A navigation answered with the download policy became this download.
-    virtual void navigationActionDidBecomeDownload(WebView& webView,
-                                                   std::shared_ptr<Download> download) = 0;
-    virtual void navigationResponseDidBecomeDownload(WebView& webView,
-                                                     std::shared_ptr<Download> download) = 0;
+    // A navigation answered with the download policy, for its action or its response, became
+    // this download.
+    virtual void navigationDidBecomeDownload(WebView& webView,
+                                             std::shared_ptr<Download> download) = 0;
 };
 
 // What the engine is about to do to the page when it asks whether the page may be left.

@@ -374,7 +374,6 @@ void WebKitWebViewHost::applyActionPolicy(WebKitPolicyDecision* decision,
             webkit_policy_decision_use(decision);
             return;
         case platform::NavigationActionPolicy::download:
-            responseBecameDownload_ = WEBKIT_IS_RESPONSE_POLICY_DECISION(decision);
             webkit_policy_decision_download(decision);
             return;
         case platform::NavigationActionPolicy::cancel:
@@ -492,7 +491,6 @@ void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
             webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
             return;
         case platform::NavigationResponsePolicy::download:
-            responseBecameDownload_ = true;
             webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
             return;
         case platform::NavigationResponsePolicy::cancel:
@@ -510,17 +508,12 @@ void WebKitWebViewHost::downloadStarted(WebKitNetworkSession*, WebKitDownload* d
     }
     auto host = std::make_shared<WebKitDownloadHost>(download);
     host->attach();
-    const bool fromResponse = std::exchange(self->responseBecameDownload_, false);
     auto delegate = self->navigationDelegate_.lock();
     if (!delegate) {
         host->cancel();
         return;
     }
-    if (fromResponse) {
-        delegate->navigationResponseDidBecomeDownload(*self, host);
-    } else {
-        delegate->navigationActionDidBecomeDownload(*self, host);
-    }
+    delegate->navigationDidBecomeDownload(*self, host);
 }
 
 gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,

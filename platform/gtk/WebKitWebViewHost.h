@@ -84,8 +84,6 @@ private:
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<WebKitPageServices> services_;
     GObjectPtr<WebKitNetworkSession> session_;
-    // Which of the engine's decisions the next download comes from.
-    bool responseBecameDownload_ = false;
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate_;
     std::weak_ptr<platform::UIDelegate> uiDelegate_;
     NavigationFacts facts_;

@@ -32,7 +32,7 @@ public:
 
     void startDownload() {
         download = std::make_shared<testing::FakeDownload>(fakes.journal, "download");
-        controller->navigationActionDidBecomeDownload(webView(), download);
+        controller->navigationDidBecomeDownload(webView(), download);
     }
 
     void signInThatCannotStart() {

@@ -25,7 +25,7 @@ protected:
 
     std::shared_ptr<FakeDownload> start(const std::string& name) {
         auto download = std::make_shared<FakeDownload>(fakes.journal, name);
-        controller->navigationResponseDidBecomeDownload(webView(), download);
+        controller->navigationDidBecomeDownload(webView(), download);
         return download;
     }
     // Asks for the destination; the returned slot receives what the engine is told.

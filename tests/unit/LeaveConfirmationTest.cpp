@@ -26,7 +26,7 @@ class LeaveConfirmationTest : public testing::LaunchedController {
 protected:
     void startDownload() {
         download = std::make_shared<testing::FakeDownload>(fakes.journal, "download");
-        controller->navigationActionDidBecomeDownload(webView(), download);
+        controller->navigationDidBecomeDownload(webView(), download);
     }
     std::shared_ptr<testing::FakeDownload> download;
 };
