@@ -40,7 +40,37 @@ enum class MenuCommand {
 
 // The toolkit performs these itself; the others go to the MenuActionHandler.
 constexpr bool isToolkitCommand(MenuCommand command) {
-    return command >= MenuCommand::hide;
+    switch (command) {
+        case MenuCommand::about:
+        case MenuCommand::checkForUpdates:
+        case MenuCommand::settings:
+        case MenuCommand::showWindow:
+        case MenuCommand::printPage:
+        case MenuCommand::reload:
+        case MenuCommand::goBack:
+        case MenuCommand::goForward:
+        case MenuCommand::zoomIn:
+        case MenuCommand::zoomOut:
+        case MenuCommand::zoomReset:
+        case MenuCommand::helpPage:
+        case MenuCommand::feedback:
+        case MenuCommand::support:
+        case MenuCommand::privacy:
+            return false;
+        case MenuCommand::hide:
+        case MenuCommand::quit:
+        case MenuCommand::closeWindow:
+        case MenuCommand::undo:
+        case MenuCommand::cut:
+        case MenuCommand::copy:
+        case MenuCommand::paste:
+        case MenuCommand::selectAll:
+        case MenuCommand::minimize:
+        case MenuCommand::maximize:
+        case MenuCommand::arrangeInFront:
+            return true;
+    }
+    return true;
 }
 
 struct MenuItem {
