@@ -21,7 +21,7 @@ bool KestrinoApp::applicationShouldTerminateAfterLastWindowClosed() {
 void KestrinoApp::applicationWillTerminate() {
     cancelAuthentication();
     for (const auto& [identity, download] : downloads) {
-        download->cancel([](platform::Download::ResumeData) {});
+        download->cancel();
     }
     for (const auto& [identity, destination] : downloadDestinations) {
         discard(destination);

@@ -4,17 +4,8 @@
 
 namespace kestrino {
 
-void KestrinoApp::navigationActionDidBecomeDownload(platform::WebView&,
-                                                    std::shared_ptr<platform::Download> download) {
-    registerDownload(std::move(download));
-}
-
-void KestrinoApp::navigationResponseDidBecomeDownload(
-    platform::WebView&, std::shared_ptr<platform::Download> download) {
-    registerDownload(std::move(download));
-}
-
-void KestrinoApp::registerDownload(std::shared_ptr<platform::Download> download) {
+void KestrinoApp::navigationDidBecomeDownload(platform::WebView&,
+                                              std::shared_ptr<platform::Download> download) {
     const platform::Download* identity = download.get();
     download->setDelegate(weak_from_this());
     downloads[identity] = std::move(download);
@@ -79,7 +70,7 @@ void KestrinoApp::downloadDidFail(platform::Download& download,
     if (entry) {
         discard(entry.mapped());
     }
-    if (error.code == platform::NavigationError::cancelled) {
+    if (error.failure == platform::NavigationFailure::cancelled) {
         return;
     }
     showDownloadError();
@@ -95,7 +86,7 @@ void KestrinoApp::showDownloadError() {
     window->beginSheet(platform::Alert{"ファイルを保存できませんでした",
                                        "接続と保存先を確認し、もう一度書き出してください。",
                                        {}},
-                       [](int) {});
+                       [](platform::AlertAnswer) {});
 }
 
 }  // namespace kestrino

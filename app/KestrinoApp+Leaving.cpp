@@ -16,11 +16,11 @@ platform::TerminateReply KestrinoApp::applicationShouldTerminate() {
             platform::Alert{"保存中のファイルがあります",
                             "保存を中止してKestrinoを終了しますか？",
                             {"保存を続ける", "中止して終了"}},
-            [weakSelf, &application](int response) {
+            [weakSelf, &application](platform::AlertAnswer response) {
                 auto self = weakSelf.lock();
-                if (response != platform::Alert::secondButton || !self) {
+                if (response != platform::AlertAnswer::secondButton || !self) {
                     application.replyToApplicationShouldTerminate(
-                        !self && response == platform::Alert::secondButton);
+                        !self && response == platform::AlertAnswer::secondButton);
                     return;
                 }
                 self->continueQuitAfterDownloads();
@@ -103,8 +103,8 @@ void KestrinoApp::decideLeaving(const std::string& action,
             "まだ保存が完了していません",
             "今の変更が失われる可能性があります。保存を待つか、内容を確認してから続けてください。",
             {"編集に戻る", "このまま" + action}},
-        [weakSelf = weak_from_this(), completion](int response) {
-            const bool leave = response == platform::Alert::secondButton;
+        [weakSelf = weak_from_this(), completion](platform::AlertAnswer response) {
+            const bool leave = response == platform::AlertAnswer::secondButton;
             if (auto self = weakSelf.lock(); self && leave) {
                 self->noteLeavingConfirmed();
             }

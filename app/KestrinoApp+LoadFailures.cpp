@@ -11,7 +11,7 @@ void KestrinoApp::didFinishNavigation(platform::WebView&) {
 void KestrinoApp::didFailProvisionalNavigation(platform::WebView&,
                                                const platform::NavigationError& error) {
     // A load that was stopped or replaced is not a failure.
-    if (error.code == platform::NavigationError::cancelled) {
+    if (error.failure == platform::NavigationFailure::cancelled) {
         return;
     }
     failureView->setHidden(false);
@@ -19,7 +19,7 @@ void KestrinoApp::didFailProvisionalNavigation(platform::WebView&,
 }
 
 void KestrinoApp::didFailNavigation(platform::WebView&, const platform::NavigationError& error) {
-    if (error.code == platform::NavigationError::cancelled) {
+    if (error.failure == platform::NavigationFailure::cancelled) {
         return;
     }
     failureView->setHidden(false);

@@ -20,9 +20,8 @@ void KestrinoApp::reload(platform::Sender) {
             self->webView->reload();
             return;
         }
-        self->webView->loadRequest(platform::URLRequest{
-            NavigationPolicy::workspace(), platform::RequestCachePolicy::useProtocolCachePolicy,
-            std::chrono::seconds(60)});
+        self->webView->loadRequest(
+            platform::URLRequest{NavigationPolicy::workspace(), std::chrono::seconds(60)});
     });
 }
 
@@ -60,18 +59,15 @@ void KestrinoApp::zoomReset(platform::Sender) {
 
 void KestrinoApp::printPage(platform::Sender) {
     if (webView && window) {
-        webView->print(*window);
+        webView->print();
     }
 }
 
-bool KestrinoApp::validateMenuItem(const std::string& action) const {
-    if (action.empty()) {
-        return true;
-    }
-    if (action == "goBack:") {
+bool KestrinoApp::validateMenuCommand(platform::MenuCommand command) const {
+    if (command == platform::MenuCommand::goBack) {
         return webView && webView->canGoBack();
     }
-    if (action == "goForward:") {
+    if (command == platform::MenuCommand::goForward) {
         return webView && webView->canGoForward();
     }
     return true;

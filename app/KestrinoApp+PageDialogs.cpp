@@ -16,16 +16,18 @@ std::shared_ptr<Handler> share(Handler handler) {
 void KestrinoApp::runJavaScriptAlertPanel(platform::WebView&, const std::string& message,
                                           platform::CompletionHandler<> completion) {
     auto shared = share(std::move(completion));
-    window->beginSheet(platform::Alert{message, "", {}}, [shared](int) { (*shared)(); });
+    window->beginSheet(platform::Alert{message, "", {}},
+                       [shared](platform::AlertAnswer) { (*shared)(); });
 }
 
 void KestrinoApp::runJavaScriptConfirmPanel(platform::WebView&, const std::string& message,
                                             platform::CompletionHandler<bool> completion) {
     auto shared = share(std::move(completion));
     // Escape is "キャンセル": leaving the question unanswered never confirms.
-    window->beginSheet(
-        platform::Alert{message, "", {"OK", "キャンセル"}, 1},
-        [shared](int response) { (*shared)(response == platform::Alert::firstButton); });
+    window->beginSheet(platform::Alert{message, "", {"OK", "キャンセル"}, 1},
+                       [shared](platform::AlertAnswer response) {
+                           (*shared)(response == platform::AlertAnswer::firstButton);
+                       });
 }
 
 void KestrinoApp::runOpenPanel(

@@ -66,13 +66,14 @@ void KestrinoApp::decideMediaAccess(platform::WebView&, const platform::MediaReq
     auto shared = std::make_shared<platform::CompletionHandler<bool>>(std::move(decision));
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
     const auto asked = verdict.ask;
-    window->beginSheet(MediaPermissions::question(asked), [weakSelf, shared, asked](int response) {
-        const bool allowed = response == platform::Alert::secondButton;
-        if (auto self = weakSelf.lock()) {
-            MediaPermissions::remember(self->platform_.settings, asked, allowed);
-        }
-        (*shared)(allowed);
-    });
+    window->beginSheet(MediaPermissions::question(asked),
+                       [weakSelf, shared, asked](platform::AlertAnswer response) {
+                           const bool allowed = response == platform::AlertAnswer::secondButton;
+                           if (auto self = weakSelf.lock()) {
+                               MediaPermissions::remember(self->platform_.settings, asked, allowed);
+                           }
+                           (*shared)(allowed);
+                       });
 }
 
 }  // namespace kestrino

@@ -12,7 +12,7 @@ void KestrinoApp::settings(platform::Sender) {
     spec.title = "設定";
     spec.checkboxTitle = "新しいバージョンを自動で確認する";
     // Read once, when the window is built; afterwards only the user's clicks change it.
-    spec.checkboxOn = updater && updater->updater().automaticallyChecksForUpdates();
+    spec.checkboxOn = updater && updater->automaticallyChecksForUpdates();
     spec.explanation =
         "起動時と1日ごとに確認し、新しいバージョンが見つかるとお知らせします。"
         "インストール前に内容を確認できます。Web機能の更新は再読み込みで反映されます。";
@@ -24,14 +24,13 @@ void KestrinoApp::settings(platform::Sender) {
     };
     auto built = platform_.toolkit.makeSettingsWindow(spec);
     built->setReleasedWhenClosed(false);
-    built->center();
     built->makeKeyAndOrderFront();
     settingsWindow = std::move(built);
 }
 
 void KestrinoApp::toggleUpdates(platform::Sender sender) {
     if (updater) {
-        updater->updater().setAutomaticallyChecksForUpdates(sender && sender->isOn());
+        updater->setAutomaticallyChecksForUpdates(sender && sender->isOn());
     }
 }
 

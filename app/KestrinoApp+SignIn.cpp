@@ -43,7 +43,7 @@ void KestrinoApp::beginAuthentication(const std::string& url) {
     window->beginSheet(
         platform::Alert{
             "認証画面を開けませんでした", "既定のブラウザを確認し、もう一度お試しください。", {}},
-        [](int) {});
+        [](platform::AlertAnswer) {});
 }
 
 void KestrinoApp::authenticationDidComplete(const AuthenticationFlow::Attempt& attempt,
@@ -87,8 +87,7 @@ void KestrinoApp::loadWorkspaceAddress(const std::string& url) {
     if (!webView) {
         return;
     }
-    webView->loadRequest(platform::URLRequest{
-        url, platform::RequestCachePolicy::useProtocolCachePolicy, std::chrono::seconds(60)});
+    webView->loadRequest(platform::URLRequest{url, std::chrono::seconds(60)});
 }
 
 }  // namespace kestrino

@@ -48,9 +48,7 @@ void KestrinoApp::makeWindow() {
     window->setMinSize(platform::Size{640, 480});
 
     window->setFrameAutosaveName(std::string(frameAutosaveName));
-    if (!window->setFrameUsingName(std::string(frameAutosaveName))) {
-        window->center();
-    }
+    window->setFrameUsingName(std::string(frameAutosaveName));
 
     progress = platform_.toolkit.makeProgressIndicator(platform::ProgressIndicatorSpec{});
     progress->setValue(0.0);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "commands/UpdaterStartupAdapter.h"
 #include "navigation/NavigationPolicy.h"
 
 namespace kestrino {
@@ -25,7 +24,6 @@ KestrinoApp::KestrinoApp(platform::Platform& platform)
                          platform.downloadFiles.engineScratchSuffixes) {}
 
 void KestrinoApp::applicationDidFinishLaunching() {
-    platform_.application.setActivationPolicy(platform::ActivationPolicy::regular);
     // The page is asked for first: the engine starts its web process and sends the request while
     // the menu and the window are built and shown. Nothing of it reaches the page or the user
     // sooner: the engine reports the load only from the event loop, which runs once this whole
@@ -34,7 +32,7 @@ void KestrinoApp::applicationDidFinishLaunching() {
     makeWebView();
     loadWorkspace();
     // Made before the menu, whose update item goes to it; started only further down.
-    updater = platform_.updaters.makeUpdaterController();
+    updater = platform_.updaters.makeUpdater();
     buildMainMenu();
     makeWindow();
     applicationIsReady = true;
@@ -50,9 +48,8 @@ void KestrinoApp::applicationDidFinishLaunching() {
 }
 
 void KestrinoApp::loadWorkspace() {
-    webView->loadRequest(platform::URLRequest{NavigationPolicy::workspace(),
-                                              platform::RequestCachePolicy::useProtocolCachePolicy,
-                                              std::chrono::seconds(60)});
+    webView->loadRequest(
+        platform::URLRequest{NavigationPolicy::workspace(), std::chrono::seconds(60)});
 }
 
 void KestrinoApp::startUpdatesUnlessSkipped() {
@@ -61,8 +58,7 @@ void KestrinoApp::startUpdatesUnlessSkipped() {
     if (std::find(arguments.begin(), arguments.end(), skipUpdatesArgument) != arguments.end()) {
         return;
     }
-    UpdaterStartupAdapter startupUpdater(updater->updater());
-    if (startupUpdateCheck.start(startupUpdater)) {
+    if (startupUpdateCheck.start(*updater)) {
         // The error's own text stays out of the log.
         platform_.log.write(updateCheckFailedLogLine);
     }

@@ -67,10 +67,8 @@ public:
     void didFailNavigation(platform::WebView& webView,
                            const platform::NavigationError& error) override;
     void webContentProcessDidTerminate(platform::WebView& webView) override;
-    void navigationActionDidBecomeDownload(platform::WebView& webView,
-                                           std::shared_ptr<platform::Download> download) override;
-    void navigationResponseDidBecomeDownload(platform::WebView& webView,
-                                             std::shared_ptr<platform::Download> download) override;
+    void navigationDidBecomeDownload(platform::WebView& webView,
+                                     std::shared_ptr<platform::Download> download) override;
 
     // The page's own dialogs.
     void runJavaScriptAlertPanel(platform::WebView& webView, const std::string& message,
@@ -115,9 +113,9 @@ public:
     void feedback(platform::Sender sender);
     void settings(platform::Sender sender);
     void toggleUpdates(platform::Sender sender);
-    // Menu items targeted at the controller or the updater.
-    void performMenuAction(const std::string& action) override;
-    bool validateMenuItem(const std::string& action) const override;
+    // The menu commands the controller performs.
+    void performMenuCommand(platform::MenuCommand command) override;
+    bool validateMenuCommand(platform::MenuCommand command) const override;
 
 private:
     // Sign-in in the user's browser.
@@ -134,7 +132,6 @@ private:
     void decideLeaving(const std::string& action, const std::function<void(bool)>& completion);
     void continueQuitAfterDownloads();
     void noteLeavingConfirmed();
-    void registerDownload(std::shared_ptr<platform::Download> download);
     void showDownloadError();
     void discard(const DownloadDestination& destination);
 
@@ -154,7 +151,7 @@ private:
     std::shared_ptr<platform::FailureView> failureView;
     std::unique_ptr<platform::SignInSession> authSession;
     AuthenticationFlow authenticationFlow;
-    std::unique_ptr<platform::UpdaterController> updater;
+    std::unique_ptr<platform::Updater> updater;
     StartupUpdateCheck startupUpdateCheck;
     // Keyed by the download object's identity, never by address or name.
     std::map<const platform::Download*, std::shared_ptr<platform::Download>> downloads;

@@ -2,7 +2,7 @@
 
 namespace kestrino {
 
-std::optional<StartupUpdateError> StartupUpdateCheck::start(StartupUpdating& updater) {
+std::optional<platform::UpdaterError> StartupUpdateCheck::start(platform::Updater& updater) {
     if (hasStarted_) {
         return std::nullopt;
     }

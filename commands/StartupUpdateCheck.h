@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "commands/StartupUpdating.h"
+#include "platform/Updater.h"
 
 namespace kestrino {
 
@@ -11,7 +11,7 @@ namespace kestrino {
 class StartupUpdateCheck {
 public:
     // Success is nullopt; a failed start is never retried in the same process.
-    std::optional<StartupUpdateError> start(StartupUpdating& updater);
+    std::optional<platform::UpdaterError> start(platform::Updater& updater);
 
 private:
     bool hasStarted_ = false;

@@ -6,12 +6,12 @@
 
 namespace kestrino::platform {
 
-// An alert, made fresh for each use. Buttons answer by position: the first added is 1000, the
-// second 1001. Without buttons one default button is shown.
-struct Alert {
-    static constexpr int firstButton = 1000;
-    static constexpr int secondButton = 1001;
+// Which button answered an alert, by position: the first added, then the second. An alert
+// without buttons shows one default button, which answers as the first.
+enum class AlertAnswer { firstButton, secondButton };
 
+// An alert, made fresh for each use.
+struct Alert {
     std::string messageText;
     std::string informativeText;
     std::vector<std::string> buttons;

@@ -41,10 +41,6 @@ struct AboutPanelOptions {
     std::string licensesURL;
 };
 
-enum class ActivationPolicy {
-    regular = 0,  // an ordinary application with its own windows and menus
-};
-
 // The shared application object: the one event loop on the main thread.
 class Application {
 public:
@@ -54,7 +50,6 @@ public:
     // Runs the event loop until the application quits; returns the process's exit status.
     virtual int run() = 0;
 
-    virtual void setActivationPolicy(ActivationPolicy policy) = 0;
     // Brings the application to the front, even while another application is in use.
     virtual void activateIgnoringOtherApps(bool ignoringOtherApps) = 0;
     // The process's whole command line, the program name first.
@@ -69,7 +64,7 @@ public:
     virtual void orderFrontStandardAboutPanel(const AboutPanelOptions& options) = 0;
     // An alert that holds the whole application until it is answered.
     virtual void runModalAlert(const Alert& alert,
-                               std::function<void(int response)> completion) = 0;
+                               std::function<void(AlertAnswer answer)> completion) = 0;
 };
 
 }  // namespace kestrino::platform

@@ -6,20 +6,77 @@
 
 namespace kestrino::platform {
 
-// Where a menu item's action goes.
-enum class MenuTarget {
-    controller,      // the application's own commands
-    application,     // the toolkit's standard application commands (quit, hide)
-    updater,         // the updater's check for updates
-    responderChain,  // the focused window or web content (editing, closing, minimising)
+// Every command a menu item can give.
+enum class MenuCommand {
+    // Performed by the controller.
+    about,
+    checkForUpdates,
+    settings,
+    showWindow,
+    printPage,
+    reload,
+    goBack,
+    goForward,
+    zoomIn,
+    zoomOut,
+    zoomReset,
+    helpPage,
+    feedback,
+    support,
+    privacy,
+    // Performed by the toolkit: on the application, the front window or the focused content.
+    hide,
+    quit,
+    closeWindow,
+    undo,
+    cut,
+    copy,
+    paste,
+    selectAll,
+    minimize,
+    maximize,
+    arrangeInFront,
 };
+
+// The toolkit performs these itself; the others go to the MenuActionHandler.
+constexpr bool isToolkitCommand(MenuCommand command) {
+    switch (command) {
+        case MenuCommand::about:
+        case MenuCommand::checkForUpdates:
+        case MenuCommand::settings:
+        case MenuCommand::showWindow:
+        case MenuCommand::printPage:
+        case MenuCommand::reload:
+        case MenuCommand::goBack:
+        case MenuCommand::goForward:
+        case MenuCommand::zoomIn:
+        case MenuCommand::zoomOut:
+        case MenuCommand::zoomReset:
+        case MenuCommand::helpPage:
+        case MenuCommand::feedback:
+        case MenuCommand::support:
+        case MenuCommand::privacy:
+            return false;
+        case MenuCommand::hide:
+        case MenuCommand::quit:
+        case MenuCommand::closeWindow:
+        case MenuCommand::undo:
+        case MenuCommand::cut:
+        case MenuCommand::copy:
+        case MenuCommand::paste:
+        case MenuCommand::selectAll:
+        case MenuCommand::minimize:
+        case MenuCommand::maximize:
+        case MenuCommand::arrangeInFront:
+            return true;
+    }
+    return true;
+}
 
 struct MenuItem {
     std::string title;
-    std::string action;  // a selector name such as "zoomIn:"; empty for none
-    std::string key;     // one character, empty for none; always with Ctrl
-    bool withOption = false;
-    MenuTarget target = MenuTarget::controller;
+    MenuCommand command = MenuCommand::about;
+    std::string key;  // one character, empty for none; always with Ctrl
     bool isSeparator = false;
 
     static MenuItem separator() {
@@ -29,21 +86,18 @@ struct MenuItem {
     }
 };
 
-enum class MenuRole { plain, application, services, windows, help };
-
 struct Menu {
     std::string title;
-    MenuRole role = MenuRole::plain;
     std::vector<MenuItem> items;
 };
 
-// Receives the actions of items targeted at the controller or the updater, and says which of
-// them are enabled. Asked again whenever the web view's history changes.
+// Receives the commands the controller performs, and says which of them are enabled. Asked
+// again whenever the web view's history changes.
 class MenuActionHandler {
 public:
     virtual ~MenuActionHandler() = default;
-    virtual void performMenuAction(const std::string& action) = 0;
-    virtual bool validateMenuItem(const std::string& action) const = 0;
+    virtual void performMenuCommand(MenuCommand command) = 0;
+    virtual bool validateMenuCommand(MenuCommand command) const = 0;
 };
 
 }  // namespace kestrino::platform

@@ -39,13 +39,15 @@ struct NavigationResponse {
 
 enum class NavigationResponsePolicy { cancel, allow, download };
 
-struct NavigationError {
-    // Codes in the platform-neutral numbering the controller reads.
-    static constexpr long cancelled = -999;
-    static constexpr long timedOut = -1001;
-    static constexpr long frameLoadInterrupted = 102;
+// Why a load or a transfer stopped, in the cases the controller tells apart.
+enum class NavigationFailure {
+    cancelled,  // stopped or replaced by the engine or the user: nothing to show
+    timedOut,   // outlived its time-out
+    failed,     // any other failure
+};
 
-    long code = 0;
+struct NavigationError {
+    NavigationFailure failure = NavigationFailure::failed;
     std::string description;
 };
 

@@ -27,16 +27,15 @@ public:
         CompletionHandler<NavigationResponsePolicy> decisionHandler) = 0;
     // Loads of the main frame. A finished load is one that no failure came for.
     virtual void didFinishNavigation(WebView& webView) = 0;
-    // Before the page was committed; NavigationError::cancelled when stopped or replaced.
+    // Before the page was committed; NavigationFailure::cancelled when stopped or replaced.
     virtual void didFailProvisionalNavigation(WebView& webView, const NavigationError& error) = 0;
     virtual void didFailNavigation(WebView& webView, const NavigationError& error) = 0;
     virtual void webContentProcessDidTerminate(WebView& webView) = 0;
 
-    // A navigation answered with the download policy became this download.
-    virtual void navigationActionDidBecomeDownload(WebView& webView,
-                                                   std::shared_ptr<Download> download) = 0;
-    virtual void navigationResponseDidBecomeDownload(WebView& webView,
-                                                     std::shared_ptr<Download> download) = 0;
+    // A navigation answered with the download policy, for its action or its response, became
+    // this download.
+    virtual void navigationDidBecomeDownload(WebView& webView,
+                                             std::shared_ptr<Download> download) = 0;
 };
 
 // What the engine is about to do to the page when it asks whether the page may be left.

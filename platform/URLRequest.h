@@ -5,14 +5,9 @@
 
 namespace kestrino::platform {
 
-enum class RequestCachePolicy {
-    useProtocolCachePolicy = 0,  // the protocol's own caching rules
-};
-
-// A page load that Kestrino starts itself.
+// A page load that Kestrino starts itself, cached by the protocol's own rules.
 struct URLRequest {
     std::string url;
-    RequestCachePolicy cachePolicy = RequestCachePolicy::useProtocolCachePolicy;
     std::chrono::seconds timeoutInterval{60};
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kestrino::platform {
@@ -9,7 +10,8 @@ struct UpdaterError {
     std::string message;
 };
 
-// The application's updater: checks for, downloads and installs new versions of itself.
+// The application's updater: checks for, downloads and installs new versions of itself, and
+// shows a check's progress and result in windows of its own.
 class Updater {
 public:
     virtual ~Updater() = default;
@@ -19,19 +21,11 @@ public:
     virtual void setAutomaticallyChecksForUpdates(bool checks) = 0;
     // True while a check, download or installation is under way.
     virtual bool sessionInProgress() const = 0;
-    // Starts the updater; false with the reason in error when it cannot run.
-    virtual bool startUpdater(UpdaterError& error) = 0;
+    // Starts the updater; the reason when it cannot run.
+    virtual std::optional<UpdaterError> start() = 0;
     // One check that shows nothing unless a newer version is found.
     virtual void checkForUpdatesInBackground() = 0;
-};
-
-// Owns the updater and the updater's own windows.
-class UpdaterController {
-public:
-    virtual ~UpdaterController() = default;
-    // The one updater of the process, the same object on every call.
-    virtual Updater& updater() = 0;
-    // A check that the user asked for; its progress and result are shown in the updater's windows.
+    // A check that the user asked for.
     virtual void checkForUpdates() = 0;
     // One line for the about window: the updater's name, version and licence, with what it uses.
     virtual std::string credit() const = 0;
@@ -40,8 +34,8 @@ public:
 class UpdaterFactory {
 public:
     virtual ~UpdaterFactory() = default;
-    // A controller whose updater exists but is not started yet.
-    virtual std::unique_ptr<UpdaterController> makeUpdaterController() = 0;
+    // The process's one updater, made but not started yet.
+    virtual std::unique_ptr<Updater> makeUpdater() = 0;
 };
 
 }  // namespace kestrino::platform

@@ -15,7 +15,6 @@ namespace kestrino::platform {
 class NavigationDelegate;
 class PageServicesDelegate;
 class UIDelegate;
-class Window;
 
 struct WebViewConfiguration {
     bool usesPersistentWebsiteData = true;  // cookies and storage survive restarts
@@ -75,8 +74,8 @@ public:
     // Tells the page that the user clicked its notification (its click event).
     virtual void notificationClicked(std::uint64_t id) = 0;
 
-    // Shows the standard print dialog for the page, attached to the window.
-    virtual void print(Window& parent) = 0;
+    // Shows the standard print dialog for the page, attached to the window that shows it.
+    virtual void print() = 0;
 
     // 0.0 to 1.0; reaches 1.0 when a load completes.
     virtual double estimatedProgress() const = 0;

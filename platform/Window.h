@@ -20,11 +20,8 @@ class Window;
 
 struct WindowSpec {
     Rect contentRect;
-    bool titled = true;
     bool closable = true;
-    bool miniaturizable = true;
     bool resizable = true;
-    bool fullSizeContentView = true;
 };
 
 class WindowDelegate {
@@ -52,9 +49,9 @@ public:
 
     // The frame is kept under this name as the user resizes the window.
     virtual void setFrameAutosaveName(const std::string& name) = 0;
-    // Restores the frame kept under the name; false when none was kept.
-    virtual bool setFrameUsingName(const std::string& name) = 0;
-    virtual void center() = 0;
+    // Restores the frame kept under the name, if one was kept. Otherwise the window manager
+    // places the window.
+    virtual void setFrameUsingName(const std::string& name) = 0;
 
     // Lays out the content below the title bar: the web view filling it, the progress bar along
     // the web view's top edge above it, and the failure view covering exactly the web view.
@@ -68,7 +65,8 @@ public:
 
     // Sheets: window-modal, attached to this window, answered later on the main thread. Each
     // completion runs exactly once.
-    virtual void beginSheet(const Alert& alert, std::function<void(int response)> completion) = 0;
+    virtual void beginSheet(const Alert& alert,
+                            std::function<void(AlertAnswer answer)> completion) = 0;
     virtual void beginSavePanel(
         const SavePanel& panel,
         std::function<void(std::optional<std::filesystem::path> chosen)> completion) = 0;

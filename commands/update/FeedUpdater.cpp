@@ -112,10 +112,9 @@ public:
 
     bool busy() const { return session_.has_value(); }
 
-    bool start(platform::UpdaterError& error) {
+    std::optional<platform::UpdaterError> start() {
         if (configurationError_) {
-            error.message = *configurationError_;
-            return false;
+            return platform::UpdaterError{*configurationError_};
         }
         if (!started_) {
             started_ = true;
@@ -128,7 +127,7 @@ public:
                 }
             });
         }
-        return true;
+        return std::nullopt;
     }
 
     void checkInBackground() {
@@ -534,8 +533,8 @@ bool FeedUpdater::sessionInProgress() const {
     return engine_->busy();
 }
 
-bool FeedUpdater::startUpdater(platform::UpdaterError& error) {
-    return engine_->start(error);
+std::optional<platform::UpdaterError> FeedUpdater::start() {
+    return engine_->start();
 }
 
 void FeedUpdater::checkForUpdatesInBackground() {

@@ -53,7 +53,7 @@ struct UpdaterServices {
 // Once started, one timer runs at a time, set for a day after the last check; the time of the
 // last check is kept in the settings store, so the day spans launches. The timer stands still
 // while the computer sleeps, so a check can come later than a day; it never comes twice.
-class FeedUpdater final : public platform::Updater, public platform::UpdaterController {
+class FeedUpdater : public platform::Updater {
 public:
     static constexpr std::chrono::hours checkInterval{24};
 
@@ -65,10 +65,9 @@ public:
     bool automaticallyChecksForUpdates() const override;
     void setAutomaticallyChecksForUpdates(bool checks) override;
     bool sessionInProgress() const override;
-    bool startUpdater(platform::UpdaterError& error) override;
+    std::optional<platform::UpdaterError> start() override;
     void checkForUpdatesInBackground() override;
 
-    platform::Updater& updater() override { return *this; }
     void checkForUpdates() override;
     std::string credit() const override;
 

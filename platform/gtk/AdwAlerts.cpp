@@ -8,7 +8,7 @@
 namespace kestrino::gtk {
 
 void presentAlert(GtkWindow* parent, const platform::Alert& alert,
-                  std::function<void(int response)> completion) {
+                  std::function<void(platform::AlertAnswer answer)> completion) {
     const AlertResponses responses = alertResponses(alert);
     compat::MessageDialog dialog;
     dialog.heading = alert.messageText;

@@ -6,10 +6,10 @@
 
 #include <webkit/webkit.h>
 
-#include <algorithm>
 #include <unordered_map>
 
 #include "platform/gtk/AdwAlerts.h"
+#include "platform/gtk/MenuActionNames.h"
 #include "platform/gtk/ToolkitCompat.h"
 
 namespace kestrino::gtk {
@@ -96,11 +96,6 @@ int AdwApplicationHost::run() {
     forwarded.push_back(nullptr);
     return g_application_run(G_APPLICATION(application_.get()),
                              static_cast<int>(forwarded.size() - 1), forwarded.data());
-}
-
-void AdwApplicationHost::setActivationPolicy(platform::ActivationPolicy) {
-    // Every GTK application with windows is a regular one: it has its own windows, an entry in
-    // the desktop's application switcher and its desktop file's icon.
 }
 
 void AdwApplicationHost::activateIgnoringOtherApps(bool) {
@@ -202,8 +197,8 @@ void AdwApplicationHost::terminate() {
     g_application_quit(G_APPLICATION(application_.get()));
 }
 
-void AdwApplicationHost::runModalAlert(const platform::Alert& alert,
-                                       std::function<void(int response)> completion) {
+void AdwApplicationHost::runModalAlert(
+    const platform::Alert& alert, std::function<void(platform::AlertAnswer answer)> completion) {
     // Modal over the main window, which holds all input the application takes; libadwaita
     // discourages message dialogs without a parent.
     GtkWindow* parent = gtk_application_get_active_window(gtkApplication());
@@ -312,11 +307,6 @@ gboolean AdwApplicationHost::checkActivation(gpointer data) {
 
 namespace {
 
-// GTK's name for an action: the selector without its colon.
-std::string actionName(const std::string& selector) {
-    return selector.substr(0, selector.find(':'));
-}
-
 std::string acceleratorKey(const std::string& key) {
     static const std::unordered_map<std::string, std::string> names = {
         {",", "comma"}, {"[", "bracketleft"}, {"]", "bracketright"},
@@ -325,18 +315,33 @@ std::string acceleratorKey(const std::string& key) {
     return named != names.end() ? named->second : key;
 }
 
-// Commands of the other desktop that GNOME has no counterpart for: they are left out.
-bool hasNoCounterpart(const platform::MenuItem& item) {
-    static const std::vector<std::string> missing = {"hideOtherApplications:",
-                                                     "unhideAllApplications:"};
-    return item.action.empty() ||
-           std::find(missing.begin(), missing.end(), item.action) != missing.end();
+// Editing commands and the engine's command for each, with the text field's action for it.
+struct EditingCommand {
+    platform::MenuCommand command;
+    const char* engineCommand;
+    const char* fieldAction;
+};
+
+constexpr EditingCommand editingCommands[] = {
+    {platform::MenuCommand::undo, WEBKIT_EDITING_COMMAND_UNDO, "text.undo"},
+    {platform::MenuCommand::cut, WEBKIT_EDITING_COMMAND_CUT, "clipboard.cut"},
+    {platform::MenuCommand::copy, WEBKIT_EDITING_COMMAND_COPY, "clipboard.copy"},
+    {platform::MenuCommand::paste, WEBKIT_EDITING_COMMAND_PASTE, "clipboard.paste"},
+    {platform::MenuCommand::selectAll, WEBKIT_EDITING_COMMAND_SELECT_ALL, "selection.select-all"},
+};
+
+const EditingCommand* editingCommand(platform::MenuCommand command) {
+    for (const EditingCommand& editing : editingCommands) {
+        if (editing.command == command) {
+            return &editing;
+        }
+    }
+    return nullptr;
 }
 
 struct MenuActivation {
     AdwApplicationHost* host;
-    std::string selector;
-    platform::MenuTarget target;
+    platform::MenuCommand command;
 };
 
 }  // namespace
@@ -363,33 +368,28 @@ void AdwApplicationHost::setMainMenu(const std::vector<platform::Menu>& menus,
                 section = GObjectPtr<GMenu>::adopt(g_menu_new());
                 continue;
             }
-            if (hasNoCounterpart(item)) {
-                continue;
-            }
-            addMenuAction(item);
-            const std::string detailed = "app." + actionName(item.action);
+            addMenuAction(item.command);
+            const std::string detailed = std::string("app.") + menuActionName(item.command);
             GObjectPtr<GMenuItem> entry =
                 GObjectPtr<GMenuItem>::adopt(g_menu_item_new(item.title.c_str(), detailed.c_str()));
             if (!item.key.empty()) {
-                const std::string accel =
-                    std::string(item.withOption ? "<Primary><Alt>" : "<Primary>") +
-                    acceleratorKey(item.key);
+                const std::string accel = "<Primary>" + acceleratorKey(item.key);
                 // Shown in the menu. Editing keys are no application accelerators, which would
                 // take them before the page: they reach the focused page, and the engine handles
                 // them there, all but Ctrl+Z, which comes back to the window's page undo keys.
                 g_menu_item_set_attribute(entry.get(), "accel", "s", accel.c_str());
-                if (item.target != platform::MenuTarget::responderChain ||
-                    item.action == "performClose:" || item.action == "performMiniaturize:") {
+                if (!editingCommand(item.command)) {
                     std::vector<std::string> accels{accel};
                     if (item.key == "+") {
                         accels.push_back("<Primary>equal");  // the same key without Shift
                     }
                     // The keys every browser on this desktop has for the same commands.
-                    static const std::unordered_map<std::string, std::string> desktopKeys = {
-                        {"reload:", "F5"}, {"goBack:", "<Alt>Left"}, {"goForward:", "<Alt>Right"}};
-                    if (const auto extra = desktopKeys.find(item.action);
-                        extra != desktopKeys.end()) {
-                        accels.push_back(extra->second);
+                    if (item.command == platform::MenuCommand::reload) {
+                        accels.emplace_back("F5");
+                    } else if (item.command == platform::MenuCommand::goBack) {
+                        accels.emplace_back("<Alt>Left");
+                    } else if (item.command == platform::MenuCommand::goForward) {
+                        accels.emplace_back("<Alt>Right");
                     }
                     std::vector<const char*> list;
                     for (const auto& text : accels) {
@@ -409,105 +409,96 @@ void AdwApplicationHost::setMainMenu(const std::vector<platform::Menu>& menus,
     validateMenus();
 }
 
-void AdwApplicationHost::addMenuAction(const platform::MenuItem& item) {
-    const std::string name = actionName(item.action);
-    if (g_action_map_lookup_action(G_ACTION_MAP(application_.get()), name.c_str())) {
+void AdwApplicationHost::addMenuAction(platform::MenuCommand command) {
+    const char* name = menuActionName(command);
+    if (g_action_map_lookup_action(G_ACTION_MAP(application_.get()), name)) {
         return;
     }
-    GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
-    auto* activation = new MenuActivation{this, item.action, item.target};
+    GSimpleAction* action = g_simple_action_new(name, nullptr);
+    auto* activation = new MenuActivation{this, command};
     g_signal_connect_data(
         action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
             auto* what = static_cast<MenuActivation*>(data);
-            switch (what->target) {
-                case platform::MenuTarget::controller:
-                case platform::MenuTarget::updater:
-                    if (auto handler = what->host->menuHandler_.lock()) {
-                        handler->performMenuAction(what->selector);
-                    }
-                    return;
-                case platform::MenuTarget::application:
-                case platform::MenuTarget::responderChain:
-                    what->host->performResponderAction(what->selector);
-                    return;
+            if (what->host->performToolkitCommand(what->command)) {
+                return;
+            }
+            if (auto handler = what->host->menuHandler_.lock()) {
+                handler->performMenuCommand(what->command);
             }
         }),
         activation, +[](gpointer data, GClosure*) { delete static_cast<MenuActivation*>(data); },
         G_CONNECT_DEFAULT);
     g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(action));
-    if (item.target == platform::MenuTarget::controller) {
-        validatedActions_.emplace_back(item.action, action);
+    // The updater's check is always enabled.
+    if (command != platform::MenuCommand::checkForUpdates && !isToolkitCommand(command)) {
+        validatedActions_.emplace_back(command, action);
     }
     g_object_unref(action);
 }
 
 void AdwApplicationHost::validateMenus() {
     auto handler = menuHandler_.lock();
-    for (const auto& [selector, action] : validatedActions_) {
-        g_simple_action_set_enabled(action, handler ? handler->validateMenuItem(selector) : FALSE);
+    for (const auto& [command, action] : validatedActions_) {
+        g_simple_action_set_enabled(action,
+                                    handler ? handler->validateMenuCommand(command) : FALSE);
     }
 }
 
-void AdwApplicationHost::performResponderAction(const std::string& action) {
-    if (action == "terminate:") {
+bool AdwApplicationHost::performToolkitCommand(platform::MenuCommand command) {
+    using platform::MenuCommand;
+    if (!isToolkitCommand(command)) {
+        return false;
+    }
+    if (command == MenuCommand::quit) {
         requestQuit();
-        return;
+        return true;
     }
     GtkWindow* window = frontWindow();
-    if (action == "hide:") {
+    if (command == MenuCommand::hide) {
         // Hiding an application on this desktop is minimising its windows.
         for (GList* item = gtk_application_get_windows(gtkApplication()); item; item = item->next) {
             if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {
                 gtk_window_minimize(GTK_WINDOW(item->data));
             }
         }
-        return;
+        return true;
     }
-    if (action == "arrangeInFront:") {
+    if (command == MenuCommand::arrangeInFront) {
         for (GList* item = gtk_application_get_windows(gtkApplication()); item; item = item->next) {
             if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {
                 gtk_window_present(GTK_WINDOW(item->data));
             }
         }
-        return;
+        return true;
     }
     if (!window) {
-        return;
+        return true;
     }
-    if (action == "performClose:") {
+    if (command == MenuCommand::closeWindow) {
         gtk_window_close(window);
-    } else if (action == "performMiniaturize:") {
+    } else if (command == MenuCommand::minimize) {
         gtk_window_minimize(window);
-    } else if (action == "performZoom:") {
+    } else if (command == MenuCommand::maximize) {
         if (gtk_window_is_maximized(window)) {
             gtk_window_unmaximize(window);
         } else {
             gtk_window_maximize(window);
         }
-    } else {
+    } else if (const EditingCommand* editing = editingCommand(command)) {
         // Editing commands go to whatever has the keyboard focus: the page or a text field.
-        static const std::unordered_map<std::string, std::pair<const char*, const char*>> editing =
-            {{"undo:", {WEBKIT_EDITING_COMMAND_UNDO, "text.undo"}},
-             {"cut:", {WEBKIT_EDITING_COMMAND_CUT, "clipboard.cut"}},
-             {"copy:", {WEBKIT_EDITING_COMMAND_COPY, "clipboard.copy"}},
-             {"paste:", {WEBKIT_EDITING_COMMAND_PASTE, "clipboard.paste"}},
-             {"selectAll:", {WEBKIT_EDITING_COMMAND_SELECT_ALL, "selection.select-all"}}};
-        const auto command = editing.find(action);
-        if (command == editing.end()) {
-            return;
-        }
         GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
         for (GtkWidget* widget = focus; widget; widget = gtk_widget_get_parent(widget)) {
             if (WEBKIT_IS_WEB_VIEW(widget)) {
                 webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(widget),
-                                                        command->second.first);
-                return;
+                                                        editing->engineCommand);
+                return true;
             }
         }
         if (focus) {
-            gtk_widget_activate_action(focus, command->second.second, nullptr);
+            gtk_widget_activate_action(focus, editing->fieldAction, nullptr);
         }
     }
+    return true;
 }
 
 void AdwApplicationHost::orderFrontStandardAboutPanel(const platform::AboutPanelOptions& options) {

@@ -26,12 +26,11 @@ public:
 
     void setDelegate(std::weak_ptr<platform::ApplicationDelegate> delegate) override;
     int run() override;
-    void setActivationPolicy(platform::ActivationPolicy policy) override;
     void activateIgnoringOtherApps(bool ignoringOtherApps) override;
     std::vector<std::string> arguments() const override;
     void replyToApplicationShouldTerminate(bool shouldTerminate) override;
     void runModalAlert(const platform::Alert& alert,
-                       std::function<void(int response)> completion) override;
+                       std::function<void(platform::AlertAnswer answer)> completion) override;
     void setMainMenu(const std::vector<platform::Menu>& menus,
                      std::weak_ptr<platform::MenuActionHandler> handler) override;
     void orderFrontStandardAboutPanel(const platform::AboutPanelOptions& options) override;
@@ -55,8 +54,9 @@ private:
     static gboolean checkActivation(gpointer self);
     static gboolean quitOnSignal(gpointer self);
     void launchOrReopen();
-    void addMenuAction(const platform::MenuItem& item);
-    void performResponderAction(const std::string& action);
+    void addMenuAction(platform::MenuCommand command);
+    // Performs the commands that are the toolkit's own; false for the controller's.
+    bool performToolkitCommand(platform::MenuCommand command);
     GtkWindow* frontWindow() const;
     // The quit request from the user or the desktop: asks the delegate, which may answer later.
     void requestQuit();
@@ -69,8 +69,8 @@ private:
     std::weak_ptr<platform::ApplicationDelegate> delegate_;
     std::function<void(const std::string&)> addressHandler_;
     std::weak_ptr<platform::MenuActionHandler> menuHandler_;
-    // Actions whose enabled state the handler decides, by selector.
-    std::vector<std::pair<std::string, GSimpleAction*>> validatedActions_;
+    // Actions whose enabled state the handler decides.
+    std::vector<std::pair<platform::MenuCommand, GSimpleAction*>> validatedActions_;
     bool launched_ = false;
     bool wasActive_ = false;
     guint activationCheckSource_ = 0;

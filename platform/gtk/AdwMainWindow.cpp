@@ -1,13 +1,13 @@
 #include "platform/gtk/AdwMainWindow.h"
 
+#include <webkit/webkit.h>
+
 #include <charconv>
 
 #include "platform/gtk/AdwAlerts.h"
-#include "platform/gtk/GtkViews.h"
 #include "platform/gtk/MenuFocusReturn.h"
 #include "platform/gtk/PageUndoKeys.h"
 #include "platform/gtk/ToolkitCompat.h"
-#include "platform/gtk/WebKitWebViewHost.h"
 
 namespace kestrino::gtk {
 
@@ -32,8 +32,10 @@ std::optional<int> parsePositive(const std::optional<std::string>& text) {
 }  // namespace
 
 AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStore& settings,
+                             std::shared_ptr<const ViewWidgets> views,
                              const platform::WindowSpec& spec)
     : settings_(settings),
+      views_(std::move(views)),
       window_(GObjectPtr<GtkWidget>::retain(adw_application_window_new(application))) {
     gtk_window_set_default_size(GTK_WINDOW(window_.get()), spec.contentRect.size.width,
                                 spec.contentRect.size.height);
@@ -123,22 +125,17 @@ void AdwMainWindow::setFrameAutosaveName(const std::string& name) {
     }
 }
 
-bool AdwMainWindow::setFrameUsingName(const std::string& name) {
+void AdwMainWindow::setFrameUsingName(const std::string& name) {
     const auto width = parsePositive(settings_.string(name, widthKey));
     const auto height = parsePositive(settings_.string(name, heightKey));
     if (!width || !height) {
-        return false;
+        return;
     }
     gtk_window_set_default_size(GTK_WINDOW(window_.get()), std::max(*width, minSize_.width),
                                 std::max(*height, minSize_.height));
     if (settings_.string(name, maximizedKey) == std::optional<std::string>("true")) {
         gtk_window_maximize(GTK_WINDOW(window_.get()));
     }
-    return true;
-}
-
-void AdwMainWindow::center() {
-    // GTK 4 has no window placement: the window manager centres a new window itself.
 }
 
 void AdwMainWindow::frameChanged(GObject*, GParamSpec*, gpointer data) {
@@ -177,27 +174,26 @@ void AdwMainWindow::setContent(platform::WebView& webView, platform::ProgressInd
                                platform::FailureView& failureView) {
     // Below the header bar: the web view fills the area, the progress bar lies along its top edge
     // and the failure view covers exactly the web view, drawn in that order.
-    auto* page = dynamic_cast<WebKitWebViewHost*>(&webView);
-    auto* bar = dynamic_cast<GtkProgressIndicator*>(&progress);
-    auto* failure = dynamic_cast<GtkFailureView*>(&failureView);
+    GtkWidget* page = views_->widget(webView);
+    GtkWidget* bar = views_->widget(progress);
+    GtkWidget* failure = views_->widget(failureView);
     g_return_if_fail(page && bar && failure);
 
     GtkWidget* overlay = gtk_overlay_new();
     gtk_widget_set_vexpand(overlay, TRUE);
     gtk_widget_set_hexpand(overlay, TRUE);
-    gtk_overlay_set_child(GTK_OVERLAY(overlay), page->widget());
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar->widget());
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), failure->widget());
-    findBar_ = std::make_unique<FindBar>(gtkWindow(), WEBKIT_WEB_VIEW(page->widget()));
+    gtk_overlay_set_child(GTK_OVERLAY(overlay), page);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), failure);
+    findBar_ = std::make_unique<FindBar>(gtkWindow(), WEBKIT_WEB_VIEW(page));
     gtk_box_append(GTK_BOX(body_), findBar_->widget());
     gtk_box_append(GTK_BOX(body_), overlay);
     addPageUndoKeys(overlay);
-    fullScreen_ = std::make_unique<FullScreen>(gtkWindow(), WEBKIT_WEB_VIEW(page->widget()),
-                                               std::vector<GtkWidget*>{headerBar_}, bar->widget());
-    reconnectFocus_ =
-        std::make_unique<ReconnectFocus>(gtkWindow(), page->widget(), failure->widget());
+    fullScreen_ = std::make_unique<FullScreen>(gtkWindow(), WEBKIT_WEB_VIEW(page),
+                                               std::vector<GtkWidget*>{headerBar_}, bar);
+    reconnectFocus_ = std::make_unique<ReconnectFocus>(gtkWindow(), page, failure);
     // Typing goes to the page from the start, as in a browser tab, not to the header bar.
-    gtk_window_set_focus(GTK_WINDOW(window_.get()), page->widget());
+    gtk_window_set_focus(GTK_WINDOW(window_.get()), page);
 }
 
 void AdwMainWindow::makeKeyAndOrderFront() {
@@ -248,10 +244,10 @@ void AdwMainWindow::visibilityChanged(GObject*, GParamSpec*, gpointer data) {
 
 // Each sheet is made when its turn comes, so one that waits holds no dialog yet.
 void AdwMainWindow::beginSheet(const platform::Alert& alert,
-                               std::function<void(int response)> completion) {
+                               std::function<void(platform::AlertAnswer answer)> completion) {
     GtkWindow* parent = gtkWindow();
     sheets_.enqueue([parent, alert, completion = std::move(completion)](SheetQueue::Finish finish) {
-        presentAlert(parent, alert, [finish, completion](int response) {
+        presentAlert(parent, alert, [finish, completion](platform::AlertAnswer response) {
             finish([&] {
                 if (completion) {
                     completion(response);

@@ -13,6 +13,7 @@
 #include "platform/gtk/MenuFocusReturn.h"
 #include "platform/gtk/ReconnectFocus.h"
 #include "platform/gtk/SheetQueue.h"
+#include "platform/gtk/ViewWidgets.h"
 
 namespace kestrino::gtk {
 
@@ -20,7 +21,7 @@ namespace kestrino::gtk {
 class AdwMainWindow final : public platform::Window {
 public:
     AdwMainWindow(GtkApplication* application, platform::SettingsStore& settings,
-                  const platform::WindowSpec& spec);
+                  std::shared_ptr<const ViewWidgets> views, const platform::WindowSpec& spec);
     ~AdwMainWindow() override;
 
     GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
@@ -34,15 +35,14 @@ public:
     platform::Size minSize() const override;
     platform::Size contentSize() const override;
     void setFrameAutosaveName(const std::string& name) override;
-    bool setFrameUsingName(const std::string& name) override;
-    void center() override;
+    void setFrameUsingName(const std::string& name) override;
     void setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
                     platform::FailureView& failureView) override;
     void makeKeyAndOrderFront() override;
     bool isVisible() const override;
     void close() override;
     void beginSheet(const platform::Alert& alert,
-                    std::function<void(int response)> completion) override;
+                    std::function<void(platform::AlertAnswer answer)> completion) override;
     void beginSavePanel(
         const platform::SavePanel& panel,
         std::function<void(std::optional<std::filesystem::path> chosen)> completion) override;
@@ -61,6 +61,7 @@ private:
     void takeOffScreen();
 
     platform::SettingsStore& settings_;
+    std::shared_ptr<const ViewWidgets> views_;
     GObjectPtr<GtkWidget> window_;
     GtkWidget* headerBar_ = nullptr;  // owned by window_
     GtkWidget* body_ = nullptr;       // owned by window_

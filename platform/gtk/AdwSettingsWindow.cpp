@@ -95,7 +95,7 @@ void AdwSettingsWindow::close() {
 }
 
 void AdwSettingsWindow::beginSheet(const platform::Alert& alert,
-                                   std::function<void(int)> completion) {
+                                   std::function<void(platform::AlertAnswer)> completion) {
     presentAlert(GTK_WINDOW(window_.get()), alert, std::move(completion));
 }
 

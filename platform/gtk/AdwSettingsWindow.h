@@ -27,15 +27,15 @@ public:
     platform::Size minSize() const override { return size_; }
     platform::Size contentSize() const override { return size_; }
     void setFrameAutosaveName(const std::string&) override {}
-    bool setFrameUsingName(const std::string&) override { return false; }
     // The window manager places new windows, centred on the parent or the screen.
-    void center() override {}
+    void setFrameUsingName(const std::string&) override {}
     void setContent(platform::WebView&, platform::ProgressIndicator&,
                     platform::FailureView&) override {}
     void makeKeyAndOrderFront() override;
     bool isVisible() const override;
     void close() override;
-    void beginSheet(const platform::Alert& alert, std::function<void(int)> completion) override;
+    void beginSheet(const platform::Alert& alert,
+                    std::function<void(platform::AlertAnswer)> completion) override;
     void beginSavePanel(
         const platform::SavePanel&,
         std::function<void(std::optional<std::filesystem::path>)> completion) override;

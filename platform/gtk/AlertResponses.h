@@ -29,9 +29,10 @@ inline AlertResponses alertResponses(const platform::Alert& alert) {
     return responses;
 }
 
-// The answer the alert's completion receives for the response at this position.
-inline int alertAnswer(std::size_t response) {
-    return platform::Alert::firstButton + static_cast<int>(response);
+// The answer the alert's completion receives for the response at this position. Alerts have at
+// most two buttons.
+inline platform::AlertAnswer alertAnswer(std::size_t response) {
+    return response == 0 ? platform::AlertAnswer::firstButton : platform::AlertAnswer::secondButton;
 }
 
 }  // namespace kestrino::gtk

@@ -50,17 +50,21 @@ WebKitNetworkSession* GtkToolkit::networkSession(bool persistent) {
 
 std::shared_ptr<platform::WebView> GtkToolkit::makeWebView(
     const platform::WebViewConfiguration& configuration) {
-    return std::make_shared<WebKitWebViewHost>(
+    auto view = std::make_shared<WebKitWebViewHost>(
         networkSession(configuration.usesPersistentWebsiteData), configuration, historyChanged_);
+    views_->add<platform::WebView>(view, view->widget());
+    return view;
 }
 
 std::shared_ptr<platform::Window> GtkToolkit::makeWindow(const platform::WindowSpec& spec) {
-    return std::make_shared<AdwMainWindow>(application_, settings_, spec);
+    return std::make_shared<AdwMainWindow>(application_, settings_, views_, spec);
 }
 
 std::shared_ptr<platform::ProgressIndicator> GtkToolkit::makeProgressIndicator(
     const platform::ProgressIndicatorSpec& spec) {
-    return std::make_shared<GtkProgressIndicator>(spec);
+    auto view = std::make_shared<GtkProgressIndicator>(spec);
+    views_->add<platform::ProgressIndicator>(view, view->widget());
+    return view;
 }
 
 std::shared_ptr<platform::Window> GtkToolkit::makeSettingsWindow(
@@ -70,7 +74,9 @@ std::shared_ptr<platform::Window> GtkToolkit::makeSettingsWindow(
 
 std::shared_ptr<platform::FailureView> GtkToolkit::makeFailureView(
     const platform::FailureViewSpec& spec) {
-    return std::make_shared<GtkFailureView>(spec);
+    auto view = std::make_shared<GtkFailureView>(spec);
+    views_->add<platform::FailureView>(view, view->widget());
+    return view;
 }
 
 }  // namespace kestrino::gtk

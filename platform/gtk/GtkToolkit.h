@@ -9,6 +9,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Toolkit.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/ViewWidgets.h"
 
 namespace kestrino::gtk {
 
@@ -45,6 +46,7 @@ private:
     WebsiteDataLocations websiteData_;
     GObjectPtr<WebKitNetworkSession> session_;
     std::function<void()> historyChanged_;
+    std::shared_ptr<ViewWidgets> views_ = std::make_shared<ViewWidgets>();
 };
 
 }  // namespace kestrino::gtk

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/gtk/MenuActionNames.h"
+
 namespace kestrino::gtk {
 
 namespace {
@@ -45,14 +47,14 @@ constexpr Entry keptEntries[] = {
 // The engine's own page commands, replaced by the application's actions of the same name.
 struct Command {
     WebKitContextMenuAction action;
-    const char* actionName;
+    platform::MenuCommand command;
     const char* label;
 };
 
 constexpr Command commands[] = {
-    {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, "goBack", "戻る"},
-    {WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, "goForward", "進む"},
-    {WEBKIT_CONTEXT_MENU_ACTION_RELOAD, "reload", "再読み込み"},
+    {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, platform::MenuCommand::goBack, "戻る"},
+    {WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, platform::MenuCommand::goForward, "進む"},
+    {WEBKIT_CONTEXT_MENU_ACTION_RELOAD, platform::MenuCommand::reload, "再読み込み"},
 };
 
 // A new item (floating, as the engine makes them) taken into ownership.
@@ -82,7 +84,7 @@ WebKitContextMenuItem* replacement(WebKitContextMenuItem* item) {
             continue;
         }
         GAction* gaction =
-            g_action_map_lookup_action(G_ACTION_MAP(application), command.actionName);
+            g_action_map_lookup_action(G_ACTION_MAP(application), menuActionName(command.command));
         return gaction ? owned(webkit_context_menu_item_new_from_gaction(gaction, command.label,
                                                                          nullptr))
                        : nullptr;

@@ -9,13 +9,6 @@
 
 namespace kestrino::gtk {
 
-namespace {
-
-// A transfer that ends without all the bytes it announced.
-constexpr long truncatedTransfer = -1005;
-
-}  // namespace
-
 WebKitDownloadHost::WebKitDownloadHost(WebKitDownload* download)
     : download_(GObjectPtr<WebKitDownload>::retain(download)) {
     // Kestrino's destination is a fresh hidden name, never an existing file.
@@ -37,13 +30,9 @@ void WebKitDownloadHost::setDelegate(std::weak_ptr<platform::DownloadDelegate> d
     delegate_ = std::move(delegate);
 }
 
-void WebKitDownloadHost::cancel(std::function<void(ResumeData)> completion) {
+void WebKitDownloadHost::cancel() {
     if (!ended_) {
         webkit_download_cancel(download_.get());
-    }
-    // WebKitGTK keeps nothing to resume from.
-    if (completion) {
-        completion(std::nullopt);
     }
 }
 
@@ -102,8 +91,10 @@ void WebKitDownloadHost::finished(WebKitDownload* download, gpointer data) {
     if (!receivedWholeBody(announced, coding ? coding : "", received)) {
         self->removeEngineLeftovers();
         if (delegate) {
-            delegate->downloadDidFail(
-                *self, platform::NavigationError{truncatedTransfer, "the transfer was cut short"});
+            // A transfer that ends without all the bytes it announced.
+            delegate->downloadDidFail(*self,
+                                      platform::NavigationError{platform::NavigationFailure::failed,
+                                                                "the transfer was cut short"});
         }
     } else if (delegate) {
         delegate->downloadDidFinish(*self);
@@ -118,10 +109,10 @@ void WebKitDownloadHost::failed(WebKitDownload*, GError* error, gpointer data) {
     }
     self->ended_ = true;
     self->removeEngineLeftovers();
-    platform::NavigationError reported{error ? error->code : 0,
+    platform::NavigationError reported{platform::NavigationFailure::failed,
                                        error && error->message ? error->message : ""};
     if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
-        reported.code = platform::NavigationError::cancelled;
+        reported.failure = platform::NavigationFailure::cancelled;
     }
     if (auto delegate = self->delegate_.lock()) {
         delegate->downloadDidFail(*self, reported);

@@ -34,7 +34,7 @@ public:
     void attach();
 
     void setDelegate(std::weak_ptr<platform::DownloadDelegate> delegate) override;
-    void cancel(std::function<void(ResumeData)> completion) override;
+    void cancel() override;
 
 private:
     static gboolean decideDestination(WebKitDownload* download, const char* suggestedFilename,

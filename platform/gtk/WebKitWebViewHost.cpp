@@ -9,7 +9,6 @@
 #include <variant>
 
 #include "platform/NavigationDelegate.h"
-#include "platform/gtk/AdwMainWindow.h"
 #include "platform/gtk/NavigationReports.h"
 #include "platform/gtk/PageContextMenu.h"
 #include "platform/gtk/RenderingConfiguration.h"
@@ -252,7 +251,7 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
     if (uri && !self->decideWaiting(uri, true, nullptr)) {
         reported = false;
     }
-    platform::NavigationError failure{error ? error->code : 0,
+    platform::NavigationError failure{platform::NavigationFailure::failed,
                                       error && error->message ? error->message : ""};
     if (g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
@@ -260,11 +259,8 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
         reported = false;
     } else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
         // Stopping a load that outlived its time-out also reports a cancellation.
-        failure.code = self->loadTimedOut_ ? platform::NavigationError::timedOut
-                                           : platform::NavigationError::cancelled;
-    } else if (failure.code == platform::NavigationError::cancelled) {
-        // Only the engine's own cancellation reads as cancelled.
-        failure.code = platform::NavigationError::cancelled - 1;
+        failure.failure = self->loadTimedOut_ ? platform::NavigationFailure::timedOut
+                                              : platform::NavigationFailure::cancelled;
     }
     self->mainFrameStoppedByDecision_ = false;
     self->stopLoadTimeout();
@@ -378,7 +374,6 @@ void WebKitWebViewHost::applyActionPolicy(WebKitPolicyDecision* decision,
             webkit_policy_decision_use(decision);
             return;
         case platform::NavigationActionPolicy::download:
-            responseBecameDownload_ = WEBKIT_IS_RESPONSE_POLICY_DECISION(decision);
             webkit_policy_decision_download(decision);
             return;
         case platform::NavigationActionPolicy::cancel:
@@ -496,7 +491,6 @@ void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
             webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
             return;
         case platform::NavigationResponsePolicy::download:
-            responseBecameDownload_ = true;
             webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
             return;
         case platform::NavigationResponsePolicy::cancel:
@@ -514,17 +508,12 @@ void WebKitWebViewHost::downloadStarted(WebKitNetworkSession*, WebKitDownload* d
     }
     auto host = std::make_shared<WebKitDownloadHost>(download);
     host->attach();
-    const bool fromResponse = std::exchange(self->responseBecameDownload_, false);
     auto delegate = self->navigationDelegate_.lock();
     if (!delegate) {
-        host->cancel(nullptr);
+        host->cancel();
         return;
     }
-    if (fromResponse) {
-        delegate->navigationResponseDidBecomeDownload(*self, host);
-    } else {
-        delegate->navigationActionDidBecomeDownload(*self, host);
-    }
+    delegate->navigationDidBecomeDownload(*self, host);
 }
 
 gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
@@ -654,12 +643,13 @@ void WebKitWebViewHost::backForwardListChanged(WebKitBackForwardList*, WebKitBac
     }
 }
 
-void WebKitWebViewHost::print(platform::Window& parent) {
-    auto* window = dynamic_cast<AdwMainWindow*>(&parent);
+void WebKitWebViewHost::print() {
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view_.get()));
     GObjectPtr<WebKitPrintOperation> operation =
         GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(view_.get()));
     // The standard print dialog, modal on the window; the outcome is not needed.
-    webkit_print_operation_run_dialog(operation.get(), window ? window->gtkWindow() : nullptr);
+    webkit_print_operation_run_dialog(operation.get(),
+                                      GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr);
 }
 
 void WebKitWebViewHost::reload() {

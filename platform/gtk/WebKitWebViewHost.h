@@ -46,7 +46,7 @@ public:
 
     void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
 
-    void print(platform::Window& parent) override;
+    void print() override;
     double estimatedProgress() const override;
     std::unique_ptr<platform::ObservationToken> observeEstimatedProgress(
         ProgressObserver observer) override;
@@ -84,8 +84,6 @@ private:
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<WebKitPageServices> services_;
     GObjectPtr<WebKitNetworkSession> session_;
-    // Which of the engine's decisions the next download comes from.
-    bool responseBecameDownload_ = false;
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate_;
     std::weak_ptr<platform::UIDelegate> uiDelegate_;
     NavigationFacts facts_;

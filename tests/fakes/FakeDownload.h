@@ -13,12 +13,10 @@ public:
     FakeDownload(Journal& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
 
     void setDelegate(std::weak_ptr<platform::DownloadDelegate> newDelegate) override {
+        journal_.record(name_ + ".setDelegate");
         delegate = std::move(newDelegate);
     }
-    void cancel(std::function<void(ResumeData)> completion) override {
-        journal_.record(name_ + ".cancel");
-        completion(std::string("resume-data"));
-    }
+    void cancel() override { journal_.record(name_ + ".cancel"); }
 
     std::weak_ptr<platform::DownloadDelegate> delegate;
 

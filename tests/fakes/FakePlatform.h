@@ -1,7 +1,13 @@
 #pragma once
 
+#include "fakes/FakeApplication.h"
 #include "fakes/FakeDesktop.h"
-#include "fakes/FakeViews.h"
+#include "fakes/FakeNotifications.h"
+#include "fakes/FakeSettingsStore.h"
+#include "fakes/FakeSignInSessions.h"
+#include "fakes/FakeSystemLog.h"
+#include "fakes/FakeToolkit.h"
+#include "fakes/FakeUpdaterFactory.h"
 #include "fakes/ManualMainQueue.h"
 #include "unit/ScratchFolder.h"
 
@@ -13,7 +19,7 @@ struct FakePlatform {
     FakeApplication application{journal};
     FakeDesktop desktop{journal};
     ManualMainQueue mainQueue;
-    FakeSettingsStore settings;
+    FakeSettingsStore settings{journal};
     FakeSystemLog log;
     FakeToolkit toolkit{journal};
     FakeUpdaterFactory updaters{journal};

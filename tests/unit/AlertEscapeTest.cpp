@@ -32,7 +32,7 @@ public:
 
     void startDownload() {
         download = std::make_shared<testing::FakeDownload>(fakes.journal, "download");
-        controller->navigationActionDidBecomeDownload(webView(), download);
+        controller->navigationDidBecomeDownload(webView(), download);
     }
 
     void signInThatCannotStart() {
@@ -124,7 +124,9 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
         {"download that could not be saved",
          [](Self& t) {
              t.startDownload();
-             t.controller->downloadDidFail(*t.download, platform::NavigationError{-1005, "lost"});
+             t.controller->downloadDidFail(
+                 *t.download,
+                 platform::NavigationError{platform::NavigationFailure::failed, "lost"});
          },
          false, "OK", nothingFollows},
         {"sign-in that could not start", [](Self& t) { t.signInThatCannotStart(); }, false, "OK",
@@ -158,7 +160,7 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
         EXPECT_EQ(responses.labels[responses.closeResponse], testCase.safeButton);
 
         fakes.journal.clear();
-        const int escape = gtk::alertAnswer(responses.closeResponse);
+        const platform::AlertAnswer escape = gtk::alertAnswer(responses.closeResponse);
         if (testCase.modal) {
             fakes.application.answerModal(escape);
         } else {

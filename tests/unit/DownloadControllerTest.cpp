@@ -25,7 +25,7 @@ protected:
 
     std::shared_ptr<FakeDownload> start(const std::string& name) {
         auto download = std::make_shared<FakeDownload>(fakes.journal, name);
-        controller->navigationResponseDidBecomeDownload(webView(), download);
+        controller->navigationDidBecomeDownload(webView(), download);
         return download;
     }
     // Asks for the destination; the returned slot receives what the engine is told.
@@ -46,7 +46,7 @@ protected:
         const bool asked = reply == platform::TerminateReply::later && !entries.empty() &&
                            entries[0] == "application.runModalAlert 保存中のファイルがあります";
         if (asked) {
-            fakes.application.answerModal(platform::Alert::firstButton);
+            fakes.application.answerModal(platform::AlertAnswer::firstButton);
             fakes.journal.clear();
         } else {
             // Leave nothing waiting: answer the page probe if one was sent.
@@ -102,8 +102,9 @@ TEST_F(DownloadControllerTest, SaveSheetOffersOnlyTheLastNameComponent) {
     for (const auto& testCase : cases) {
         auto download = start("download");
         askDestination(*download, testCase.suggested);
-        EXPECT_THAT(fakes.journal.take(), ElementsAre("window.beginSavePanel ファイルを保存 [" +
-                                                      testCase.shown + "] folders"))
+        EXPECT_THAT(fakes.journal.take(),
+                    ElementsAre("download.setDelegate", "window.beginSavePanel ファイルを保存 [" +
+                                                            testCase.shown + "] folders"))
             << testCase.suggested.value_or("(none)");
         window().answerSave(std::nullopt);
     }
@@ -142,13 +143,17 @@ TEST_F(DownloadControllerTest, CancelledSaveSheetCancelsTheTransferSilently) {
     window().answerSave(std::nullopt);
     ASSERT_TRUE(told->has_value());
     EXPECT_FALSE(told->value().has_value());  // none: the engine cancels
-    controller->downloadDidFail(*download, platform::NavigationError{-999, "cancelled"});
+    controller->downloadDidFail(
+        *download, platform::NavigationError{platform::NavigationFailure::cancelled, "cancelled"});
     EXPECT_THAT(window().sheets, IsEmpty());
     EXPECT_FALSE(quitAsksAboutDownloads());
 }
 
 TEST_F(DownloadControllerTest, FailedTransferRemovesTheTemporaryFileAndAlertsUnlessCancelled) {
-    for (const long code : {-1005L, 102L, -999L}) {
+    using platform::NavigationFailure;
+    for (const auto failure :
+         {NavigationFailure::failed, NavigationFailure::timedOut, NavigationFailure::cancelled}) {
+        const int code = static_cast<int>(failure);
         auto download = start("download");
         auto told = askDestination(*download, "b.csv");
         window().answerSave(folder / "b.csv");
@@ -156,10 +161,10 @@ TEST_F(DownloadControllerTest, FailedTransferRemovesTheTemporaryFileAndAlertsUnl
         write(*told->value(), "partial");
         fakes.journal.clear();
 
-        controller->downloadDidFail(*download, platform::NavigationError{code, "failed"});
+        controller->downloadDidFail(*download, platform::NavigationError{failure, "failed"});
 
         EXPECT_THAT(folderEntries(), IsEmpty()) << code;
-        if (code == -999) {
+        if (failure == NavigationFailure::cancelled) {
             EXPECT_THAT(fakes.journal.entries(), IsEmpty());
         } else {
             EXPECT_THAT(fakes.journal.take(),
@@ -169,7 +174,7 @@ TEST_F(DownloadControllerTest, FailedTransferRemovesTheTemporaryFileAndAlertsUnl
             EXPECT_EQ(window().sheets.back().alert.informativeText,
                       "接続と保存先を確認し、もう一度書き出してください。");
             EXPECT_THAT(window().sheets.back().alert.buttons, IsEmpty());
-            window().answerAlert(platform::Alert::firstButton);
+            window().answerAlert(platform::AlertAnswer::firstButton);
         }
         fakes.journal.clear();
     }
@@ -215,7 +220,8 @@ TEST_F(DownloadControllerTest, TwoDownloadsAreKeptApartByIdentity) {
 TEST_F(DownloadControllerTest, FailureWhileTheSheetIsOpenStillRecordsALaterChoice) {
     auto download = start("download");
     auto told = askDestination(*download, "late.csv");
-    controller->downloadDidFail(*download, platform::NavigationError{-1005, "lost"});
+    controller->downloadDidFail(
+        *download, platform::NavigationError{platform::NavigationFailure::failed, "lost"});
     EXPECT_FALSE(quitAsksAboutDownloads());
 
     // The sheet with the save panel is the oldest; answer it after the error alert was asked for.
@@ -259,11 +265,14 @@ TEST_F(DownloadControllerTest, TemporaryFilesStayListedForTheNextStartUntilTheyA
         {"failed",
          [this](FakeDownload& download, const fs::path& temporary) {
              write(temporary, "partial");
-             controller->downloadDidFail(download, platform::NavigationError{-1005, "cut"});
+             controller->downloadDidFail(
+                 download, platform::NavigationError{platform::NavigationFailure::failed, "cut"});
          }},
         {"cancelled",
          [this](FakeDownload& download, const fs::path&) {
-             controller->downloadDidFail(download, platform::NavigationError{-999, "cancelled"});
+             controller->downloadDidFail(
+                 download,
+                 platform::NavigationError{platform::NavigationFailure::cancelled, "cancelled"});
          }},
         {"its temporary file gone before the move",
          [this](FakeDownload& download, const fs::path&) {
@@ -290,7 +299,7 @@ TEST_F(DownloadControllerTest, TemporaryFilesStayListedForTheNextStartUntilTheyA
         EXPECT_FALSE(fs::exists(temporary));
         EXPECT_FALSE(nextStartRemoves(temporary));
         while (!window().sheets.empty()) {
-            window().answerAlert(platform::Alert::firstButton);
+            window().answerAlert(platform::AlertAnswer::firstButton);
         }
         fs::remove(folder / "c.csv");
         fakes.journal.clear();

@@ -26,7 +26,7 @@ class LeaveConfirmationTest : public testing::LaunchedController {
 protected:
     void startDownload() {
         download = std::make_shared<testing::FakeDownload>(fakes.journal, "download");
-        controller->navigationActionDidBecomeDownload(webView(), download);
+        controller->navigationDidBecomeDownload(webView(), download);
     }
     std::shared_ptr<testing::FakeDownload> download;
 };
@@ -68,10 +68,11 @@ TEST_F(LeaveConfirmationTest, UnsavedWorkAsksAndTheUserDecides) {
         {"reload",
          [](auto& t) { t.controller->reload(nullptr); },
          "このまま再読み込み",
-         {"webView.loadRequest " + NavigationPolicy::workspace()}},
+         {"failureView.setHidden true", "webView.loadRequest " + NavigationPolicy::workspace()}},
     };
     for (const auto& testCase : cases) {
-        for (const int answer : {platform::Alert::firstButton, platform::Alert::secondButton}) {
+        for (const auto answer :
+             {platform::AlertAnswer::firstButton, platform::AlertAnswer::secondButton}) {
             fakes.journal.clear();
             testCase.start(*this);
             webView().answerScript(pageHoldsUnsavedWork);
@@ -86,7 +87,7 @@ TEST_F(LeaveConfirmationTest, UnsavedWorkAsksAndTheUserDecides) {
             EXPECT_THAT(alert.buttons, ElementsAre("編集に戻る", testCase.secondButton));
 
             window().answerAlert(answer);
-            if (answer == platform::Alert::secondButton) {
+            if (answer == platform::AlertAnswer::secondButton) {
                 EXPECT_EQ(fakes.journal.take(), testCase.onLeave) << testCase.name;
             } else if (std::string(testCase.name) == "quit") {
                 EXPECT_THAT(fakes.journal.take(),
@@ -111,7 +112,8 @@ TEST_F(LeaveConfirmationTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenTo
     for (const auto& [leaving, word] :
          {std::pair{platform::PageLeaving::navigation, "このまま移動"},
           std::pair{platform::PageLeaving::reload, "このまま再読み込み"}}) {
-        for (const int answer : {platform::Alert::firstButton, platform::Alert::secondButton}) {
+        for (const auto answer :
+             {platform::AlertAnswer::firstButton, platform::AlertAnswer::secondButton}) {
             fakes.journal.clear();
             answers.clear();
             askEngine(leaving);
@@ -120,7 +122,7 @@ TEST_F(LeaveConfirmationTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenTo
                                     "application.activateIgnoringOtherApps true", question));
             EXPECT_THAT(window().sheets.back().alert.buttons, ElementsAre("編集に戻る", word));
             window().answerAlert(answer);
-            EXPECT_THAT(answers, ElementsAre(answer == platform::Alert::secondButton));
+            EXPECT_THAT(answers, ElementsAre(answer == platform::AlertAnswer::secondButton));
             // A "leave" answered here does not answer a later question of the engine.
             fakes.mainQueue.advance(std::chrono::seconds(5));
         }
@@ -132,20 +134,20 @@ TEST_F(LeaveConfirmationTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenTo
     answers.clear();
     controller->reload(nullptr);
     webView().answerScript(pageHoldsUnsavedWork);
-    window().answerAlert(platform::Alert::secondButton);
+    window().answerAlert(platform::AlertAnswer::secondButton);
     fakes.journal.clear();
     askEngine(platform::PageLeaving::reload);
     EXPECT_THAT(answers, ElementsAre(true));
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
     askEngine(platform::PageLeaving::reload);
     EXPECT_EQ(window().sheets.size(), 1u);
-    window().answerAlert(platform::Alert::firstButton);
+    window().answerAlert(platform::AlertAnswer::firstButton);
     EXPECT_THAT(answers, ElementsAre(true, false));
 
     // The user's choice stands only for a moment.
     controller->reload(nullptr);
     webView().answerScript(pageHoldsUnsavedWork);
-    window().answerAlert(platform::Alert::secondButton);
+    window().answerAlert(platform::AlertAnswer::secondButton);
     fakes.mainQueue.advance(std::chrono::seconds(4));
     fakes.journal.clear();
     askEngine(platform::PageLeaving::navigation);
@@ -177,7 +179,7 @@ TEST_F(LeaveConfirmationTest, ScriptErrorsCountAsUnsavedWorkAndOtherValuesDoNot)
                   testCase.asks)
             << testCase.result.errorMessage;
         if (testCase.asks) {
-            window().answerAlert(platform::Alert::firstButton);
+            window().answerAlert(platform::AlertAnswer::firstButton);
         }
     }
 }
@@ -233,14 +235,14 @@ TEST_F(LeaveConfirmationTest, RunningDownloadsAreAskedAboutFirstAndModally) {
     EXPECT_EQ(alert.messageText, "保存中のファイルがあります");
     EXPECT_EQ(alert.informativeText, "保存を中止してKestrinoを終了しますか？");
     EXPECT_THAT(alert.buttons, ElementsAre("保存を続ける", "中止して終了"));
-    fakes.application.answerModal(platform::Alert::firstButton);
+    fakes.application.answerModal(platform::AlertAnswer::firstButton);
     EXPECT_THAT(fakes.journal.take(),
                 ElementsAre("application.runModalAlert 保存中のファイルがあります",
                             "application.replyToApplicationShouldTerminate false"));
 
     // Stop and quit: then the page is asked; only leaving ends in termination.
     EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
-    fakes.application.answerModal(platform::Alert::secondButton);
+    fakes.application.answerModal(platform::AlertAnswer::secondButton);
     webView().answerScript(pageHasNothingUnsaved);
     EXPECT_THAT(fakes.journal.take(),
                 ElementsAre("application.runModalAlert 保存中のファイルがあります",
@@ -256,7 +258,7 @@ TEST_F(LeaveConfirmationTest, OpenSaveSheetRefusesTheQuitAfterTheDownloadsQuesti
     fakes.journal.clear();
 
     EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
-    fakes.application.answerModal(platform::Alert::secondButton);
+    fakes.application.answerModal(platform::AlertAnswer::secondButton);
     EXPECT_THAT(fakes.journal.take(),
                 ElementsAre("application.runModalAlert 保存中のファイルがあります",
                             "application.replyToApplicationShouldTerminate false"));

@@ -421,7 +421,7 @@ TEST_F(NavigationDecisionsTest, SessionThatCannotStartRestoresThePageThenAlertsO
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_EQ(sheets[0].alert.informativeText, "既定のブラウザを確認し、もう一度お試しください。");
     EXPECT_THAT(sheets[0].alert.buttons, IsEmpty());
-    fakes.toolkit.window->answerAlert(platform::Alert::firstButton);
+    fakes.toolkit.window->answerAlert(platform::AlertAnswer::firstButton);
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 
     completeSession(0, std::nullopt);

@@ -9,9 +9,14 @@
 namespace kestrino {
 namespace {
 
+using ::testing::AnyOf;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using Error = platform::NavigationError;
+using Failure = platform::NavigationFailure;
+using platform::MenuCommand;
 
 class PageCommandsTest : public testing::LaunchedController {};
 
@@ -28,32 +33,37 @@ TEST_F(PageCommandsTest, FailureViewFollowsLoadsAndIgnoresCancellations) {
     const std::vector<Case> cases = {
         {"finished", [&] { controller->didFinishNavigation(webView()); }, false, true},
         {"provisional failure",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{-1004, ""}); }, true,
-         true},
-        {"provisional interrupted (102)",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{102, ""}); }, true, true},
+         [&] { controller->didFailProvisionalNavigation(webView(), Error{Failure::failed, ""}); },
+         true, true},
         {"provisional timed out",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{-1001, ""}); }, true,
-         true},
+         [&] { controller->didFailProvisionalNavigation(webView(), Error{Failure::timedOut, ""}); },
+         true, true},
         {"provisional cancelled",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{-999, ""}); }, false,
-         false},
-        {"committed failure", [&] { controller->didFailNavigation(webView(), Error{-1005, ""}); },
-         true, false},
-        {"committed cancelled", [&] { controller->didFailNavigation(webView(), Error{-999, ""}); },
+         [&] {
+             controller->didFailProvisionalNavigation(webView(), Error{Failure::cancelled, ""});
+         },
          false, false},
+        {"committed failure",
+         [&] { controller->didFailNavigation(webView(), Error{Failure::failed, ""}); }, true,
+         false},
+        {"committed cancelled",
+         [&] { controller->didFailNavigation(webView(), Error{Failure::cancelled, ""}); }, false,
+         false},
         {"process ended", [&] { controller->webContentProcessDidTerminate(webView()); }, true,
          false},
     };
     for (const auto& testCase : cases) {
         failure.hidden = true;
         bar.hidden = false;
+        fakes.journal.clear();
         testCase.event();
         EXPECT_EQ(!failure.hidden, testCase.failureShown) << testCase.name;
         EXPECT_EQ(bar.hidden, testCase.barHidden) << testCase.name;
+        // Only the two views change: nothing reloads by itself.
+        EXPECT_THAT(fakes.journal.take(), Each(AnyOf(StartsWith("failureView.setHidden "),
+                                                     StartsWith("progress.setHidden "))))
+            << testCase.name;
     }
-    // Nothing reloads by itself.
-    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 
     // A finished load, through back for instance, hides a shown failure view again.
     failure.hidden = false;
@@ -99,10 +109,10 @@ TEST_F(PageCommandsTest, BackAndForwardAreEnabledOnlyWhereTheHistoryGoes) {
         for (const bool forward : {false, true}) {
             webView().backAvailable = back;
             webView().forwardAvailable = forward;
-            EXPECT_EQ(controller->validateMenuItem("goBack:"), back);
-            EXPECT_EQ(controller->validateMenuItem("goForward:"), forward);
-            EXPECT_TRUE(controller->validateMenuItem("reload:"));
-            EXPECT_TRUE(controller->validateMenuItem(""));
+            EXPECT_EQ(controller->validateMenuCommand(MenuCommand::goBack), back);
+            EXPECT_EQ(controller->validateMenuCommand(MenuCommand::goForward), forward);
+            EXPECT_TRUE(controller->validateMenuCommand(MenuCommand::reload));
+            EXPECT_TRUE(controller->validateMenuCommand(MenuCommand::zoomOut));
         }
     }
     // Sent without testing first: the menu keeps the items disabled instead.
@@ -114,9 +124,9 @@ TEST_F(PageCommandsTest, BackAndForwardAreEnabledOnlyWhereTheHistoryGoes) {
 
     testing::FakePlatform fresh;
     auto early = std::make_shared<KestrinoApp>(fresh.platform);
-    EXPECT_FALSE(early->validateMenuItem("goBack:"));
-    EXPECT_FALSE(early->validateMenuItem("goForward:"));
-    EXPECT_TRUE(early->validateMenuItem("zoomIn:"));
+    EXPECT_FALSE(early->validateMenuCommand(MenuCommand::goBack));
+    EXPECT_FALSE(early->validateMenuCommand(MenuCommand::goForward));
+    EXPECT_TRUE(early->validateMenuCommand(MenuCommand::zoomIn));
 }
 
 TEST_F(PageCommandsTest, MenusAreBuiltBeforeTheWindowWithTheirShortcuts) {
@@ -128,10 +138,10 @@ TEST_F(PageCommandsTest, MenusAreBuiltBeforeTheWindowWithTheirShortcuts) {
     EXPECT_THAT(titles,
                 ElementsAre("Kestrino", "ファイル", "編集", "表示", "ウィンドウ", "ヘルプ"));
 
-    auto find = [&](const std::string& action) -> const platform::MenuItem* {
+    auto find = [&](MenuCommand command) -> const platform::MenuItem* {
         for (const auto& menu : menus) {
             for (const auto& item : menu.items) {
-                if (item.action == action) {
+                if (!item.isSeparator && item.command == command) {
                     return &item;
                 }
             }
@@ -139,47 +149,45 @@ TEST_F(PageCommandsTest, MenusAreBuiltBeforeTheWindowWithTheirShortcuts) {
         return nullptr;
     };
     struct Expected {
-        const char* action;
+        MenuCommand command;
         const char* title;
         const char* key;
-        platform::MenuTarget target;
+        bool toolkit;
     };
-    using platform::MenuTarget;
     const std::vector<Expected> expected = {
-        {"checkForUpdates:", "アップデートを確認…", "", MenuTarget::updater},
-        {"settings:", "設定…", ",", MenuTarget::controller},
-        {"terminate:", "Kestrinoを終了", "q", MenuTarget::application},
-        {"showWindow:", "Kestrinoを開く", "0", MenuTarget::controller},
-        {"performClose:", "ウィンドウを閉じる", "w", MenuTarget::responderChain},
-        {"printPage:", "プリント…", "p", MenuTarget::controller},
-        {"copy:", "コピー", "c", MenuTarget::responderChain},
-        {"goBack:", "戻る", "[", MenuTarget::controller},
-        {"zoomIn:", "拡大", "+", MenuTarget::controller},
-        {"zoomReset:", "実際のサイズ", "", MenuTarget::controller},
-        {"performZoom:", "拡大／縮小", "", MenuTarget::responderChain},
-        {"feedback:", "不具合・ご意見を送る…", "", MenuTarget::controller},
+        {MenuCommand::checkForUpdates, "アップデートを確認…", "", false},
+        {MenuCommand::settings, "設定…", ",", false},
+        {MenuCommand::hide, "Kestrinoを隠す", "h", true},
+        {MenuCommand::quit, "Kestrinoを終了", "q", true},
+        {MenuCommand::showWindow, "Kestrinoを開く", "0", false},
+        {MenuCommand::closeWindow, "ウィンドウを閉じる", "w", true},
+        {MenuCommand::printPage, "プリント…", "p", false},
+        {MenuCommand::copy, "コピー", "c", true},
+        {MenuCommand::goBack, "戻る", "[", false},
+        {MenuCommand::zoomIn, "拡大", "+", false},
+        {MenuCommand::zoomReset, "実際のサイズ", "", false},
+        {MenuCommand::maximize, "拡大／縮小", "", true},
+        {MenuCommand::feedback, "不具合・ご意見を送る…", "", false},
     };
     for (const auto& row : expected) {
-        const auto* item = find(row.action);
-        ASSERT_NE(item, nullptr) << row.action;
-        EXPECT_EQ(item->title, row.title) << row.action;
-        EXPECT_EQ(item->key, row.key) << row.action;
-        EXPECT_EQ(item->target, row.target) << row.action;
+        const auto* item = find(row.command);
+        ASSERT_NE(item, nullptr) << row.title;
+        EXPECT_EQ(item->title, row.title);
+        EXPECT_EQ(item->key, row.key) << row.title;
+        EXPECT_EQ(platform::isToolkitCommand(row.command), row.toolkit) << row.title;
     }
-    const auto* hideOthers = find("hideOtherApplications:");
-    ASSERT_NE(hideOthers, nullptr);
-    EXPECT_TRUE(hideOthers->withOption);
-    EXPECT_EQ(find("redo:"), nullptr);
     EXPECT_EQ(fakes.application.menuHandler.lock(), controller);
 }
 
 TEST_F(PageCommandsTest, MenuActionsReachTheirCommands) {
-    controller->performMenuAction("checkForUpdates:");
-    controller->performMenuAction("zoomIn:");
-    controller->performMenuAction("helpPage:");
-    controller->performMenuAction("noSuchAction:");
+    controller->performMenuCommand(MenuCommand::checkForUpdates);
+    controller->performMenuCommand(MenuCommand::zoomIn);
+    controller->performMenuCommand(MenuCommand::helpPage);
+    // The toolkit's own commands do nothing in the controller.
+    controller->performMenuCommand(MenuCommand::copy);
+    controller->performMenuCommand(MenuCommand::quit);
     EXPECT_THAT(fakes.journal.entries(),
-                ElementsAre("updaterController.checkForUpdates",
+                ElementsAre("updater.checkForUpdates", "webView.setPageZoom 1.1",
                             "desktop.openURL " + NavigationPolicy::origin() + "/kestrino#flow"));
     EXPECT_DOUBLE_EQ(webView().zoom, 1.1);
 }

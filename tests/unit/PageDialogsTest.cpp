@@ -23,17 +23,16 @@ TEST_F(PageDialogsTest, AlertShowsTheMessageUnchangedAndAnswersOnceItEnds) {
     EXPECT_EQ(window().sheets[0].alert.messageText, message);
     EXPECT_EQ(window().sheets[0].alert.informativeText, "");
     EXPECT_THAT(window().sheets[0].alert.buttons, IsEmpty());
-    window().answerAlert(platform::Alert::firstButton);
+    window().answerAlert(platform::AlertAnswer::firstButton);
     EXPECT_EQ(answered, 1);
     // Neither the window nor the application is brought forward.
     EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.beginSheet " + message));
 }
 
 TEST_F(PageDialogsTest, ConfirmationIsTrueOnlyForTheFirstButton) {
-    for (const auto& [response, expected] :
-         std::vector<std::pair<int, bool>>{{platform::Alert::firstButton, true},
-                                           {platform::Alert::secondButton, false},
-                                           {0, false}}) {
+    for (const auto& [response, expected] : std::vector<std::pair<platform::AlertAnswer, bool>>{
+             {platform::AlertAnswer::firstButton, true},
+             {platform::AlertAnswer::secondButton, false}}) {
         std::optional<bool> answer;
         controller->runJavaScriptConfirmPanel(
             webView(), "削除しますか？",
@@ -41,7 +40,7 @@ TEST_F(PageDialogsTest, ConfirmationIsTrueOnlyForTheFirstButton) {
         EXPECT_THAT(window().sheets.back().alert.buttons, ElementsAre("OK", "キャンセル"));
         EXPECT_EQ(window().sheets.back().alert.escapeButton, 1u);
         window().answerAlert(response);
-        EXPECT_EQ(answer, expected) << response;
+        EXPECT_EQ(answer, expected) << static_cast<int>(response);
     }
 }
 

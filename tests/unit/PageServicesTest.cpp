@@ -93,14 +93,14 @@ TEST_F(MediaAccessTest, OtherOriginsAndEmptyRequestsAreRefusedWithoutAQuestion) 
 TEST_F(MediaAccessTest, TheQuestionNamesWhatIsAskedAndItsAnswerIsKeptPerKind) {
     struct Case {
         bool camera, microphone, screen;
-        int response;
+        platform::AlertAnswer response;
         std::string message;
         bool allowed;
     };
     const std::vector<Case> cases = {
-        {true, true, false, platform::Alert::secondButton,
+        {true, true, false, platform::AlertAnswer::secondButton,
          "ワークスペースにカメラとマイクの使用を許可しますか？", true},
-        {false, false, true, platform::Alert::firstButton,
+        {false, false, true, platform::AlertAnswer::firstButton,
          "ワークスペースに画面共有の使用を許可しますか？", false},
     };
     for (const auto& testCase : cases) {
@@ -129,7 +129,7 @@ TEST_F(MediaAccessTest, OnlyKindsNotYetAnsweredAreAskedAndOneRefusalRefusesTheRe
     auto answer = ask(request(true, true, false));
     ASSERT_EQ(window().sheets.size(), 1u);
     EXPECT_EQ(window().sheets[0].alert.messageText, "ワークスペースにマイクの使用を許可しますか？");
-    window().answerAlert(platform::Alert::firstButton);
+    window().answerAlert(platform::AlertAnswer::firstButton);
     EXPECT_EQ(*answer, std::optional<bool>(false));
     EXPECT_EQ(kept("camera"), "allow");
     EXPECT_EQ(kept("microphone"), "deny");
@@ -144,7 +144,7 @@ TEST_F(MediaAccessTest, AnAnswerAfterTheControllerIsGoneStillReachesTheEngineOnc
     auto answer = ask(request(false, true, false));
     auto sheet = window().takeSheet();
     controller.reset();
-    sheet.alertCompletion(platform::Alert::secondButton);
+    sheet.alertCompletion(platform::AlertAnswer::secondButton);
     EXPECT_EQ(*answer, std::optional<bool>(true));
 }
 

@@ -2,8 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/StartupUpdateCheck.h"
-#include "commands/UpdaterStartupAdapter.h"
-#include "fakes/FakeDesktop.h"
+#include "fakes/FakeUpdater.h"
 
 namespace kestrino {
 namespace {
@@ -31,10 +30,9 @@ TEST_P(StartupUpdateCheckTest, ReadsInOrderAndChecksOnlyWhenAllowedAndIdle) {
     }
     updater.automaticChecks = situation.automaticChecks;
     updater.busy = situation.busy;
-    UpdaterStartupAdapter adapter(updater);
     StartupUpdateCheck check;
 
-    const auto result = check.start(adapter);
+    const auto result = check.start(updater);
 
     EXPECT_EQ(result.has_value(), situation.fails);
     if (result) {
@@ -43,24 +41,24 @@ TEST_P(StartupUpdateCheckTest, ReadsInOrderAndChecksOnlyWhenAllowedAndIdle) {
     EXPECT_EQ(journal.take(), situation.calls);
 
     // A second start does nothing at all and succeeds, also after a failed first one.
-    EXPECT_FALSE(check.start(adapter).has_value());
+    EXPECT_FALSE(check.start(updater).has_value());
     EXPECT_THAT(journal.entries(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Situations, StartupUpdateCheckTest,
-    ::testing::Values(Situation{"StartFails", true, true, false, {"updater.startUpdater"}, true},
+    ::testing::Values(Situation{"StartFails", true, true, false, {"updater.start"}, true},
                       Situation{"AutomaticChecksOff",
                                 false,
                                 false,
                                 false,
-                                {"updater.startUpdater", "updater.automaticallyChecksForUpdates"},
+                                {"updater.start", "updater.automaticallyChecksForUpdates"},
                                 false},
                       Situation{"AlreadyBusy",
                                 false,
                                 true,
                                 true,
-                                {"updater.startUpdater", "updater.automaticallyChecksForUpdates",
+                                {"updater.start", "updater.automaticallyChecksForUpdates",
                                  "updater.sessionInProgress"},
                                 false},
                       Situation{
@@ -68,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                           false,
                           true,
                           false,
-                          {"updater.startUpdater", "updater.automaticallyChecksForUpdates",
+                          {"updater.start", "updater.automaticallyChecksForUpdates",
                            "updater.sessionInProgress", "updater.checkForUpdatesInBackground"},
                           false}),
     [](const auto& param) { return std::string(param.param.name); });

@@ -7,11 +7,15 @@
 #include <string>
 
 #include "commands/StartupUpdateCheck.h"
-#include "commands/UpdaterStartupAdapter.h"
 #include "commands/update/FeedUpdater.h"
 #include "commands/update/UpdateFeed.h"
-#include "fakes/FakeDesktop.h"
-#include "fakes/FakeUpdateServices.h"
+#include "fakes/FakeHttpFetcher.h"
+#include "fakes/FakeInstallationProbe.h"
+#include "fakes/FakeSettingsStore.h"
+#include "fakes/FakeSystemLog.h"
+#include "fakes/FakeUpdatePackageFiles.h"
+#include "fakes/FakeUpdateWindows.h"
+#include "fakes/FakeWallClock.h"
 #include "fakes/TestSigningKey.h"
 
 namespace kestrino::update {
@@ -60,8 +64,7 @@ protected:
 
     // Starts the updater, then lets the main loop run what the start posted for later.
     bool start() {
-        platform::UpdaterError error;
-        const bool started = updater->startUpdater(error);
+        const bool started = !updater->start().has_value();
         queue->runUntilIdle();
         return started;
     }
@@ -90,7 +93,9 @@ protected:
     std::string heading() const { return windows.shown ? windows.shown->heading : "(closed)"; }
 
     testing::TestSigningKey signer;
-    testing::FakeSettingsStore settings;
+    // The updater's own calls are checked through the settings' values; its journal is kept apart.
+    testing::Journal journal;
+    testing::FakeSettingsStore settings{journal};
     testing::FakeSystemLog log;
     testing::FakeUpdatePackageFiles files;
     testing::FakeHttpFetcher fetcher{files};
@@ -126,9 +131,9 @@ TEST_F(UpdaterTest, BuildWithoutFeedOrKeyOrVersionCannotStart) {
         FeedUpdater unconfigured(
             UpdaterConfiguration{c.feed, c.key, c.version},
             UpdaterServices{idle, settings, log, wallClock, fetcher, files, windows, installation});
-        platform::UpdaterError error;
-        EXPECT_FALSE(unconfigured.startUpdater(error));
-        EXPECT_EQ(error.message, c.message);
+        const auto error = unconfigured.start();
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->message, c.message);
         unconfigured.checkForUpdatesInBackground();
         EXPECT_FALSE(unconfigured.sessionInProgress());
         EXPECT_EQ(idle.pendingCount(), 0u);
@@ -150,9 +155,8 @@ TEST_F(UpdaterTest, LaunchChecksQuietlyAndSetsOneTimerForADayLater) {
     launch();
     serveFeed("1.0.0");
     StartupUpdateCheck startup;
-    UpdaterStartupAdapter adapter(*updater);
 
-    EXPECT_FALSE(startup.start(adapter).has_value());
+    EXPECT_FALSE(startup.start(*updater).has_value());
 
     // The clean-up of earlier downloads waits until the launch has shown the window.
     EXPECT_EQ(files.earlierDownloadsRemoved, 0);
@@ -448,8 +452,7 @@ TEST_F(UpdaterTest, StandsAsideUnlessADebianPackageInstalledIt) {
         launch();
         serveFeed("1.2.0");
         StartupUpdateCheck startup;
-        UpdaterStartupAdapter adapter(*updater);
-        EXPECT_FALSE(startup.start(adapter).has_value()) << c.log;
+        EXPECT_FALSE(startup.start(*updater).has_value()) << c.log;
         EXPECT_EQ(installation.looks, 0) << "looked at during the launch";
         queue->runUntilIdle();
         EXPECT_EQ(installation.looks, 1);

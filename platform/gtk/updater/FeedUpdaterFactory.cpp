@@ -37,36 +37,34 @@ update::UpdaterConfiguration buildConfiguration() {
     return configuration;
 }
 
-// The updater with the desktop pieces it works through, which it outlives by none: they are
-// made before it and go after it.
-class FeedUpdaterController final : public platform::UpdaterController {
+// The desktop pieces the updater works through.
+struct DesktopUpdaterParts {
+    explicit DesktopUpdaterParts(GtkApplication* application)
+        : fetcher(downloadDirectory()), packages(downloadDirectory()), windows(application) {}
+
+    SystemWallClock clock;
+    SoupHttpFetcher fetcher;
+    GioUpdatePackageFiles packages;
+    AdwUpdateWindows windows;
+    DpkgInstallationProbe installation;
+};
+
+// The updater together with its desktop pieces: as a base listed first, they are made before
+// the updater and go after it.
+class DesktopFeedUpdater final : private DesktopUpdaterParts, public update::FeedUpdater {
 public:
-    FeedUpdaterController(GtkApplication* application, platform::SettingsStore& settings,
-                          platform::MainQueue& mainQueue, platform::SystemLog& log)
-        : fetcher_(downloadDirectory()),
-          packages_(downloadDirectory()),
-          windows_(application),
-          updater_(buildConfiguration(),
-                   update::UpdaterServices{mainQueue, settings, log, clock_, fetcher_, packages_,
-                                           windows_, installation_}) {}
-
-    platform::Updater& updater() override { return updater_; }
-    void checkForUpdates() override { updater_.checkForUpdates(); }
-    std::string credit() const override { return updater_.credit(); }
-
-private:
-    SystemWallClock clock_;
-    SoupHttpFetcher fetcher_;
-    GioUpdatePackageFiles packages_;
-    AdwUpdateWindows windows_;
-    DpkgInstallationProbe installation_;
-    update::FeedUpdater updater_;
+    DesktopFeedUpdater(GtkApplication* application, platform::SettingsStore& settings,
+                       platform::MainQueue& mainQueue, platform::SystemLog& log)
+        : DesktopUpdaterParts(application),
+          update::FeedUpdater(buildConfiguration(),
+                              update::UpdaterServices{mainQueue, settings, log, clock, fetcher,
+                                                      packages, windows, installation}) {}
 };
 
 }  // namespace
 
-std::unique_ptr<platform::UpdaterController> FeedUpdaterFactory::makeUpdaterController() {
-    return std::make_unique<FeedUpdaterController>(application_, settings_, mainQueue_, log_);
+std::unique_ptr<platform::Updater> FeedUpdaterFactory::makeUpdater() {
+    return std::make_unique<DesktopFeedUpdater>(application_, settings_, mainQueue_, log_);
 }
 
 }  // namespace kestrino::gtk

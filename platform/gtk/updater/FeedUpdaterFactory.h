@@ -19,7 +19,7 @@ public:
                        platform::MainQueue& mainQueue, platform::SystemLog& log)
         : application_(application), settings_(settings), mainQueue_(mainQueue), log_(log) {}
 
-    std::unique_ptr<platform::UpdaterController> makeUpdaterController() override;
+    std::unique_ptr<platform::Updater> makeUpdater() override;
 
 private:
     GtkApplication* application_;

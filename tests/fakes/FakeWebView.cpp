@@ -1,4 +1,4 @@
-#include "fakes/FakeViews.h"
+#include "fakes/FakeWebView.h"
 
 namespace kestrino::testing {
 

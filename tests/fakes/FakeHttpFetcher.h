@@ -7,70 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "fakes/ManualMainQueue.h"
+#include "fakes/FakeUpdatePackageFiles.h"
 #include "platform/HttpFetcher.h"
-#include "platform/Installation.h"
-#include "platform/UpdatePackageFiles.h"
-#include "platform/UpdateWindows.h"
-#include "platform/WallClock.h"
 
 namespace kestrino::testing {
-
-// Wall-clock time that moves with the manual main queue's virtual clock; `offline` adds time
-// that passes while no process runs (between launches).
-class FakeWallClock final : public platform::WallClock {
-public:
-    explicit FakeWallClock(const ManualMainQueue& queue) : queue_(queue) {}
-    std::chrono::system_clock::time_point now() const override {
-        return start + offline + queue_.now();
-    }
-    std::chrono::system_clock::time_point start{std::chrono::seconds(1'700'000'000)};
-    std::chrono::milliseconds offline{0};
-
-private:
-    const ManualMainQueue& queue_;
-};
-
-// An installation of the chosen kind; counts how often it was looked at.
-class FakeInstallationProbe final : public platform::InstallationProbe {
-public:
-    platform::Installation installation() override {
-        ++looks;
-        return kind;
-    }
-    platform::Installation kind = platform::Installation::debianPackage;
-    int looks = 0;
-};
-
-// The cache folder as a map of paths to bytes.
-class FakeUpdatePackageFiles final : public platform::UpdatePackageFiles {
-public:
-    std::optional<std::vector<unsigned char>> read(const std::string& path,
-                                                   std::uint64_t maxBytes) override {
-        const auto found = files.find(path);
-        if (found == files.end() || found->second.size() > maxBytes) {
-            return std::nullopt;
-        }
-        return found->second;
-    }
-    void remove(const std::string& path) override {
-        removed.push_back(path);
-        files.erase(path);
-    }
-    bool openWithInstaller(const std::string& path) override {
-        opened.push_back(path);
-        return installerOpens;
-    }
-    void removeEarlierDownloads() override { ++earlierDownloadsRemoved; }
-
-    std::map<std::string, std::vector<unsigned char>> files;
-    std::vector<std::string> removed;
-    std::vector<std::string> opened;
-    bool installerOpens = true;
-    int earlierDownloadsRemoved = 0;
-};
 
 // Transfers that wait until the test answers them. A download's answer lands in the fake cache
 // folder, as the real one writes a file.
@@ -176,48 +119,6 @@ private:
     };
 
     FakeUpdatePackageFiles& files_;
-};
-
-// The updater's window as the test sees it: what it shows, and buttons the test presses.
-class FakeUpdateWindows final : public platform::UpdateWindows {
-public:
-    void show(const platform::UpdateWindowContent& content,
-              std::function<void(platform::UpdateChoice)> chosen) override {
-        shown = content;
-        headings.push_back(content.heading);
-        chosen_ = std::move(chosen);
-    }
-    void close() override {
-        shown.reset();
-        chosen_ = nullptr;
-        ++closes;
-    }
-
-    // Presses the button with this choice; it must be on show.
-    bool press(platform::UpdateChoice choice) {
-        if (!shown || std::none_of(shown->buttons.begin(), shown->buttons.end(),
-                                   [&](const auto& button) { return button.choice == choice; })) {
-            return false;
-        }
-        auto chosen = chosen_;
-        chosen(choice);
-        return true;
-    }
-    // The user closes the window itself.
-    void dismiss() {
-        auto chosen = std::exchange(chosen_, nullptr);
-        shown.reset();
-        if (chosen) {
-            chosen(platform::UpdateChoice::dismissed);
-        }
-    }
-
-    std::optional<platform::UpdateWindowContent> shown;
-    std::vector<std::string> headings;
-    int closes = 0;
-
-private:
-    std::function<void(platform::UpdateChoice)> chosen_;
 };
 
 }  // namespace kestrino::testing

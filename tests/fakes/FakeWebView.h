@@ -1,0 +1,133 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/Journal.h"
+#include "platform/NavigationDelegate.h"
+#include "platform/PageServices.h"
+#include "platform/Toolkit.h"
+
+namespace kestrino::testing {
+
+struct ScriptCall {
+    std::string script;
+    bool hasCompletion = false;
+};
+
+class FakeWebView final : public platform::WebView {
+public:
+    FakeWebView(Journal& journal, platform::WebViewConfiguration madeWith)
+        : configuration(std::move(madeWith)), journal_(journal) {}
+
+    void setNavigationDelegate(std::weak_ptr<platform::NavigationDelegate> delegate) override {
+        journal_.record("webView.setNavigationDelegate");
+        navigationDelegate = std::move(delegate);
+    }
+    void setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) override {
+        journal_.record("webView.setUIDelegate");
+        uiDelegate = std::move(delegate);
+    }
+    void setPageServicesDelegate(std::weak_ptr<platform::PageServicesDelegate> delegate) override {
+        journal_.record("webView.setPageServicesDelegate");
+        pageServicesDelegate = std::move(delegate);
+    }
+    void setAllowsBackForwardNavigationGestures(bool allowed) override {
+        journal_.record(std::string("webView.setAllowsBackForwardNavigationGestures ") +
+                        (allowed ? "true" : "false"));
+        allowsBackForwardGestures = allowed;
+    }
+    void setUnderPageBackgroundToWindowBackground() override {
+        journal_.record("webView.setUnderPageBackgroundToWindowBackground");
+        underPageIsWindowBackground = true;
+    }
+
+    void loadRequest(const platform::URLRequest& request) override {
+        journal_.record("webView.loadRequest " + request.url);
+        if (loads.empty()) {
+            delegatesSetAtFirstLoad = !navigationDelegate.expired() && !uiDelegate.expired();
+        }
+        loads.push_back(request);
+    }
+    void loadActionRequest(const platform::NavigationAction& action) override {
+        journal_.record("webView.loadActionRequest " + action.requestURL.value_or("(none)"));
+    }
+    void reload() override { journal_.record("webView.reload"); }
+    void goBack() override { journal_.record("webView.goBack"); }
+    void goForward() override { journal_.record("webView.goForward"); }
+    bool canGoBack() const override { return backAvailable; }
+    bool canGoForward() const override { return forwardAvailable; }
+    std::optional<std::string> url() const override { return currentURL; }
+    double pageZoom() const override { return zoom; }
+    void setPageZoom(double factor) override {
+        journal_.record("webView.setPageZoom " + Journal::number(factor));
+        zoom = factor;
+    }
+
+    void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override {
+        journal_.record("webView.evaluateJavaScript");
+        scripts.push_back(ScriptCall{script, static_cast<bool>(completion)});
+        if (completion) {
+            scriptCompletions.push_back(std::move(completion));
+        }
+    }
+    // Answers the oldest script that waits for its result.
+    void answerScript(const platform::ScriptResult& result) {
+        if (scriptCompletions.empty()) {
+            ADD_FAILURE() << "no script waits for an answer";
+            return;
+        }
+        auto completion = std::move(scriptCompletions.front());
+        scriptCompletions.erase(scriptCompletions.begin());
+        completion(result);
+    }
+    std::vector<ScriptCompletion> scriptCompletions;
+
+    void print() override { journal_.record("webView.print"); }
+    void notificationClicked(std::uint64_t id) override {
+        journal_.record("webView.notificationClicked " + std::to_string(id));
+    }
+
+    double estimatedProgress() const override {
+        ++progressReads;
+        return progress;
+    }
+    std::unique_ptr<platform::ObservationToken> observeEstimatedProgress(
+        ProgressObserver observer) override;
+
+    // Reports a change of estimatedProgress as the engine would, to every live observation.
+    void reportProgress(double value);
+    std::size_t liveObservations() const;
+
+    const platform::WebViewConfiguration configuration;
+    std::weak_ptr<platform::NavigationDelegate> navigationDelegate;
+    std::weak_ptr<platform::UIDelegate> uiDelegate;
+    std::weak_ptr<platform::PageServicesDelegate> pageServicesDelegate;
+    std::optional<bool> allowsBackForwardGestures;
+    bool underPageIsWindowBackground = false;
+    std::vector<platform::URLRequest> loads;
+    bool delegatesSetAtFirstLoad = false;
+    std::vector<ScriptCall> scripts;
+    std::optional<std::string> currentURL;
+    bool backAvailable = false;
+    bool forwardAvailable = false;
+    double zoom = 1.0;
+    double progress = 0.0;
+    mutable int progressReads = 0;
+
+private:
+    friend class FakeObservation;
+    Journal& journal_;
+    std::shared_ptr<std::map<int, ProgressObserver>> observers_ =
+        std::make_shared<std::map<int, ProgressObserver>>();
+    int nextObserver_ = 0;
+};
+
+}  // namespace kestrino::testing

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/Journal.h"
+#include "platform/NavigationDelegate.h"
+#include "platform/PageServices.h"
+#include "platform/Toolkit.h"
+
+namespace kestrino::testing {
+
+class FakeWindow final : public platform::Window {
+public:
+    FakeWindow(Journal& journal, platform::WindowSpec madeWith)
+        : spec(madeWith), journal_(journal) {}
+
+    void setTitle(const std::string& newTitle) override {
+        journal_.record("window.setTitle " + newTitle);
+        windowTitle = newTitle;
+    }
+    std::string title() const override { return windowTitle; }
+    void setTitlebarAppearsTransparent(bool transparent) override {
+        journal_.record(std::string("window.setTitlebarAppearsTransparent ") +
+                        (transparent ? "true" : "false"));
+        titlebarTransparent = transparent;
+    }
+    void setReleasedWhenClosed(bool released) override {
+        journal_.record(std::string("window.setReleasedWhenClosed ") +
+                        (released ? "true" : "false"));
+        releasedWhenClosed = released;
+    }
+    void setDelegate(std::weak_ptr<platform::WindowDelegate> newDelegate) override {
+        journal_.record("window.setDelegate");
+        delegate = std::move(newDelegate);
+    }
+    void setMinSize(platform::Size size) override {
+        journal_.record("window.setMinSize " + std::to_string(size.width) + "x" +
+                        std::to_string(size.height));
+        minimum = size;
+    }
+    platform::Size minSize() const override { return minimum; }
+    platform::Size contentSize() const override { return spec.contentRect.size; }
+    void setFrameAutosaveName(const std::string& name) override {
+        journal_.record("window.setFrameAutosaveName " + name);
+        autosaveName = name;
+    }
+    void setFrameUsingName(const std::string& name) override {
+        journal_.record("window.setFrameUsingName " + name);
+    }
+    void setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
+                    platform::FailureView& failureView) override {
+        journal_.record("window.setContent");
+        contentWebView = &webView;
+        contentProgress = &progress;
+        contentFailureView = &failureView;
+    }
+    void makeKeyAndOrderFront() override {
+        journal_.record("window.makeKeyAndOrderFront");
+        visible = true;
+    }
+    bool isVisible() const override { return visible; }
+    void close() override {
+        journal_.record("window.close");
+        visible = false;
+    }
+    void beginSheet(const platform::Alert& alert,
+                    std::function<void(platform::AlertAnswer)> completion) override {
+        journal_.record("window.beginSheet " + alert.messageText);
+        sheets.push_back(Sheet{alert, std::move(completion), {}, {}});
+    }
+    void beginSavePanel(
+        const platform::SavePanel& panel,
+        std::function<void(std::optional<std::filesystem::path>)> completion) override {
+        journal_.record("window.beginSavePanel " + panel.title + " [" + panel.nameFieldStringValue +
+                        "]" + (panel.canCreateDirectories ? " folders" : ""));
+        sheets.push_back(Sheet{{}, {}, std::move(completion), {}});
+    }
+    void beginOpenPanel(const platform::OpenPanel& panel,
+                        std::function<void(std::optional<std::vector<std::filesystem::path>>)>
+                            completion) override {
+        journal_.record(std::string("window.beginOpenPanel") +
+                        (panel.allowsMultipleSelection ? " multiple" : "") +
+                        (panel.canChooseDirectories ? " directories" : ""));
+        sheets.push_back(Sheet{{}, {}, {}, std::move(completion)});
+    }
+    bool hasAttachedSheet() const override { return !sheets.empty(); }
+
+    struct Sheet {
+        platform::Alert alert;
+        std::function<void(platform::AlertAnswer)> alertCompletion;
+        std::function<void(std::optional<std::filesystem::path>)> saveCompletion;
+        std::function<void(std::optional<std::vector<std::filesystem::path>>)> openCompletion;
+    };
+    // Each answer ends the oldest attached sheet, as the user would.
+    Sheet takeSheet() {
+        if (sheets.empty()) {
+            ADD_FAILURE() << "no sheet is attached";
+            return Sheet{{}, [](platform::AlertAnswer) {}, [](auto) {}, [](auto) {}};
+        }
+        Sheet sheet = std::move(sheets.front());
+        sheets.erase(sheets.begin());
+        return sheet;
+    }
+    void answerAlert(platform::AlertAnswer response) { takeSheet().alertCompletion(response); }
+    void answerSave(std::optional<std::filesystem::path> chosen) {
+        takeSheet().saveCompletion(std::move(chosen));
+    }
+    void answerOpen(std::optional<std::vector<std::filesystem::path>> chosen) {
+        takeSheet().openCompletion(std::move(chosen));
+    }
+    std::vector<Sheet> sheets;
+
+    const platform::WindowSpec spec;
+    std::string windowTitle;
+    bool titlebarTransparent = false;
+    bool releasedWhenClosed = true;
+    std::weak_ptr<platform::WindowDelegate> delegate;
+    platform::Size minimum;
+    std::string autosaveName;
+    bool visible = false;
+    const platform::WebView* contentWebView = nullptr;
+    const platform::ProgressIndicator* contentProgress = nullptr;
+    const platform::FailureView* contentFailureView = nullptr;
+
+private:
+    Journal& journal_;
+};
+
+}  // namespace kestrino::testing
