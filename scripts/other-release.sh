@@ -107,21 +107,41 @@ enter() {
     ' enter "$dir" "$root" "$bare" "$roots" "$@"
 }
 
+# Makes the cached root $1 once: mmdebstrap with the options up to "--" and the release's updates
+# and security suites, as an installed machine has them (the engine's own releases reach Debian
+# through the security suite: trixie has WebKitGTK 2.52 in the release, 2.54 in trixie-security);
+# then the command after "--", if any, run inside it.
+make_root() {
+    local pristine="$1" options=()
+    shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        options+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    if [ -d "$pristine" ]; then
+        return 0
+    fi
+    mkdir -p "$roots"
+    making="$roots/.making-$(basename "$pristine")-$$"
+    rm -rf "$making"
+    trap 'rm -rf "$making"' EXIT
+    echo "other-release: making a $release root in $pristine"
+    mmdebstrap "${options[@]}" "$release" "$making" \
+        "deb $mirror $release main" "deb $mirror $release-updates main" \
+        "deb $security $release-security main"
+    if [ $# -gt 0 ]; then
+        enter "$making" "$@"
+    fi
+    mv "$making" "$pristine"
+    trap - EXIT
+}
+
 if [ "$bare" = 1 ]; then
     key="$(printf '%s\n%s\n%s\nimportant\n' "$release" "$mirror" "$security" |
         sha256sum | cut -c1-16)"
     pristine="$roots/$release-bare-$key"
-    if [ ! -d "$pristine" ]; then
-        mkdir -p "$roots"
-        making="$roots/.making-$release-bare-$key-$$"
-        rm -rf "$making"
-        trap 'rm -rf "$making"' EXIT
-        mmdebstrap --variant=important "$release" "$making" \
-            "deb $mirror $release main" "deb $mirror $release-updates main" \
-            "deb $security $release-security main"
-        mv "$making" "$pristine"
-        trap - EXIT
-    fi
+    make_root "$pristine" --variant=important
     run="$(mktemp -d /var/tmp/kestrino-bare.XXXXXX)"
     trap 'rm -rf "$run"' EXIT
     trap 'exit 143' TERM INT
@@ -135,23 +155,8 @@ packages="$(bash "$root/scripts/install-deps.sh" --list "$release")"
 key="$(printf '%s\n%s\n%s\n%s\n' "$release" "$mirror" "$security" "$packages" |
     sha256sum | cut -c1-16)"
 pristine="$roots/$release-$key"
-if [ ! -d "$pristine" ]; then
-    mkdir -p "$roots"
-    making="$roots/.making-$release-$key-$$"
-    rm -rf "$making"
-    trap 'rm -rf "$making"' EXIT
-    echo "other-release: making a $release root in $pristine"
-    # With the release's updates and security suites, as an installed machine has them: the
-    # engine's own releases reach Debian through the security suite (trixie: WebKitGTK 2.52 in
-    # the release, 2.54 in trixie-security).
-    mmdebstrap --variant=apt --include=ca-certificates,mount,util-linux "$release" "$making" \
-        "deb $mirror $release main" "deb $mirror $release-updates main" \
-        "deb $security $release-security main"
-    enter "$making" bash scripts/install-deps.sh
-    enter "$making" bash -c 'apt-get clean && rm -rf /var/lib/apt/lists/*'
-    mv "$making" "$pristine"
-    trap - EXIT
-fi
+make_root "$pristine" --variant=apt --include=ca-certificates,mount,util-linux -- \
+    bash -c 'scripts/install-deps.sh && apt-get clean && rm -rf /var/lib/apt/lists/*'
 
 # A fresh system for this run: the pristine root under a throw-away overlay.
 run="$(mktemp -d /var/tmp/kestrino-other-release.XXXXXX)"
