@@ -26,8 +26,7 @@ void KestrinoApp::decidePolicyForNavigationAction(
     // The cancellation address is never loaded, whoever asks for it.
     if (url == NavigationPolicy::authenticationCancellation()) {
         const auto& source = action.sourceFrame.requestURL;
-        const bool targetIsMainFrame =
-            action.targetFrame && action.targetFrame->isMainFrame && !action.targetFrameUnknown;
+        const bool targetIsMainFrame = action.targetsMainFrame();
         if (NavigationPolicy::canCancelAuthentication(
                 url, source ? std::optional<std::string_view>(*source) : std::nullopt,
                 action.sourceFrame.isMainFrame, targetIsMainFrame)) {

@@ -200,8 +200,7 @@ void NavigationFacts::noteDecision(const NavigationAction& action,
     if (!action.requestURL || !action.targetFrame) {
         return;
     }
-    const bool main = action.targetFrame->isMainFrame && !action.targetFrameUnknown;
-    if (main) {
+    if (action.targetsMainFrame()) {
         if (policy == Policy::allow) {
             mainFrameLoad_ = action;
         }

@@ -24,6 +24,11 @@ struct NavigationAction {
     // A redirect of the main frame whose first request left before its frame was known: the
     // first address of the chain, which the rules see before the redirect's own.
     std::optional<std::string> redirectedFrom;
+
+    // The engine told, or the facts show, that the main frame navigates.
+    bool targetsMainFrame() const {
+        return targetFrame && targetFrame->isMainFrame && !targetFrameUnknown;
+    }
 };
 
 enum class NavigationActionPolicy { cancel, allow, download, decideAtResponse };

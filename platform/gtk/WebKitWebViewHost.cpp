@@ -399,11 +399,10 @@ void WebKitWebViewHost::decideAction(WebKitPolicyDecision* decision, bool newWin
     // A main-frame redirect stopped here ends a load under way: the engine then reports it
     // interrupted, which is no connection failure.
     if (navigation.redirect && policy != platform::NavigationActionPolicy::allow &&
-        derived.targetFrame && derived.targetFrame->isMainFrame && !derived.targetFrameUnknown) {
+        derived.targetsMainFrame()) {
         mainFrameStoppedByDecision_ = true;
     }
-    if (policy == platform::NavigationActionPolicy::allow && derived.targetFrame &&
-        derived.targetFrame->isMainFrame && !derived.targetFrameUnknown) {
+    if (policy == platform::NavigationActionPolicy::allow && derived.targetsMainFrame()) {
         leaving_ = navigation.type == EngineNavigation::Type::reload
                        ? platform::PageLeaving::reload
                        : platform::PageLeaving::navigation;
