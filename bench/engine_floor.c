@@ -3,13 +3,15 @@
  * costs beyond this is its own. Not part of the application.
  *
  *     engine_floor [--acceleration=never] [--cache-model=document-viewer|web-browser]
- *                  [--cookies=FILE] [--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]... URL
+ *                  [--cookies=FILE] [--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]...
+ *                  [--feature=IDENTIFIER=true|false]... URL
  *
  * Without options the engine's defaults apply. --acceleration=never never composites through GL:
  * with GSK_RENDERER=cairo in the environment (which the benchmark sets) that is the cheapest
  * configuration on a machine without a GPU. --setting sets a boolean, integer or enumeration
  * property of the view's WebKitSettings and --gtk-setting one of GtkSettings, so the benchmark can
- * measure what each one saves. --cookies keeps the default session's cookies in an SQLite file
+ * measure what each one saves; --feature turns one of the engine's features (the identifiers of
+ * webkit_settings_get_all_features) on or off the same way. --cookies keeps the default session's cookies in an SQLite file
  * (relative: under the XDG data folder), as Kestrino keeps its own. Standard error carries the
  * launch timeline of launch_trace.h. */
 #include <glib-unix.h>
@@ -73,6 +75,27 @@ static gboolean set_property(GObject* object, const char* assignment) {
     return done;
 }
 
+/* "identifier=true|false" for one of the engine's features. */
+static gboolean set_feature(WebKitSettings* settings, const char* assignment) {
+    gchar** parts = g_strsplit(assignment, "=", 2);
+    gboolean done = FALSE;
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; parts[0] && parts[1] && i < webkit_feature_list_get_length(features); i++) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (strcmp(webkit_feature_get_identifier(feature), parts[0]) == 0) {
+            webkit_settings_set_feature_enabled(
+                settings, feature, strcmp(parts[1], "true") == 0 || strcmp(parts[1], "1") == 0);
+            done = TRUE;
+        }
+    }
+    webkit_feature_list_unref(features);
+    if (!done) {
+        g_printerr("engine_floor: no feature %s\n", assignment);
+    }
+    g_strfreev(parts);
+    return done;
+}
+
 int main(int argc, char** argv) {
     launch_trace_install();
     const char* url = NULL;
@@ -81,6 +104,7 @@ int main(int argc, char** argv) {
     const char* cookies = NULL;
     GPtrArray* settings_to_set = g_ptr_array_new();
     GPtrArray* gtk_settings_to_set = g_ptr_array_new();
+    GPtrArray* features_to_set = g_ptr_array_new();
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--acceleration=never") == 0) {
             never = TRUE;
@@ -92,6 +116,8 @@ int main(int argc, char** argv) {
             g_ptr_array_add(settings_to_set, argv[i] + strlen("--setting="));
         } else if (g_str_has_prefix(argv[i], "--gtk-setting=")) {
             g_ptr_array_add(gtk_settings_to_set, argv[i] + strlen("--gtk-setting="));
+        } else if (g_str_has_prefix(argv[i], "--feature=")) {
+            g_ptr_array_add(features_to_set, argv[i] + strlen("--feature="));
         } else if (argv[i][0] != '-' && !url) {
             url = argv[i];
         } else {
@@ -102,7 +128,8 @@ int main(int argc, char** argv) {
     if (!url) {
         g_printerr(
             "usage: %s [--acceleration=never] [--cache-model=MODEL] [--cookies=FILE] "
-            "[--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]... URL\n",
+            "[--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]... [--feature=ID=BOOL]... "
+            "URL\n",
             argv[0]);
         return 2;
     }
@@ -149,6 +176,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    for (guint i = 0; i < features_to_set->len; i++) {
+        if (!set_feature(settings, features_to_set->pdata[i])) {
+            return 2;
+        }
+    }
     GtkWidget* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, NULL);
     g_object_unref(settings);
 
@@ -166,5 +198,6 @@ int main(int argc, char** argv) {
     g_main_loop_unref(loop);
     g_ptr_array_free(settings_to_set, TRUE);
     g_ptr_array_free(gtk_settings_to_set, TRUE);
+    g_ptr_array_free(features_to_set, TRUE);
     return 0;
 }
