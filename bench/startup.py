@@ -317,7 +317,7 @@ def fresh_profile(box, name):
     return profile
 
 
-def measure(box, contender, profile, label, timeline=False):
+def measure(box, contender, profile, label, timeline=False, screenshots=None):
     env = dict(box.env, HOME=str(profile["home"]), XDG_CONFIG_HOME=str(profile["config"]),
                XDG_DATA_HOME=str(profile["data"]), XDG_CACHE_HOME=str(profile["cache"]))
     env.update(contender.env)
@@ -346,7 +346,8 @@ def measure(box, contender, profile, label, timeline=False):
             else:
                 time.sleep(0.01)
         if timeline:
-            return launch_timeline(box, proc, spawned, report, after, logs)
+            return launch_timeline(box, proc, spawned, report, after, logs,
+                                   screenshots / f"{label}.png" if screenshots else None)
         sampler = TreeSampler(proc.pid)
         sampler.start()
         pss = private = None
@@ -431,11 +432,19 @@ def gl_mapping_kib(pid):
     return pss, private
 
 
-def launch_timeline(box, proc, spawned, report, after, logs):
-    """The launch's phases of one run, then the process tree ended: no memory or CPU figures."""
+def launch_timeline(box, proc, spawned, report, after, logs, screenshot=None):
+    """The launch's phases of one run, then the process tree ended: no memory or CPU figures.
+    With screenshot (a path), the screen as the run left it is saved there as PNG."""
     deadline = time.monotonic() + TIMELINE_SETTLE
     while time.monotonic() < deadline:
         time.sleep(0.05)
+    if screenshot:
+        dump = screenshot.with_suffix(".xwd")
+        sandbox.run(["xwd", "-root", "-silent", "-out", str(dump)], env=box.x_env(), timeout=30)
+        # ImageMagick 7 (Debian 13) names it magick, 6 (Debian 12) convert.
+        sandbox.run([shutil.which("magick") or "convert", f"xwd:{dump}", f"png:{screenshot}"],
+                    timeout=60)
+        dump.unlink()
     members = tree(proc.pid)
     ms = lambda epoch_s: round((epoch_s - spawned) * 1000.0, 1)  # noqa: E731
     phases = {}
@@ -709,6 +718,9 @@ def parse_args():
                              "bench/launch_trace.h from the floor and from a Kestrino built with "
                              "KESTRINO_LAUNCH_TRACE, the processes' start times, the page's "
                              "navigation and paint timing")
+    parser.add_argument("--screenshots", metavar="FOLDER",
+                        help="with --timeline: a PNG of the screen after every run (1.5 s after "
+                             "load), named after the run, to compare what contenders show")
     parser.add_argument("--modes", default="cold,warm", help="cold, warm or both (cold,warm)")
     return parser.parse_args()
 
@@ -732,6 +744,9 @@ def main():
         names = [c.name for c in chosen]
         modes = [m for m in ("cold", "warm") if m in args.modes.split(",")]
         results = {(c.name, mode): [] for c in chosen for mode in modes}
+        screenshots = Path(args.screenshots).resolve() if args.screenshots else None
+        if screenshots:
+            screenshots.mkdir(parents=True, exist_ok=True)
         for round_index in range(args.runs):
             # A different contender goes first each round, so none always follows the same one.
             shift = round_index % len(chosen)
@@ -741,7 +756,7 @@ def main():
                 for contender in order:
                     label = f"{contender.name}-{mode}-{round_index + 1}"
                     result = measure(box, contender, profiles[contender.name], label,
-                                     timeline=args.timeline)
+                                     timeline=args.timeline, screenshots=screenshots)
                     results[(contender.name, mode)].append(result)
                     if args.timeline:
                         log(f"{label}: load {result['load']:.3f} s")

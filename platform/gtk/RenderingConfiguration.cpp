@@ -39,8 +39,20 @@ bool softwareOnly() {
 }  // namespace
 
 void configureToolkitRendering() {
+    if (!softwareOnly()) {
+        return;
+    }
+    // WebKitGTK 2.54 sets up its DMA-BUF renderer even when the view never composites through GL
+    // (configureWebViewRendering): the UI process opens an EGL display on llvmpipe before it asks
+    // for the web process, which costs about 60 ms of launch and 12 MB of private memory. Without
+    // that renderer the page is painted in software into shared memory, which is what NEVER draws
+    // anyway. 2.50 opened the display either way, so it is left alone there. Read by the engine
+    // when the first view is made; a value the user set wins.
+    if (webkit_get_major_version() > 2 || webkit_get_minor_version() >= 54) {
+        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    }
     // A renderer the user chose is theirs, GL included.
-    if (!softwareOnly() || g_getenv("GSK_RENDERER")) {
+    if (g_getenv("GSK_RENDERER")) {
         return;
     }
     // Set before any thread starts, and kept: GSK reads it when the first window is realised.
