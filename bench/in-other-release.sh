@@ -16,9 +16,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q >/dev/null
-# linux-perf is perf's package on Debian 12 and 13 alike.
+# linux-perf is perf's package on Debian 12 and 13 alike; x11-apps (xwd) and imagemagick make
+# the screenshots of startup.py --screenshots.
 apt-get install -y -q --no-install-recommends chromium libnss3-tools curl linux-perf strace \
-    >/dev/null
+    x11-apps imagemagick >/dev/null
 echo "in-other-release: $(. /etc/os-release && echo "$PRETTY_NAME"), WebKitGTK" \
     "$(pkg-config --modversion webkitgtk-6.0), $(chromium --version 2>/dev/null)"
 
