@@ -600,7 +600,9 @@ def format_report(results, names, args):
             "Private_Dirty, which other processes on the machine do not change): the whole "
             "process tree 5 s after load; CPU: utime + stime of the tree in the 10 s after load; "
             "idle CPU: the same from 10 s to 20 s after load"]
-    for mode in ("cold", "warm"):
+    # --modes may have left one out.
+    modes = [m for m in ("cold", "warm") if (names[0], m) in results]
+    for mode in modes:
         out += ["", f"## {mode}", "", f"{'':16}" + "".join(f"{h:>22}" for _k, h, _f in METRICS)]
         for name in names:
             runs = results[(name, mode)]
@@ -645,7 +647,7 @@ def format_report(results, names, args):
                    f"{'met' if idle <= floor_idle + 1.0 / CLOCK_TICKS else 'NOT met'}")
     if args.detail:
         out += ["", "## per process (medians over runs, by process name)"]
-        for mode in ("cold", "warm"):
+        for mode in modes:
             for name in names:
                 runs = results[(name, mode)]
                 out.append(f"{mode} {name}:")
