@@ -135,7 +135,8 @@ def tree(root_pid):
 
 def name_of(pid):
     argv = sandbox.cmdline(pid)
-    return Path(argv[0]).name if argv else "?"
+    # Chromium rewrites its command line into one string, its arguments and their paths included.
+    return Path(argv[0].split(" ", 1)[0]).name if argv else "?"
 
 
 KINDS = ("private", "pss")
@@ -709,7 +710,7 @@ def main():
     contenders = args.only or list(DEFAULT_CONTENDERS)
 
     root = sandbox.enter_namespace()  # outside, this re-runs the script inside and exits
-    floors = build_floors(Path(args.build_dir))
+    floors = build_floors(Path(args.build_dir).resolve())
     expected = download_routes.expected_sha256(args.size)
     log(f"expected sha256 of {args.size} bytes: {expected}")
     bench = Bench(root, binary, args.size, floors)
