@@ -153,13 +153,19 @@ void enableSpellChecking(WebKitWebContext* context) {
         }
         languages.push_back(language);
     }
+    // Given an empty list the engine falls back to a dictionary of its own choosing and loads it
+    // although checking stays off (WebKitGTK 2.54: 7 MB of heap in the UI process with only
+    // en_US installed); under a C locale the spell checker is left alone.
+    if (languages.empty()) {
+        return;
+    }
     std::vector<const gchar*> list;
     for (const auto& language : languages) {
         list.push_back(language.c_str());
     }
     list.push_back(nullptr);
     webkit_web_context_set_spell_checking_languages(context, list.data());
-    webkit_web_context_set_spell_checking_enabled(context, !languages.empty());
+    webkit_web_context_set_spell_checking_enabled(context, TRUE);
 }
 
 void enableCalls(WebKitSettings* settings) {
