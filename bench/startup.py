@@ -317,7 +317,7 @@ def fresh_profile(box, name):
     return profile
 
 
-def measure(box, contender, profile, label, timeline=False, screenshots=None):
+def measure(box, contender, profile, label, timeline=False, screenshots=None, smaps=None):
     env = dict(box.env, HOME=str(profile["home"]), XDG_CONFIG_HOME=str(profile["config"]),
                XDG_DATA_HOME=str(profile["data"]), XDG_CACHE_HOME=str(profile["cache"]))
     env.update(contender.env)
@@ -362,6 +362,8 @@ def measure(box, contender, profile, label, timeline=False, screenshots=None):
                     process_pss, process_private = memory_kib(pid)
                     pss[name] = pss.get(name, 0) + process_pss
                     private[name] = private.get(name, 0) + process_private
+                    if smaps:
+                        save_smaps(pid, smaps / f"{label}-{name.replace(' ', '_')}-{pid}.smaps")
         detail = report.get("detail") or {}
         result = {
             "load": detail["epochMs"] / 1000.0 - spawned,
@@ -410,6 +412,14 @@ PHASES = (
 )
 # Until the engine's first frames with the page have reached the window.
 TIMELINE_SETTLE = 1.5
+
+
+def save_smaps(pid, path):
+    """A copy of the process's mappings at the moment PSS is read, to see what takes it."""
+    try:
+        path.write_text(Path(f"/proc/{pid}/smaps").read_text())
+    except OSError:
+        pass
 
 
 def gl_mapping_kib(pid):
@@ -723,6 +733,9 @@ def parse_args():
     parser.add_argument("--screenshots", metavar="FOLDER",
                         help="with --timeline: a PNG of the screen after every run (1.5 s after "
                              "load), named after the run, to compare what contenders show")
+    parser.add_argument("--smaps", metavar="FOLDER",
+                        help="without --timeline: every process's /proc/<pid>/smaps when its PSS "
+                             "is read, named after the run and the process")
     parser.add_argument("--modes", default="cold,warm", help="cold, warm or both (cold,warm)")
     return parser.parse_args()
 
@@ -749,6 +762,9 @@ def main():
         screenshots = Path(args.screenshots).resolve() if args.screenshots else None
         if screenshots:
             screenshots.mkdir(parents=True, exist_ok=True)
+        smaps = Path(args.smaps).resolve() if args.smaps else None
+        if smaps:
+            smaps.mkdir(parents=True, exist_ok=True)
         for round_index in range(args.runs):
             # A different contender goes first each round, so none always follows the same one.
             shift = round_index % len(chosen)
@@ -758,7 +774,8 @@ def main():
                 for contender in order:
                     label = f"{contender.name}-{mode}-{round_index + 1}"
                     result = measure(box, contender, profiles[contender.name], label,
-                                     timeline=args.timeline, screenshots=screenshots)
+                                     timeline=args.timeline, screenshots=screenshots,
+                                     smaps=smaps)
                     results[(contender.name, mode)].append(result)
                     if args.timeline:
                         log(f"{label}: load {result['load']:.3f} s")
