@@ -43,11 +43,11 @@ void configureToolkitRendering() {
         return;
     }
     // WebKitGTK 2.54 sets up its DMA-BUF renderer even when the view never composites through GL
-    // (configureWebViewRendering): the UI process opens an EGL display on llvmpipe before it asks
-    // for the web process, which costs about 60 ms of launch and 12 MB of private memory. Without
-    // that renderer the page is painted in software into shared memory, which is what NEVER draws
-    // anyway. 2.50 opened the display either way, so it is left alone there. Read by the engine
-    // when the first view is made; a value the user set wins.
+    // (configureWebViewRendering): more of Mesa's llvmpipe in the UI process before it asks for
+    // the web process, about 35 ms of launch and 16 MB of private memory (2.54.5). Without that
+    // renderer the page is painted in software into shared memory, which is what NEVER draws
+    // anyway; the screen is the same. 2.50 opened its EGL display either way, so it is left alone
+    // there. Read by the engine when the first view is made; a value the user set wins.
     if (webkit_get_major_version() > 2 || webkit_get_minor_version() >= 54) {
         g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     }
