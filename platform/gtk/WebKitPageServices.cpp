@@ -154,7 +154,7 @@ void enableSpellChecking(WebKitWebContext* context) {
         languages.push_back(language);
     }
     // Given an empty list the engine falls back to a dictionary of its own choosing and loads it
-    // although checking stays off (WebKitGTK 2.54: 7 MB of heap in the UI process with only
+    // although checking stays off (WebKitGTK 2.50 and 2.54: 7 to 8 MB in the UI process with only
     // en_US installed); under a C locale the spell checker is left alone.
     if (languages.empty()) {
         return;
