@@ -5,7 +5,7 @@
                                  [--only NAME]... [--perf FOLDER] [--output FILE]
                                  [--no-memory-samples]
 
-Everything runs in the end-to-end sandbox (tests/e2e/sandbox.py): private user, network, mount and
+Everything runs in the end-to-end sandbox (tests/e2e/sandbox/): private user, network, mount and
 PID namespaces under Xvfb, against the stand-in HTTPS service, which serves the file from
 bench/download_routes.py (a repeating pattern, streamed in 1 MiB writes; no large file is stored
 anywhere but where it is saved). Every client gets the same file from the same server on the same
@@ -282,7 +282,7 @@ class Bench:
         # The save dialog is read through the accessibility bus, which the sandbox turns off.
         self.box.env.pop("GTK_A11Y", None)
         self.box.env.pop("NO_AT_BRIDGE", None)
-        self.service_pid = next(p.pid for n, p in self.box._children if n == "service")
+        self.service_pid = self.box.service_pid
         self.exports = self.box.home / "exports"
         self.exports.mkdir(parents=True)
         free = shutil.disk_usage(self.exports).free
