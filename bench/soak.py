@@ -23,15 +23,11 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-ROOT = HERE.parent
-CASE = ROOT / "tests" / "e2e" / "test_soak.py"
+E2E = HERE.parent / "tests" / "e2e"
+CASE = E2E / "test_soak.py"
+sys.path.insert(0, str(E2E))
 
-
-def newest_binary():
-    built = sorted(ROOT.glob("build*/kestrino"), key=lambda p: p.stat().st_mtime)
-    if not built:
-        sys.exit("no kestrino binary: build one first or pass --binary")
-    return built[-1]
+import driver  # noqa: E402
 
 
 def version(package):
@@ -64,7 +60,10 @@ def main():
     parser.add_argument("--downloads", type=int, default=50)
     parser.add_argument("--sign-ins", type=int, default=20)
     args = parser.parse_args()
-    binary = Path(args.binary).resolve() if args.binary else newest_binary()
+    try:
+        binary = Path(args.binary).resolve() if args.binary else driver.binary()
+    except RuntimeError as error:
+        sys.exit(str(error))
     load_at_start = os.getloadavg()
     with tempfile.TemporaryDirectory(prefix="kestrino-soak-") as artifacts:
         started = time.monotonic()

@@ -13,22 +13,17 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import window_driver  # noqa: E402
-from window_driver import SAVE_TITLE, WORKSPACE_ORIGIN  # noqa: E402
+import driver  # noqa: E402
+from driver import SAVE_TITLE, WORKSPACE_ORIGIN  # noqa: E402
 
 PRIVACY = f"{WORKSPACE_ORIGIN}/privacy"
 
 
 def setUpModule():
-    window_driver.enter()
+    driver.enter()
 
 
-class AddressTest(window_driver.WindowCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.start_sandbox()
-        cls.launch()
-
+class AddressTest(driver.WindowCase):
     def test_download_link_outside_the_workspace_path_asks_where_to_save(self):
         page = self.fresh_page()
         opened, mark = len(self.box.opened()), self.driver.mark()
@@ -64,7 +59,7 @@ class AddressTest(window_driver.WindowCase):
     def test_sign_in_callback_without_a_sign_in_changes_nothing(self):
         page = self.fresh_page()
         opened, mark = len(self.box.opened()), self.driver.mark()
-        status, stderr = self.box.launch_again(window_driver.binary(),
+        status, stderr = self.box.launch_again(driver.binary(),
                                                ["kestrino://oauth?code=x"])
         self.assertEqual(status, 0, stderr)
         time.sleep(self.quiet_seconds)
@@ -73,4 +68,4 @@ class AddressTest(window_driver.WindowCase):
 
 
 if __name__ == "__main__":
-    window_driver.main()
+    driver.main()

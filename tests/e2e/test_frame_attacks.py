@@ -14,40 +14,31 @@ through the accessibility bus.
 import sys
 import time
 from pathlib import Path
-from urllib.parse import quote
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import page_driver  # noqa: E402
+import driver  # noqa: E402
 import sandbox  # noqa: E402
-from page_driver import OUTSIDE_ORIGIN, WORKSPACE_ORIGIN, Page  # noqa: E402
+from driver import OUTSIDE_ORIGIN, SAVE_TITLE, WORKSPACE_ORIGIN, Page  # noqa: E402
 from service import OUTSIDE_HOST  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
-PAGE = "/app/kestrino/e2e/attack"
-SAVE_TITLE = "ファイルを保存"
-AUTHORIZE = (f"https://{sandbox.AUTH_HOST}/auth/v1/authorize?provider=google"
-             f"&redirect_to={quote(sandbox.WORKSPACE_URL, safe='')}"
-             f"&code_challenge_method=s256&code_challenge=chosen-by-the-frame")
+AUTHORIZE = driver.authorize_address("chosen-by-the-frame")
 
 
 def setUpModule():
-    page_driver.enter()
+    driver.enter()
 
 
-class FrameAttackTest(page_driver.PageCase):
-    routes = (HERE / "service" / "guard_pages.py", page_driver.ROUTES)
+class FrameAttackTest(driver.PageCase):
+    routes = (HERE / "service" / "guard_pages.py", driver.NAVIGATION_ROUTES)
     accessible = True
-
-    @classmethod
-    def setUpClass(cls):
-        cls.start_app()
-        cls.launch()
+    start_path = "/app/kestrino/e2e/attack"
 
     def attacked_page(self):
         """A fresh workspace page whose outside frame has loaded and listens."""
         mark = self.driver.mark()
-        page = self.fresh_page(PAGE)
+        page = self.fresh_page()
         self.driver.wait_report(
             "the outside frame loaded",
             lambda r: (r.get("event") == "load" and r.get("host") == OUTSIDE_HOST
@@ -56,8 +47,7 @@ class FrameAttackTest(page_driver.PageCase):
 
     def outside_in_main_window(self, mark):
         """Outside pages that loaded as the main window's document since mark."""
-        return [r["href"] for r in self.driver.since(mark, "load")
-                if r.get("host") == OUTSIDE_HOST and not (r.get("detail") or {}).get("framed")]
+        return [r["href"] for r in self.driver.loads_since(mark) if r.get("host") == OUTSIDE_HOST]
 
     def assert_nothing_happens(self, page, mark, opened, what):
         """Nothing handed to the browser or mail client, no sign-in, no dialog, and the window
@@ -68,10 +58,8 @@ class FrameAttackTest(page_driver.PageCase):
                          f"{what}: an outside page loaded in the main window")
         self.assert_page_stays(page, mark, what)
 
-    def cancel_save_dialog(self):
-        dialog = self.dialogs.wait(SAVE_TITLE, timeout=15)
-        dialog.keys("Escape")
-        self.dialogs.wait_gone(dialog)
+    def cancel_the_save_dialog(self):
+        self.cancel_save_dialog(self.dialogs.wait(SAVE_TITLE, timeout=15))
 
     # Without a gesture, a frame gets nothing.
 
@@ -185,15 +173,15 @@ class FrameAttackTest(page_driver.PageCase):
                              f"{WORKSPACE_ORIGIN}/app/kestrino/e2e/attachment/own.bin",
                              download=True)
         self.driver.click(page, "link-custom")
-        self.cancel_save_dialog()
+        self.cancel_the_save_dialog()
 
         # A file the page makes itself, saved by a library through a script-made click.
         self.driver.send(page, "the page's own export", do="save-blob", name="notes.txt",
                          text="メモ\n")
-        self.cancel_save_dialog()
+        self.cancel_the_save_dialog()
         self.assertEqual(self.driver.since(mark, "load"), [])
         self.assertEqual(Page(self.driver.ping(page)).instance, page.instance)
 
 
 if __name__ == "__main__":
-    page_driver.main()
+    driver.main()

@@ -12,38 +12,23 @@ desktop file for the binary under test, or by launching the binary with the addr
 import sys
 import time
 from pathlib import Path
-from urllib.parse import quote, unquote, urlsplit
+from urllib.parse import urlsplit
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import page_driver  # noqa: E402
+import driver  # noqa: E402
 import sandbox  # noqa: E402
-from page_driver import Page  # noqa: E402
-
-AUTHORIZE = f"https://{sandbox.AUTH_HOST}/auth/v1/authorize"
-BRIDGE = f"https://{sandbox.WORKSPACE_HOST}/kestrino/native-auth.html"
-HANDLER_ID = "kestrino-e2e-app.desktop"
-PAGE = "/app/kestrino/e2e/sign-in"
-
-
-def authorize_address(challenge):
-    return (f"{AUTHORIZE}?provider=google&redirect_to={quote(sandbox.WORKSPACE_URL, safe='')}"
-            f"&code_challenge_method=s256&code_challenge={challenge}")
+from driver import BRIDGE, Page, authorize_address, split_bridge  # noqa: E402
 
 
 def setUpModule():
-    page_driver.enter()
+    driver.enter()
 
 
-class SignInTest(page_driver.PageCase):
+class SignInTest(driver.PageCase):
     extra_hosts = ()
-
-    @classmethod
-    def setUpClass(cls):
-        cls.start_app()
-        # What installing the app's desktop file does, for this binary.
-        cls.box.add_scheme_handler("kestrino", [str(page_driver.binary())], HANDLER_ID)
-        cls.launch()
+    handles_callbacks = True
+    start_path = "/app/kestrino/e2e/sign-in"
 
     def start_sign_in(self, page, challenge, by_click=False):
         """The page asks to sign in; checks what the user sees and returns the bridge address."""
@@ -56,14 +41,8 @@ class SignInTest(page_driver.PageCase):
             self.driver.command(page, do="navigate", url=authorize)
         handed = self.driver.wait_opened(opened)
         self.assertEqual(len(handed), 1, f"one sign-in, these hand-offs: {handed}")
-        bridge = urlsplit(handed[0])
-        self.assertEqual(f"{bridge.scheme}://{bridge.netloc}{bridge.path}", BRIDGE)
-        self.assertEqual(bridge.fragment, "")
-        # Read as the app's own address rules read a query: split at "&", then at the first "=",
-        # percent-decoded with "+" left as it is.
-        items = [(name, unquote(value))
-                 for name, _, value in (item.partition("=") for item in bridge.query.split("&"))]
-        self.assertEqual(items, [("authorize", authorize)])
+        self.assertEqual(urlsplit(handed[0]).fragment, "")
+        self.assertEqual(split_bridge(handed[0]), (BRIDGE, [("authorize", authorize)]))
         self.assert_page_stays(page, mark, "after the page asked to sign in")
         if by_click:
             self.assertEqual(self.driver.requests_to(sandbox.AUTH_HOST, start), [],
@@ -71,31 +50,26 @@ class SignInTest(page_driver.PageCase):
         return handed[0]
 
     def test_authorize_address_opens_the_bridge_page_in_the_browser(self):
-        page = self.fresh_page(PAGE)
+        page = self.fresh_page()
         self.start_sign_in(page, "abc")
 
     def test_callback_from_the_desktop_loads_the_workspace_with_the_code(self):
-        page = self.fresh_page(PAGE)
+        page = self.fresh_page()
         self.start_sign_in(page, "abc")
         mark = self.driver.mark()
         self.deliver("kestrino://oauth?code=abc")
-        self.driver.wait_load(mark, f"{sandbox.WORKSPACE_URL}?code=abc")
-        time.sleep(self.quiet_seconds)
-        self.assertEqual([r["href"] for r in self.driver.since(mark, "load")],
-                         [f"{sandbox.WORKSPACE_URL}?code=abc"])
+        self.assert_only_load(mark, f"{sandbox.WORKSPACE_URL}?code=abc", "after the callback")
 
     def test_refused_callback_loads_the_workspace_with_access_denied(self):
-        page = self.fresh_page(PAGE)
+        page = self.fresh_page()
         self.start_sign_in(page, "refused")
         mark = self.driver.mark()
         self.deliver("kestrino://oauth?state=1", through_desktop=False)
-        self.driver.wait_load(mark, f"{sandbox.WORKSPACE_URL}?error=access_denied")
-        time.sleep(self.quiet_seconds)
-        self.assertEqual([r["href"] for r in self.driver.since(mark, "load")],
-                         [f"{sandbox.WORKSPACE_URL}?error=access_denied"])
+        self.assert_only_load(mark, f"{sandbox.WORKSPACE_URL}?error=access_denied",
+                              "after a callback without a code")
 
     def test_callback_after_the_sign_in_ended_is_dropped(self):
-        page = self.fresh_page(PAGE)
+        page = self.fresh_page()
         # Two sign-ins, the second replacing the first; the browser cannot tell their tabs apart,
         # so one callback ends the current one and nothing is left for a second callback.
         self.start_sign_in(page, "first")
@@ -112,4 +86,4 @@ class SignInTest(page_driver.PageCase):
 
 
 if __name__ == "__main__":
-    page_driver.main()
+    driver.main()

@@ -13,12 +13,11 @@ a benchmark and keeps its latest report.
 import argparse
 import os
 import sys
-import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import interaction_driver  # noqa: E402
+import driver  # noqa: E402
 import soak_driver  # noqa: E402
 
 COUNTS_ENV = "KESTRINO_SOAK_COUNTS"
@@ -31,10 +30,12 @@ def counts():
 
 
 def setUpModule():
-    interaction_driver.enter()
+    driver.enter()
 
 
-class SoakTest(interaction_driver.InteractionCase):
+class SoakTest(driver.InteractionCase):
+    handles_callbacks = True
+
     @classmethod
     def setUpClass(cls):
         cls.start_sandbox()
@@ -53,7 +54,7 @@ class SoakTest(interaction_driver.InteractionCase):
     @classmethod
     def keep_report(cls, report):
         print(report, flush=True)
-        artifacts = os.environ.get(interaction_driver.ARTIFACTS_ENV)
+        artifacts = os.environ.get(driver.ARTIFACTS_ENV)
         if artifacts:
             Path(artifacts).mkdir(parents=True, exist_ok=True)
             (Path(artifacts) / "soak.txt").write_text(report + "\n")
@@ -93,8 +94,7 @@ def main():
         # Through the environment: the run inside the namespaces reads it there.
         os.environ[COUNTS_ENV] = ",".join(str(n if n is not None else d)
                                           for n, d in zip(given, DEFAULT_COUNTS))
-    sys.argv = [sys.argv[0], *rest]
-    interaction_driver.main()
+    driver.main(rest)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,10 @@
 taken down again, and what the app did there (the page's reports, the service's requests)."""
 
 import atexit
+import json
 import shutil
+import ssl
+import urllib.request
 from pathlib import Path
 
 from service import AUTH_HOST, WORKSPACE_HOST
@@ -27,6 +30,7 @@ class Sandbox(DisplayControl, DesktopSession, SessionServices, AppLauncher):
         certificates.check_name(certificate)
         self.certificate = certificate
         self._service = None
+        self._client_tls = None  # the test's own TLS client context, made at the first post()
         # Further names the stand-in service answers for (sites outside the service, whose
         # requests then show in the request log).
         self.hosts = (WORKSPACE_HOST, AUTH_HOST, *extra_hosts)
@@ -92,6 +96,19 @@ class Sandbox(DisplayControl, DesktopSession, SessionServices, AppLauncher):
     @property
     def service_pid(self):
         return self._service.pid
+
+    def post(self, path, payload=None):
+        """A POST from the test to the stand-in's workspace host (the JSON payload, or an empty
+        body), trusting the run's CA; returns the JSON answer, if any."""
+        data = b"" if payload is None else json.dumps(payload).encode()
+        request = urllib.request.Request(f"https://{WORKSPACE_HOST}{path}", data=data,
+                                         method="POST",
+                                         headers={"Content-Type": "application/json"})
+        if self._client_tls is None:
+            self._client_tls = ssl.create_default_context(cafile=str(self.tls / "ca.pem"))
+        with urllib.request.urlopen(request, context=self._client_tls, timeout=15) as response:
+            body = response.read()
+        return json.loads(body) if body else None
 
     # Teardown.
 

@@ -134,12 +134,22 @@ class DisplayControl:
     def xdotool(self, *args, check=True, timeout=15):
         return run(["xdotool", *args], env=self.x_env(), check=check, timeout=timeout)
 
+    def window_geometry(self, window, check=True):
+        """{"X", "Y", "WIDTH", "HEIGHT"} of an X window, in screen pixels (None without check,
+        when the window has gone)."""
+        result = self.xdotool("getwindowgeometry", "--shell", str(window), check=check)
+        if result.returncode != 0:
+            return None
+        shell = result.stdout.split()
+        return {k: int(v) for k, v in (line.split("=", 1) for line in shell) if k != "SCREEN"}
+
     def focus(self, window):
         """Gives the X input focus to window (there is no window manager to do it)."""
         self.xdotool("windowfocus", "--sync", str(window))
 
     def focused_window(self):
-        return self.xdotool("getwindowfocus").stdout.strip()
+        """The X window with the input focus ("" when xdotool cannot tell)."""
+        return self.xdotool("getwindowfocus", check=False).stdout.strip()
 
     def focus_elsewhere(self):
         """Moves the focus to an X client that is not the app (started on first use)."""
@@ -163,9 +173,7 @@ class DisplayControl:
         image = Image.from_xwd(dump.read_bytes())
         dump.unlink()
         if window is not None:
-            geometry = dict(line.split("=", 1) for line in self.xdotool(
-                "getwindowgeometry", "--shell", str(window)).stdout.split())
-            image = image.crop(int(geometry["X"]), int(geometry["Y"]),
-                               int(geometry["WIDTH"]), int(geometry["HEIGHT"]))
+            geometry = self.window_geometry(window)
+            image = image.crop(geometry["X"], geometry["Y"], geometry["WIDTH"], geometry["HEIGHT"])
         image.save_png(self.shots / f"{name}.png")
         return image
