@@ -2,11 +2,12 @@
 
 A case runs the real binary in the sandbox (sandbox/), on one of the stand-in's test pages: the
 navigation page (service/pages/navigation.html), the window page (window.html), the interaction
-page (interaction.html) or the desktop page (desktop.html). Each reports to the service what
-happens in it and takes the test's commands from /e2e/command (service/workspace.py). A test
-sends a command, waits for the page's report, and clicks its elements with the real pointer
-(xdotool), so the app sees the same events as from a person; the app's own windows and dialogs
-are read through the accessibility bus (accessibility.py).
+page (interaction.html) or the desktop page (desktop.html). They share one script, /e2e/page.js
+(service/pages/page.js): it reports to the service what happens in the page and takes the test's
+commands from /e2e/command (service/workspace.py). A test sends a command, waits for the page's
+report, and clicks its elements with the real pointer (xdotool), so the app sees the same events
+as from a person; the app's own windows and dialogs are read through the accessibility bus
+(accessibility.py).
 
     test_x.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
 

@@ -134,11 +134,13 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(body)
 
-    def send_page(self, name, status=HTTPStatus.OK, headers=None):
+    def send_page(self, name, status=HTTPStatus.OK, headers=None,
+                  content_type="text/html; charset=utf-8"):
+        """A file of service/pages/ with the build's host names filled in."""
         body = (PAGES / name).read_bytes()
         for placeholder, value in PAGE_PLACEHOLDERS.items():
             body = body.replace(placeholder, value)
-        self.send_body(status, body, "text/html; charset=utf-8", headers)
+        self.send_body(status, body, content_type, headers)
 
 
 class StandInServer(ThreadingHTTPServer):

@@ -1,8 +1,9 @@
-"""Default routes: the demo workspace, the authorization host, the page report sink and the command
-channel from a test to the page it drives.
+"""Default routes: the demo workspace, the authorization host, the test pages' shared script,
+the page report sink and the command channel from a test to the page it drives.
 
-The test posts a command to /e2e/command; the page with that command's instance id picks it up
-by long polling and answers with a "pong" report where the command asks for one.
+Every test page and frame loads /e2e/page.js (service/pages/page.js), from whichever host
+serves it. The test posts a command to /e2e/command; the page with that command's instance id
+picks it up by long polling and answers with a "pong" report where the command asks for one.
 """
 
 import json
@@ -38,6 +39,10 @@ def register(router):
     @router.route("GET", WORKSPACE_HOST, r"/app/kestrino(/.*)?")
     def workspace(req):
         req.send_page("workspace.html")
+
+    @router.route("GET", None, r"/e2e/page\.js")
+    def page_script(req):
+        req.send_page("page.js", content_type="text/javascript; charset=utf-8")
 
     @router.route("POST", None, r"/e2e/report")
     def report(req):
