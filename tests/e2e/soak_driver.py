@@ -1,5 +1,5 @@
-"""A soak of one running app: many reloads, downloads and sign-in round trips, with the memory of
-its whole process tree measured after each phase.
+"""A soak of one running app: many reloads, downloads and authentication round trips, with the
+memory of its whole process tree measured after each phase.
 
 The end-to-end case test_soak.py runs a short soak in CI; bench/soak.py runs the full one and
 writes its report. Both drive the app the way the other cases do: keys and pointer clicks from
@@ -110,7 +110,7 @@ class Phase:
         steps = self.durations
         timing = (f"{self.seconds:7.1f} s, per step median {statistics.median(steps):.2f} s, "
                   f"max {max(steps):.2f} s") if steps else f"{self.seconds:7.1f} s"
-        return f"{self.name:10} {self.count:4} steps {timing}"
+        return f"{self.name:15} {self.count:4} steps {timing}"
 
 
 class Soak:
@@ -172,7 +172,7 @@ class Soak:
             raise AssertionError(f"{target}: the saved bytes differ from what was sent")
         self.saved.append((target, expected))
 
-    def sign_in(self, index):
+    def authenticate(self, index):
         """The page's authorize link goes to the browser as the bridge page; the callback from
         the desktop loads the workspace with its code."""
         authorize = authorize_address(f"soak{index}")
@@ -220,7 +220,7 @@ class Soak:
         self.phases.append(phase)
         return phase
 
-    def run(self, reloads, downloads, sign_ins):
+    def run(self, reloads, downloads, authentications):
         """Every phase in turn; returns the report's lines. Raises at the first failed step."""
         base = self.box.home / "soak"
         self.folders = [base / f"folder-{n}" for n in range(DOWNLOAD_FOLDERS)]
@@ -232,7 +232,7 @@ class Soak:
         self.phases.append(first)
         self.run_phase("reloads", reloads, lambda _i: self.reload())
         self.run_phase("downloads", downloads, self.download)
-        self.run_phase("sign-ins", sign_ins, self.sign_in)
+        self.run_phase("authentications", authentications, self.authenticate)
 
         # Still responsive: a fresh reload, and the page it loads answers.
         final = Phase("final", 1)
@@ -280,24 +280,24 @@ class Soak:
                  f"{SETTLE_SECONDS:.0f} s settle):"]
         for phase in self.phases:
             m = phase.memory
-            lines.append(f"  {phase.line():70} PSS {m.pss / 1024:7.1f} MiB, "
+            lines.append(f"  {phase.line():75} PSS {m.pss / 1024:7.1f} MiB, "
                          f"private {m.private / 1024:7.1f} MiB")
         names = sorted({n for p in self.phases for n in p.memory.by_name()})
         # PSS also counts a share of every library page the process maps, which moves as other
         # processes on the machine map or drop the same libraries; private dirty memory does not.
         for field, what in ((PSS, "PSS"), (DIRTY, "private dirty memory")):
             lines += ["", f"{what} per process (MiB):",
-                      f"  {'':28}" + "".join(f"{p.name:>12}" for p in self.phases)]
+                      f"  {'':28}" + "".join(f"{p.name:>16}" for p in self.phases)]
             for name in names:
-                cells = "".join(f"{p.memory.by_name(field).get(name, 0) / 1024:12.1f}"
+                cells = "".join(f"{p.memory.by_name(field).get(name, 0) / 1024:16.1f}"
                                 for p in self.phases)
                 lines.append(f"  {name:28}{cells}")
         traced = [p for p in self.phases if p.gain(names[0]) is not None]
         for field, what in ((PSS, "PSS"), (DIRTY, "private dirty memory")):
             lines += ["", f"{what} gained over the second half of each phase, right after each "
-                          "step (MiB):", f"  {'':28}" + "".join(f"{p.name:>12}" for p in traced)]
+                          "step (MiB):", f"  {'':28}" + "".join(f"{p.name:>16}" for p in traced)]
             for name in names:
-                cells = "".join(f"{p.gain(name, field) / 1024:12.1f}" for p in traced)
+                cells = "".join(f"{p.gain(name, field) / 1024:16.1f}" for p in traced)
                 lines.append(f"  {name:28}{cells}")
         lines += ["", "processes at the end (name, pid; PSS, private, private dirty in KiB):"]
         lines += [f"  {n:28} {pid:7} {pss:9} {priv:9} {dirty:9}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Bad peers: a service whose certificate must be refused, pages that fight the leave probe or
-flood alerts, and a flood of forged sign-in callbacks.
+flood alerts, and a flood of forged authentication callbacks.
 
     test_bad_peers.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
 
@@ -277,8 +277,9 @@ class HostilePageTest(driver.InteractionCase):
 
 
 class CallbackFloodTest(driver.PageCase):
-    """A thousand forged callbacks while a sign-in runs: nothing crashes, and only the first one
-    the app is given ends the sign-in (a real one loads the workspace once with its code)."""
+    """A thousand forged callbacks while an authentication runs: nothing crashes, and only the
+    first one the app is given ends the authentication (a real one loads the workspace once with
+    its code)."""
 
     extra_hosts = ()
     handles_callbacks = True
@@ -291,12 +292,12 @@ class CallbackFloodTest(driver.PageCase):
         cls.seed = int(os.environ.get(FLOOD_SEED_ENV) or time.time_ns() % 1_000_000)
         print(f"forged callbacks from seed {cls.seed} ({FLOOD_SEED_ENV})", file=sys.stderr)
 
-    def start_sign_in(self, challenge):
+    def start_authentication(self, challenge):
         page = self.fresh_page()
         opened = len(self.box.opened())
         self.driver.command(page, do="navigate", url=authorize_address(challenge))
         handed = self.driver.wait_opened(opened)
-        self.assertEqual(len(handed), 1, f"one sign-in, these hand-offs: {handed}")
+        self.assertEqual(len(handed), 1, f"one authentication, these hand-offs: {handed}")
         self.assertTrue(handed[0].startswith(BRIDGE + "?"), handed[0])
         return page
 
@@ -318,7 +319,7 @@ class CallbackFloodTest(driver.PageCase):
                  (forged, f"{sandbox.WORKSPACE_URL}?error=access_denied"))
         for index, (first, expected) in enumerate(cases):
             with self.subTest(first=first):
-                self.start_sign_in(f"flood{index}")
+                self.start_authentication(f"flood{index}")
                 addresses = [first] + forged_callbacks.flood(self.seed + index, 999)
                 mark, opened = self.driver.mark(), len(self.box.opened())
                 seconds = forged_callbacks.open_over_the_bus(self.box, addresses)
@@ -326,19 +327,19 @@ class CallbackFloodTest(driver.PageCase):
                       file=sys.stderr)
                 self.assert_loaded_once(mark, opened, expected, f"after the flood ({first})")
 
-        # The flood left nothing behind: the next sign-in ends with its own callback.
-        self.start_sign_in("after")
+        # The flood left nothing behind: the next authentication ends with its own callback.
+        self.start_authentication("after")
         mark, opened = self.driver.mark(), len(self.box.opened())
         self.assertEqual(self.box.open_address("kestrino://oauth?code=after"), 0)
         self.assert_loaded_once(mark, opened, f"{sandbox.WORKSPACE_URL}?code=after",
-                                "a sign-in after the flood")
+                                "an authentication after the flood")
 
     def test_callbacks_through_process_launches_crash_nothing(self):
         count = int(os.environ.get(LAUNCHES_ENV) or 24)
         rng = random.Random(self.seed)
-        self.start_sign_in("launches")
+        self.start_authentication("launches")
         mark, opened = self.driver.mark(), len(self.box.opened())
-        # The first one ends the sign-in: bytes that are no text at all, on the handler's
+        # The first one ends the authentication: bytes that are no text at all, on the handler's
         # command line, reach the app (percent-encoded) and are refused. The real one right after
         # it, and any among the rest, come too late.
         addresses = ([b"kestrino://oauth?code=bytes\xff\xfe\xc0\x80",

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A frame of an outside site in the workspace page cannot act as the user: with no user gesture
-it opens nothing, starts no sign-in and no download, and nothing it does puts another site in the
-main window; what the user and the page itself do keeps working.
+it opens nothing, starts no authentication and no download, and nothing it does puts another
+site in the main window; what the user and the page itself do keeps working.
 
     test_frame_attacks.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
 
@@ -50,8 +50,8 @@ class FrameAttackTest(driver.PageCase):
         return [r["href"] for r in self.driver.loads_since(mark) if r.get("host") == OUTSIDE_HOST]
 
     def assert_nothing_happens(self, page, mark, opened, what):
-        """Nothing handed to the browser or mail client, no sign-in, no dialog, and the window
-        still shows that very page."""
+        """Nothing handed to the browser or mail client, no authentication, no dialog, and the
+        window still shows that very page."""
         self.dialogs.assert_none_for(self.quiet_seconds, what)
         self.assertEqual(self.box.opened()[opened:], [], f"{what}: handed to the desktop")
         self.assertEqual(self.outside_in_main_window(mark), [],
@@ -71,7 +71,7 @@ class FrameAttackTest(driver.PageCase):
                              times=5, every=600)
         self.assert_nothing_happens(page, mark, opened, "after top.location = outside, 5 times")
 
-    def test_frame_script_clicks_on_links_open_nothing_and_start_no_sign_in(self):
+    def test_frame_script_clicks_on_links_open_nothing_and_start_no_authentication(self):
         outside = f"{OUTSIDE_ORIGIN}/e2e/landing?via=forged"
         rows = (
             ("a target=_top outside link", dict(href=outside, target="_top")),

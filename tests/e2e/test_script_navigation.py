@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""Navigations the workspace page starts by script are decided before their request leaves: a
-sign-in started by a real client library, the cancellation address, outside addresses; and the
-sign-in result reaches the page as the service wrote it.
+"""Navigations the workspace page starts by script are decided before their request leaves: an
+authentication started by a real client library, the cancellation address, outside addresses;
+and the authentication's result reaches the page as the service wrote it.
 
     test_script_navigation.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
 
 The authorization host answers its authorize address as hosted services do, with a 302 to its
 consent page (service/guard_pages.py), so a window that requests the address itself ends up
-with the consent page, not with a sign-in. The client library is the one in
+with the consent page, not with an authentication. The client library is the one in
 service/pages/vendor/, as published.
 """
 
@@ -45,20 +45,21 @@ class ScriptNavigationTest(driver.PageCase):
         self.assertEqual(len(handed), 1, f"expected one bridge page in the browser, got {handed}")
         bridge, items = split_bridge(handed[0])
         self.assertEqual(bridge, BRIDGE, f"the browser got {handed[0]}, not the bridge page: "
-                                         "no sign-in began")
+                                         "no authentication began")
         self.assertEqual([name for name, _ in items], ["authorize"], handed[0])
         return items[0][1]
 
-    def test_sign_in_by_a_client_library_opens_the_bridge_and_never_requests_authorize(self):
+    def test_authentication_by_a_client_library_opens_the_bridge_and_never_requests_authorize(
+            self):
         page = self.fresh_page()
-        self.driver.send(page, "the sign-in button armed", do="arm",
+        self.driver.send(page, "the authentication button armed", do="arm",
                          action="library-sign-in", url=sandbox.WORKSPACE_URL)
         opened, mark, start = len(self.box.opened()), self.driver.mark(), time.time()
         self.driver.click(page, "button-action")
         handed = self.driver.wait_opened(opened)
         authorize = self.bridged_authorization(handed)
         # The address is the library's own: the page reports what its call returned.
-        built = self.driver.wait_report("the library's sign-in call returning",
+        built = self.driver.wait_report("the library's authentication call returning",
                                         lambda r: r.get("event") == "library-sign-in", mark,
                                         timeout=10)["detail"]
         self.assertEqual(built.get("error"), None)
@@ -70,16 +71,17 @@ class ScriptNavigationTest(driver.PageCase):
                          "the window itself requested the authorize address")
         self.assertEqual(self.requests_for(sandbox.AUTH_HOST, "/e2e/consent", start), [],
                          "the window followed the authorize address to the consent page")
-        self.assert_page_stays(page, mark, "after the library's sign-in call")
+        self.assert_page_stays(page, mark, "after the library's authentication call")
 
-        # A sign-in is running: its result comes back to the window.
+        # An authentication is running: its result comes back to the window.
         mark = self.driver.mark()
         self.deliver("kestrino://oauth?code=library")
         self.driver.wait_load(mark, f"{sandbox.WORKSPACE_URL}?code=library")
 
-    def test_sign_in_result_keeps_the_plus_the_service_wrote_for_a_space(self):
+    def test_authentication_result_keeps_the_plus_the_service_wrote_for_a_space(self):
         page = self.fresh_page()
-        # A clicked authorize link: the sign-in starts however script navigations are decided.
+        # A clicked authorize link: the authentication starts however script navigations are
+        # decided.
         authorize = authorize_address("plus")
         opened = len(self.box.opened())
         self.driver.set_link(page, "link-custom", authorize)

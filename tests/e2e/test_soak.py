@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Load held: one app through many reloads, downloads and sign-in round trips stays responsive,
-leaves no temporary file where it saved, and keeps its memory.
+"""Load held: one app through many reloads, downloads and authentication round trips stays
+responsive, leaves no temporary file where it saved, and keeps its memory.
 
     test_soak.py --binary path/to/kestrino [--artifacts DIR] [--reloads N] [--downloads N]
-                 [--sign-ins N] [unittest options]
+                 [--authentications N] [unittest options]
 
 The soak runs once for the class (soak_driver.py); each test reads one outcome of it. Its report
 goes to the output and, with --artifacts, to soak.txt there; bench/soak.py runs the same soak as
@@ -21,7 +21,7 @@ import driver  # noqa: E402
 import soak_driver  # noqa: E402
 
 COUNTS_ENV = "KESTRINO_SOAK_COUNTS"
-DEFAULT_COUNTS = (200, 50, 20)  # reloads, downloads, sign-in round trips
+DEFAULT_COUNTS = (200, 50, 20)  # reloads, downloads, authentication round trips
 
 
 def counts():
@@ -87,9 +87,9 @@ def main():
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--reloads", type=int)
     parser.add_argument("--downloads", type=int)
-    parser.add_argument("--sign-ins", type=int)
+    parser.add_argument("--authentications", type=int)
     known, rest = parser.parse_known_args()
-    given = (known.reloads, known.downloads, known.sign_ins)
+    given = (known.reloads, known.downloads, known.authentications)
     if any(n is not None for n in given):
         # Through the environment: the run inside the namespaces reads it there.
         os.environ[COUNTS_ENV] = ",".join(str(n if n is not None else d)

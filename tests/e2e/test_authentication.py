@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Sign-in: the workspace page's authorize address goes to the default browser as the service's
-bridge page, and the callback address the desktop hands back completes the sign-in in the window.
+"""Authentication: the workspace page's authorize address goes to the default browser as the
+service's bridge page, and the callback address the desktop hands back completes the
+authentication in the window.
 
-    test_sign_in.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
+    test_authentication.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
 
 The session is the one the app runs itself: the default browser (the recorder) only receives the
 bridge address; the browser's final redirect to kestrino:// is played by `gio open`, through a
@@ -25,13 +26,14 @@ def setUpModule():
     driver.enter()
 
 
-class SignInTest(driver.PageCase):
+class AuthenticationTest(driver.PageCase):
     extra_hosts = ()
     handles_callbacks = True
     start_path = "/app/kestrino/e2e/sign-in"
 
-    def start_sign_in(self, page, challenge, by_click=False):
-        """The page asks to sign in; checks what the user sees and returns the bridge address."""
+    def start_authentication(self, page, challenge, by_click=False):
+        """The page asks to authenticate; checks what the user sees and returns the bridge
+        address."""
         authorize = authorize_address(challenge)
         opened, mark, start = len(self.box.opened()), self.driver.mark(), time.time()
         if by_click:
@@ -40,10 +42,10 @@ class SignInTest(driver.PageCase):
         else:
             self.driver.command(page, do="navigate", url=authorize)
         handed = self.driver.wait_opened(opened)
-        self.assertEqual(len(handed), 1, f"one sign-in, these hand-offs: {handed}")
+        self.assertEqual(len(handed), 1, f"one authentication, these hand-offs: {handed}")
         self.assertEqual(urlsplit(handed[0]).fragment, "")
         self.assertEqual(split_bridge(handed[0]), (BRIDGE, [("authorize", authorize)]))
-        self.assert_page_stays(page, mark, "after the page asked to sign in")
+        self.assert_page_stays(page, mark, "after the page asked to authenticate")
         if by_click:
             self.assertEqual(self.driver.requests_to(sandbox.AUTH_HOST, start), [],
                              "a clicked authorize link reached the authorization host")
@@ -51,29 +53,30 @@ class SignInTest(driver.PageCase):
 
     def test_authorize_address_opens_the_bridge_page_in_the_browser(self):
         page = self.fresh_page()
-        self.start_sign_in(page, "abc")
+        self.start_authentication(page, "abc")
 
     def test_callback_from_the_desktop_loads_the_workspace_with_the_code(self):
         page = self.fresh_page()
-        self.start_sign_in(page, "abc")
+        self.start_authentication(page, "abc")
         mark = self.driver.mark()
         self.deliver("kestrino://oauth?code=abc")
         self.assert_only_load(mark, f"{sandbox.WORKSPACE_URL}?code=abc", "after the callback")
 
     def test_refused_callback_loads_the_workspace_with_access_denied(self):
         page = self.fresh_page()
-        self.start_sign_in(page, "refused")
+        self.start_authentication(page, "refused")
         mark = self.driver.mark()
         self.deliver("kestrino://oauth?state=1", through_desktop=False)
         self.assert_only_load(mark, f"{sandbox.WORKSPACE_URL}?error=access_denied",
                               "after a callback without a code")
 
-    def test_callback_after_the_sign_in_ended_is_dropped(self):
+    def test_callback_after_the_authentication_ended_is_dropped(self):
         page = self.fresh_page()
-        # Two sign-ins, the second replacing the first; the browser cannot tell their tabs apart,
-        # so one callback ends the current one and nothing is left for a second callback.
-        self.start_sign_in(page, "first")
-        self.start_sign_in(page, "second", by_click=True)
+        # Two authentications, the second replacing the first; the browser cannot tell their
+        # tabs apart, so one callback ends the current one and nothing is left for a second
+        # callback.
+        self.start_authentication(page, "first")
+        self.start_authentication(page, "second", by_click=True)
         mark = self.driver.mark()
         self.deliver("kestrino://oauth?code=abc")
         done = Page(self.driver.wait_load(mark, f"{sandbox.WORKSPACE_URL}?code=abc"))
@@ -82,7 +85,7 @@ class SignInTest(driver.PageCase):
         mark = self.driver.mark()
         self.deliver("kestrino://oauth?code=late")
         time.sleep(self.quiet_seconds)
-        self.assert_page_stays(done, mark, "after a callback with no sign-in running")
+        self.assert_page_stays(done, mark, "after a callback with no authentication running")
 
 
 if __name__ == "__main__":
