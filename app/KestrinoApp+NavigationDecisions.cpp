@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "app/KestrinoApp.h"
-#include "navigation/AuthorizationURLs.h"
+#include "navigation/AuthenticationAddresses.h"
 #include "navigation/FrameRules.h"
 #include "navigation/NavigationPolicy.h"
 

@@ -1,4 +1,5 @@
-// Where navigations, responses and new-window requests go, and the sign-in they start or end.
+// Where navigations, responses and new-window requests go, and the authentication they start or
+// end.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ protected:
     }
 
     void completeSession(std::size_t index, std::optional<std::string> callback) {
-        fakes.signInSessions.made.at(index).completion(std::move(callback));
+        fakes.authenticationSessions.made.at(index).completion(std::move(callback));
         fakes.mainQueue.runUntilIdle();
     }
 
@@ -148,7 +149,7 @@ TEST_F(NavigationDecisionsTest, ActionRulesInOrder) {
          Policy::cancel,
          {"desktop.openURL https://" + std::string(build::authorizationHost) +
           "/auth/v1/authorize"}},
-        {"cancellation address with no sign-in", action(cancellation), Policy::cancel, {}},
+        {"cancellation address with no authentication", action(cancellation), Policy::cancel, {}},
         {"cancellation from a sub-frame target",
          action(cancellation, mainFrame(), subFrame()),
          Policy::cancel,
@@ -223,7 +224,7 @@ TEST_F(NavigationDecisionsTest, FramesWithoutTheUsersGestureMoveNothing) {
         EXPECT_EQ(decide(testCase.navigation), testCase.policy) << testCase.name;
         EXPECT_EQ(fakes.journal.take(), testCase.effects) << testCase.name;
     }
-    EXPECT_TRUE(fakes.signInSessions.made.empty());
+    EXPECT_TRUE(fakes.authenticationSessions.made.empty());
 
     // A main-frame redirect whose chain began before its frame was known: the rules see the start.
     auto redirected = [&](std::string start, std::string to) {
@@ -237,7 +238,7 @@ TEST_F(NavigationDecisionsTest, FramesWithoutTheUsersGestureMoveNothing) {
     EXPECT_EQ(decide(redirected(workspace + "/go", "https://example.org/next")), Policy::cancel);
     EXPECT_THAT(fakes.journal.take(), ElementsAre("desktop.openURL https://example.org/next"));
     EXPECT_EQ(decide(redirected(authorize, "https://auth.test/consent")), Policy::cancel);
-    EXPECT_EQ(fakes.signInSessions.made.size(), 1u);
+    EXPECT_EQ(fakes.authenticationSessions.made.size(), 1u);
     fakes.journal.clear();
 
     // A new window from an unknown frame without a gesture opens and starts nothing.
@@ -313,23 +314,25 @@ TEST_F(NavigationDecisionsTest, NewWindowRequestsNeverMakeAWindow) {
     }
 }
 
-TEST_F(NavigationDecisionsTest, AuthorizeAddressStartsTheBrowserSignInAndLoadsNothing) {
+TEST_F(NavigationDecisionsTest, AuthorizeAddressStartsTheBrowserAuthenticationAndLoadsNothing) {
     EXPECT_EQ(decide(action(authorize)), Policy::cancel);
 
-    ASSERT_EQ(fakes.signInSessions.made.size(), 1u);
-    EXPECT_EQ(fakes.signInSessions.made[0].callbackScheme, "kestrino");
-    EXPECT_TRUE(fakes.signInSessions.made[0].url.starts_with(
+    ASSERT_EQ(fakes.authenticationSessions.made.size(), 1u);
+    EXPECT_EQ(fakes.authenticationSessions.made[0].callbackScheme, "kestrino");
+    EXPECT_TRUE(fakes.authenticationSessions.made[0].url.starts_with(
         NavigationPolicy::origin() + "/kestrino/native-auth.html?authorize="));
     EXPECT_THAT(fakes.journal.take(),
-                ElementsAre("signIn.makeSession1 " + fakes.signInSessions.made[0].url + " kestrino",
+                ElementsAre("authentication.makeSession1 " +
+                                fakes.authenticationSessions.made[0].url + " kestrino",
                             "session1.start"));
 
     // The same from a new-window request.
     controller->createWebView(*fakes.toolkit.webView, action(authorize, mainFrame(), std::nullopt));
-    EXPECT_EQ(fakes.signInSessions.made.size(), 2u);
+    EXPECT_EQ(fakes.authenticationSessions.made.size(), 2u);
     EXPECT_THAT(fakes.journal.take(),
                 ElementsAre("session1.cancel",
-                            "signIn.makeSession2 " + fakes.signInSessions.made[1].url + " kestrino",
+                            "authentication.makeSession2 " +
+                                fakes.authenticationSessions.made[1].url + " kestrino",
                             "session2.start"));
 }
 
@@ -350,20 +353,20 @@ TEST_F(NavigationDecisionsTest, AcceptedCallbackLoadsItsItemsAndBringsTheWindowB
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
-TEST_F(NavigationDecisionsTest, MissingOrRefusedCallbackRestoresTheSignInPage) {
+TEST_F(NavigationDecisionsTest, MissingOrRefusedCallbackLoadsTheWorkspaceAsDenied) {
     for (const auto& callback :
          {std::optional<std::string>(), std::optional<std::string>("kestrino://oauth?state=1"),
           std::optional<std::string>("kestrino://oauth?error_description=x"),
           std::optional<std::string>("kestrino://other?code=1")}) {
         decide(action(authorize));
         fakes.journal.clear();
-        completeSession(fakes.signInSessions.made.size() - 1, callback);
+        completeSession(fakes.authenticationSessions.made.size() - 1, callback);
         EXPECT_THAT(fakes.journal.take(), ElementsAre("webView.loadRequest " + deniedAddress))
             << callback.value_or("(none)");
     }
 }
 
-TEST_F(NavigationDecisionsTest, OnlyTheNewestOfTwoQuickSignInsIsActedOn) {
+TEST_F(NavigationDecisionsTest, OnlyTheNewestOfTwoQuickAuthenticationsIsActedOn) {
     decide(action(authorize));
     decide(action(authorize));
     fakes.journal.clear();
@@ -378,7 +381,7 @@ TEST_F(NavigationDecisionsTest, OnlyTheNewestOfTwoQuickSignInsIsActedOn) {
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
-TEST_F(NavigationDecisionsTest, OnlyTheWorkspaceMainFrameCancelsARunningSignIn) {
+TEST_F(NavigationDecisionsTest, OnlyTheWorkspaceMainFrameCancelsARunningAuthentication) {
     struct Case {
         const char* name;
         NavigationAction navigation;
@@ -410,11 +413,12 @@ TEST_F(NavigationDecisionsTest, OnlyTheWorkspaceMainFrameCancelsARunningSignIn) 
 }
 
 TEST_F(NavigationDecisionsTest, SessionThatCannotStartRestoresThePageThenAlertsOnce) {
-    fakes.signInSessions.sessionsStart = false;
+    fakes.authenticationSessions.sessionsStart = false;
     decide(action(authorize));
 
     EXPECT_THAT(fakes.journal.take(),
-                ElementsAre("signIn.makeSession1 " + fakes.signInSessions.made[0].url + " kestrino",
+                ElementsAre("authentication.makeSession1 " +
+                                fakes.authenticationSessions.made[0].url + " kestrino",
                             "session1.start", "webView.loadRequest " + deniedAddress,
                             "window.beginSheet 認証画面を開けませんでした"));
     auto& sheets = fakes.toolkit.window->sheets;
