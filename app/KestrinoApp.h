@@ -59,8 +59,8 @@ public:
     void decidePolicyForNavigationResponse(
         platform::WebView& webView, const platform::NavigationResponse& response,
         platform::CompletionHandler<platform::NavigationResponsePolicy> decisionHandler) override;
-    void createWebView(platform::WebView& webView,
-                       const platform::NavigationAction& action) override;
+    platform::NewWindowAnswer createWebView(platform::WebView& webView,
+                                            const platform::NavigationAction& action) override;
     void didFinishNavigation(platform::WebView& webView) override;
     void didFailProvisionalNavigation(platform::WebView& webView,
                                       const platform::NavigationError& error) override;

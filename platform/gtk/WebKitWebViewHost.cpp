@@ -285,22 +285,16 @@ GtkWidget* WebKitWebViewHost::createRequested(WebKitWebView*, WebKitNavigationAc
     if (auto delegate = self->uiDelegate_.lock()) {
         const platform::NavigationAction request =
             self->facts_.derive(engineNavigation(action, true), self->url());
-        self->actionBeingDecided_ = action;
-        delegate->createWebView(*self, request);
-        self->actionBeingDecided_ = nullptr;
+        if (delegate->createWebView(*self, request) == platform::NewWindowAnswer::loadHere) {
+            // WebKit navigates this view with the page's own request (method, headers and all)
+            // as an ordinary navigation, which passes the navigation rules again.
+            WebKitURIRequest* uriRequest = webkit_navigation_action_get_request(action);
+            self->facts_.noteOwnLoad(webkit_uri_request_get_uri(uriRequest));
+            webkit_web_view_load_request(self->view_.get(), uriRequest);
+        }
     }
     // Kestrino never opens a second window or web view.
     return nullptr;
-}
-
-void WebKitWebViewHost::loadActionRequest(const platform::NavigationAction&) {
-    // Only an action that is being answered has a request to load; WebKit then navigates this
-    // view with it as an ordinary navigation.
-    if (actionBeingDecided_) {
-        WebKitURIRequest* request = webkit_navigation_action_get_request(actionBeingDecided_);
-        facts_.noteOwnLoad(webkit_uri_request_get_uri(request));
-        webkit_web_view_load_request(view_.get(), request);
-    }
 }
 
 void WebKitWebViewHost::setNavigationDelegate(

@@ -243,8 +243,10 @@ TEST_F(NavigationDecisionsTest, FramesWithoutTheUsersGestureMoveNothing) {
 
     // A new window from an unknown frame without a gesture opens and starts nothing.
     for (const auto& url : {workspace, authorize, std::string("https://example.org/")}) {
-        controller->createWebView(*fakes.toolkit.webView,
-                                  action(url, subFrame(std::nullopt), std::nullopt));
+        EXPECT_EQ(controller->createWebView(*fakes.toolkit.webView,
+                                            action(url, subFrame(std::nullopt), std::nullopt)),
+                  platform::NewWindowAnswer::none)
+            << url;
         EXPECT_THAT(fakes.journal.take(), IsEmpty()) << url;
     }
     controller->createWebView(
@@ -294,22 +296,26 @@ TEST_F(NavigationDecisionsTest, ResponseIsShownWhenItCanBeAndDownloadedOtherwise
 }
 
 TEST_F(NavigationDecisionsTest, NewWindowRequestsNeverMakeAWindow) {
+    using Answer = platform::NewWindowAnswer;
     struct Case {
         std::optional<std::string> url;
+        Answer answer;
         std::vector<std::string> effects;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, {}},
-        {workspace + "/doc", {"webView.loadActionRequest " + workspace + "/doc"}},
-        {cancellation, {"webView.loadActionRequest " + cancellation}},
-        {"blob:https://x/2", {"webView.loadActionRequest blob:https://x/2"}},
-        {"https://example.org/", {"desktop.openURL https://example.org/"}},
-        {"about:blank", {}},
-        {"tel:123", {}},
+        {std::nullopt, Answer::none, {}},
+        {workspace + "/doc", Answer::loadHere, {}},
+        {cancellation, Answer::loadHere, {}},
+        {"blob:https://x/2", Answer::loadHere, {}},
+        {"https://example.org/", Answer::none, {"desktop.openURL https://example.org/"}},
+        {"about:blank", Answer::none, {}},
+        {"tel:123", Answer::none, {}},
     };
     for (const auto& testCase : cases) {
-        controller->createWebView(*fakes.toolkit.webView,
-                                  action(testCase.url, mainFrame(), std::nullopt));
+        EXPECT_EQ(controller->createWebView(*fakes.toolkit.webView,
+                                            action(testCase.url, mainFrame(), std::nullopt)),
+                  testCase.answer)
+            << testCase.url.value_or("(none)");
         EXPECT_EQ(fakes.journal.take(), testCase.effects) << testCase.url.value_or("(none)");
     }
 }
