@@ -185,10 +185,9 @@ TEST_F(UpdaterTest, LaunchChecksQuietlyAndSetsOneTimerForADayLater) {
     EXPECT_TRUE(updater->sessionInProgress());
     EXPECT_EQ(fetcher.answerPending(), 2);
     // A quiet check that finds nothing shows nothing.
-    EXPECT_THAT(journal.take(),
-                ElementsAre("fetch " + signatureURL + " at most " +
-                                std::to_string(maxFeedSignatureBytes),
-                            "settings.setString Updates newest-feed 1700000000"));
+    EXPECT_THAT(journal.take(), ElementsAre("fetch " + signatureURL + " at most " +
+                                                std::to_string(maxFeedSignatureBytes),
+                                            "settings.setString Updates newest-feed 1700000000"));
     EXPECT_FALSE(updater->sessionInProgress());
     EXPECT_EQ(queue->pendingCount(), 1u);
 
