@@ -74,7 +74,7 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
     GObjectPtr<WebKitSettings> settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
     configureWebViewRendering(settings.get());
     const auto [name, version] = splitApplicationName(configuration.applicationNameForUserAgent);
-    // An empty version would make WebKit put its own version there.
+    // An empty version would make WebKit put its own version there (WebKitGTK 2.50).
     webkit_settings_set_user_agent_with_application_details(
         settings.get(), name.c_str(), version.empty() ? nullptr : version.c_str());
     webkit_settings_set_javascript_can_open_windows_automatically(
@@ -173,8 +173,8 @@ void WebKitWebViewHost::setUnderPageBackgroundToWindowBackground() {
 }
 
 void WebKitWebViewHost::loadRequest(const platform::URLRequest& request) {
-    // WebKitGTK's requests carry neither a cache policy nor a timeout: the protocol's caching is
-    // WebKit's normal behaviour, and the timeout is kept here.
+    // WebKitGTK's requests carry neither a cache policy nor a timeout (2.50 to 2.54): the
+    // protocol's caching is WebKit's normal behaviour, and the timeout is kept here.
     GObjectPtr<WebKitURIRequest> uriRequest =
         GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(request.url.c_str()));
     facts_.noteOwnLoad(webkit_uri_request_get_uri(uriRequest.get()));
@@ -223,8 +223,8 @@ void WebKitWebViewHost::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpoin
             self->facts_.mainFrameLoadEnded();
             break;
         case WEBKIT_LOAD_FINISHED:
-            // WebKit reports every load finished, failed ones too: only one that no failure
-            // came for is.
+            // WebKitGTK 2.50 reports every load finished, failed ones too: only one that no
+            // failure came for is.
             if (!self->loadFailed_) {
                 if (auto delegate = self->navigationDelegate_.lock()) {
                     delegate->didFinishNavigation(*self);
@@ -274,8 +274,8 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
             }
         }
     }
-    // Returning TRUE keeps WebKit from drawing its own English error page; the application shows
-    // its own failure view.
+    // Returning TRUE keeps WebKit (2.50) from drawing its own English error page; the
+    // application shows its own failure view.
     return TRUE;
 }
 
@@ -390,7 +390,7 @@ void WebKitWebViewHost::decideAction(WebKitPolicyDecision* decision, bool newWin
     const platform::NavigationAction derived = facts_.derive(navigation, url());
     const platform::NavigationActionPolicy policy = askAction(derived);
     facts_.noteDecision(derived, policy);
-    // A main-frame redirect stopped here ends a load under way: the engine then reports it
+    // A main-frame redirect stopped here ends a load under way: WebKitGTK 2.50 then reports it
     // interrupted, which is no connection failure.
     if (navigation.redirect && policy != platform::NavigationActionPolicy::allow &&
         derived.targetsMainFrame()) {
@@ -513,7 +513,7 @@ gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dia
                                          gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
     auto delegate = self->uiDelegate_.lock();
-    // Every kind is answered here (TRUE), so WebKit never draws its own English dialog.
+    // Every kind is answered here (TRUE), so WebKit never draws its own English dialog (2.50).
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
         case WEBKIT_SCRIPT_DIALOG_ALERT:
         case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
@@ -610,7 +610,8 @@ gboolean WebKitWebViewHost::fileChooser(WebKitWebView*, WebKitFileChooserRequest
         }
         g_object_unref(request);
     };
-    // WebKitGTK does not say whether the input takes folders (webkitdirectory); it never does here.
+    // WebKitGTK (2.50) does not say whether the input takes folders (webkitdirectory); it never
+    // does here.
     const platform::OpenPanelParameters parameters{
         static_cast<bool>(webkit_file_chooser_request_get_select_multiple(request)), false};
     delegate->runOpenPanel(
@@ -665,7 +666,7 @@ bool WebKitWebViewHost::canGoForward() const {
 }
 
 std::optional<std::string> WebKitWebViewHost::url() const {
-    // After the content process died WebKit answers "" rather than NULL: both mean none.
+    // After the content process died WebKitGTK 2.50 answers "" rather than NULL: both mean none.
     const char* uri = webkit_web_view_get_uri(view_.get());
     if (!uri || !*uri) {
         return std::nullopt;
