@@ -151,21 +151,15 @@ void styleChanged(AdwStyleManager* manager, GParamSpec*, gpointer view) {
 }  // namespace
 
 void WebKitWebViewHost::setUnderPageBackgroundToWindowBackground() {
-    // WebKitGTK 2.54 without acceleration, once the view was covered (a dialog drawn inside the
-    // window) and a focused field is drawn again, keeps only that field of a transparent view:
-    // the rest of the page shows the window through it. There the window's colour is painted,
-    // opaque, following the light and dark styles.
-    if (webkit_get_major_version() > 2 || webkit_get_minor_version() >= 54) {
-        AdwStyleManager* manager = adw_style_manager_get_default();
-        paintWindowBackground(view_.get(), adw_style_manager_get_dark(manager));
-        g_signal_connect(manager, "notify::dark", G_CALLBACK(styleChanged), view_.get());
-        styleFollowed_ = true;
-        return;
-    }
-    // The view draws the page on the window's own background, so uncovered areas match the
-    // window in light and dark styles alike.
-    const GdkRGBA transparent{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_.get(), &transparent);
+    // The window's colour, opaque, following the light and dark styles. Drawing without
+    // acceleration, the engine does not clear what a transparent view showed before it paints a
+    // region again: WebKitGTK 2.50 keeps the old text under the new after a zoom wherever the page
+    // itself has no background, and 2.54, once the view was covered (a dialog drawn inside the
+    // window), draws again only a focused field and shows the window through the rest.
+    AdwStyleManager* manager = adw_style_manager_get_default();
+    paintWindowBackground(view_.get(), adw_style_manager_get_dark(manager));
+    g_signal_connect(manager, "notify::dark", G_CALLBACK(styleChanged), view_.get());
+    styleFollowed_ = true;
 }
 
 void WebKitWebViewHost::loadRequest(const platform::URLRequest& request) {
