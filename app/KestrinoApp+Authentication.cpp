@@ -67,7 +67,7 @@ void KestrinoApp::authenticationDidComplete(const AuthenticationFlow::Attempt& a
     if (window) {
         window->makeKeyAndOrderFront();
     }
-    platform_.application.activateIgnoringOtherApps(true);
+    platform_.application.bringToFront();
 }
 
 void KestrinoApp::cancelAuthentication() {

@@ -93,7 +93,7 @@ int AdwApplicationHost::run() {
                              static_cast<int>(forwarded.size() - 1), forwarded.data());
 }
 
-void AdwApplicationHost::activateIgnoringOtherApps(bool) {
+void AdwApplicationHost::bringToFront() {
     GtkWindow* window = gtk_application_get_active_window(gtkApplication());
     if (!window) {
         GList* windows = gtk_application_get_windows(gtkApplication());

@@ -348,11 +348,10 @@ TEST_F(NavigationDecisionsTest, AcceptedCallbackLoadsItsItemsAndBringsTheWindowB
 
     completeSession(0, "kestrino://oauth?error=denied&error_code=7&error_description=no");
 
-    EXPECT_THAT(
-        fakes.journal.take(),
-        ElementsAre(
-            "webView.loadRequest " + workspace + "?error=denied&error_code=7&error_description=no",
-            "window.makeKeyAndOrderFront", "application.activateIgnoringOtherApps true"));
+    EXPECT_THAT(fakes.journal.take(),
+                ElementsAre("webView.loadRequest " + workspace +
+                                "?error=denied&error_code=7&error_description=no",
+                            "window.makeKeyAndOrderFront", "application.bringToFront"));
     EXPECT_EQ(fakes.toolkit.webView->loads.back().timeoutInterval, std::chrono::seconds(60));
     // Ended: a second report of the same session does nothing.
     completeSession(0, "kestrino://oauth?code=again");
