@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Address rules the other cases leave out: a download link of the workspace's own site, the
-service's privacy page, a local file link and a sign-in callback that nobody waits for.
+service's privacy page, a local file link and an authentication callback that nobody waits for.
 
     test_addresses.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
 
@@ -56,7 +56,7 @@ class AddressTest(driver.WindowCase):
         self.assertEqual(self.dialogs.shown(), {}, "a file link opened a window")
         self.assert_page_stays(page, mark, "after a file link")
 
-    def test_sign_in_callback_without_a_sign_in_changes_nothing(self):
+    def test_callback_without_an_authentication_running_changes_nothing(self):
         page = self.fresh_page()
         opened, mark = len(self.box.opened()), self.driver.mark()
         status, stderr = self.box.launch_again(driver.binary(),
@@ -64,7 +64,7 @@ class AddressTest(driver.WindowCase):
         self.assertEqual(status, 0, stderr)
         time.sleep(self.quiet_seconds)
         self.assertEqual(self.box.opened()[opened:], [])
-        self.assert_page_stays(page, mark, "after a callback with no sign-in running")
+        self.assert_page_stays(page, mark, "after a callback with no authentication running")
 
 
 if __name__ == "__main__":

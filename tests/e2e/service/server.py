@@ -3,8 +3,8 @@
 
 It runs inside the test network namespace only, on loopback, and answers for every host that the
 namespace's hosts file points at it. Routes are plain functions registered on a Router; a test case
-that needs more (downloads, slow or broken transfers, the sign-in bridge) ships its own route module
-and passes it with --routes, so this file stays small.
+that needs more (downloads, slow or broken transfers, the authentication bridge) ships its own
+route module and passes it with --routes, so this file stays small.
 
 Every request is logged as one JSON line (--requests); every report that a page posts to
 /e2e/report is appended as one JSON line (--reports).
