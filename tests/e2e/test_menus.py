@@ -18,6 +18,8 @@ import driver  # noqa: E402
 import sandbox  # noqa: E402
 from driver import LEAVE_QUESTION as QUESTION, STAY, WORKSPACE_ORIGIN  # noqa: E402
 
+# The yellow of the window page's blocks (service/pages/window.html).
+BLOCK_RGB = (0xF2, 0xC1, 0x4E)
 MENU_TITLES = ["Kestrino", "ファイル", "編集", "表示", "ウィンドウ", "ヘルプ"]
 
 
@@ -82,6 +84,24 @@ class MenuTest(driver.WindowCase):
         self.keys("ctrl+minus")
         self.wait_width(mark, lambda w: abs(w - normal) <= 2, "the page back at its size")
         self.assertEqual(self.driver.loads_since(mark), [])
+
+    def test_zoom_out_leaves_nothing_of_the_larger_page_drawn(self):
+        # The blocks shrink to 0.9 x 0.9 of their area; whatever the page no longer covers must be
+        # drawn again, not keep the old picture.
+        page = self.fresh_page("/app/kestrino/e2e/window?background=none")
+        normal = self.driver.state(page)["width"]
+        before = self.box.screenshot(self.window, name="zoom-paint-before")
+        mark = self.driver.mark()
+        self.keys("ctrl+minus")
+        self.wait_width(mark, lambda w: w > normal + 20, "the page zoomed out")
+        time.sleep(1)
+        after = self.box.screenshot(self.window, name="zoom-paint-after")
+        blocks_before, blocks_after = (shot.share_near(BLOCK_RGB) for shot in (before, after))
+        self.assertGreater(blocks_before, 0.02, "the page's blocks were not on screen")
+        self.assertLess(blocks_after / blocks_before, 0.9,
+                        "the blocks' old area was left drawn after zooming out")
+        self.keys("ctrl+plus")
+        self.wait_width(mark, lambda w: abs(w - normal) <= 2, "the page back at its size")
 
     # Editing keys.
 
