@@ -7,9 +7,9 @@ void KestrinoApp::windowWillClose(platform::Window& closing) {
     if (&closing != window.get()) {
         return;
     }
-    const bool signInWasRunning = static_cast<bool>(authSession);
+    const bool authenticationWasRunning = static_cast<bool>(authSession);
     cancelAuthentication();
-    if (signInWasRunning) {
+    if (authenticationWasRunning) {
         restoreLoginAfterCancellation();
     }
 }

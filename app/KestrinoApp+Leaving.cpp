@@ -97,7 +97,7 @@ void KestrinoApp::confirmLeaving(const std::string& action,
 void KestrinoApp::decideLeaving(const std::string& action,
                                 const std::function<void(bool)>& completion) {
     window->makeKeyAndOrderFront();
-    platform_.application.activateIgnoringOtherApps(true);
+    platform_.application.bringToFront();
     window->beginSheet(
         platform::Alert{
             "まだ保存が完了していません",

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "app/KestrinoApp.h"
-#include "navigation/AuthorizationURLs.h"
+#include "navigation/AuthenticationAddresses.h"
 #include "navigation/FrameRules.h"
 #include "navigation/NavigationPolicy.h"
 
@@ -93,29 +93,29 @@ void KestrinoApp::decidePolicyForNavigationResponse(
     decisionHandler(wanted ? Policy::download : Policy::cancel);
 }
 
-void KestrinoApp::createWebView(platform::WebView& requester,
-                                const platform::NavigationAction& action) {
+platform::NewWindowAnswer KestrinoApp::createWebView(platform::WebView&,
+                                                     const platform::NavigationAction& action) {
     if (!action.requestURL) {
-        return;
+        return platform::NewWindowAnswer::none;
     }
     const std::string& url = *action.requestURL;
     // Which frame asked is not known: only a gesture lets a page open or start anything here.
     if (!action.userGesture && !action.sourceFrame.isMainFrame) {
-        return;
+        return platform::NewWindowAnswer::none;
     }
     if (NavigationPolicy::isAuthorization(url)) {
         beginAuthentication(url);
-        return;
+        return platform::NewWindowAnswer::none;
     }
     if (NavigationPolicy::isWorkspace(url) || hasScheme(url, "blob")) {
         // The page opens in this window instead of a new one; the load passes the navigation
         // rules like any other.
-        requester.loadActionRequest(action);
-        return;
+        return platform::NewWindowAnswer::loadHere;
     }
     if (NavigationPolicy::external(url)) {
         platform_.desktop.openURL(url);
     }
+    return platform::NewWindowAnswer::none;
 }
 
 }  // namespace kestrino

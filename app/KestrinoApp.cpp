@@ -38,7 +38,7 @@ void KestrinoApp::applicationDidFinishLaunching() {
     applicationIsReady = true;
     startUpdatesUnlessSkipped();
     window->makeKeyAndOrderFront();
-    platform_.application.activateIgnoringOtherApps(true);
+    platform_.application.bringToFront();
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
     platform_.mainQueue.postAfter(earlierDownloadsCleanupDelay, [weakSelf] {
         if (auto self = weakSelf.lock()) {
@@ -89,7 +89,7 @@ void KestrinoApp::bringWindowToFront() {
     if (window) {
         window->makeKeyAndOrderFront();
     }
-    platform_.application.activateIgnoringOtherApps(true);
+    platform_.application.bringToFront();
 }
 
 }  // namespace kestrino

@@ -10,6 +10,7 @@
 #include "downloads/TemporaryDownloadRecord.h"
 #include "navigation/AuthenticationFlow.h"
 #include "platform/Application.h"
+#include "platform/AuthenticationSession.h"
 #include "platform/Download.h"
 #include "platform/Menu.h"
 #include "platform/NavigationDelegate.h"
@@ -17,7 +18,6 @@
 #include "platform/PageServices.h"
 #include "platform/Platform.h"
 #include "platform/Sender.h"
-#include "platform/SignInSession.h"
 #include "platform/Views.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
@@ -59,8 +59,8 @@ public:
     void decidePolicyForNavigationResponse(
         platform::WebView& webView, const platform::NavigationResponse& response,
         platform::CompletionHandler<platform::NavigationResponsePolicy> decisionHandler) override;
-    void createWebView(platform::WebView& webView,
-                       const platform::NavigationAction& action) override;
+    platform::NewWindowAnswer createWebView(platform::WebView& webView,
+                                            const platform::NavigationAction& action) override;
     void didFinishNavigation(platform::WebView& webView) override;
     void didFailProvisionalNavigation(platform::WebView& webView,
                                       const platform::NavigationError& error) override;
@@ -118,7 +118,7 @@ public:
     bool validateMenuCommand(platform::MenuCommand command) const override;
 
 private:
-    // Sign-in in the user's browser.
+    // Authentication in the user's browser.
     void beginAuthentication(const std::string& url);
     void cancelAuthentication();
     void restoreLoginAfterCancellation();
@@ -149,7 +149,7 @@ private:
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::WebView> webView;
     std::shared_ptr<platform::FailureView> failureView;
-    std::unique_ptr<platform::SignInSession> authSession;
+    std::unique_ptr<platform::AuthenticationSession> authSession;
     AuthenticationFlow authenticationFlow;
     std::unique_ptr<platform::Updater> updater;
     StartupUpdateCheck startupUpdateCheck;

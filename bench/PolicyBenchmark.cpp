@@ -1,13 +1,13 @@
 // How long the address policy takes to decide. Every navigation of the web view asks isWorkspace
 // and external before it may go on, so a decision must stay well under the engine's own cost of a
-// navigation (target: under 2 microseconds); authReturn runs once per sign-in callback.
+// navigation (target: under 2 microseconds); authReturn runs once per authentication callback.
 //
 //     build/bench/kestrino_policy_benchmark [--benchmark_repetitions=5]
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "navigation/AuthorizationURLs.h"
+#include "navigation/AuthenticationAddresses.h"
 #include "navigation/NavigationPolicy.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The sign-in callback flood at full size: a thousand forged "kestrino:" callbacks through
+"""The authentication callback flood at full size: a thousand forged "kestrino:" callbacks through
 process launches (the handler started by the desktop, or the binary launched again with the
 address), where CI sends a few dozen, plus the thousand over the session bus that CI sends too.
 

@@ -5,7 +5,7 @@
                                  [--only NAME]... [--perf FOLDER] [--output FILE]
                                  [--no-memory-samples]
 
-Everything runs in the end-to-end sandbox (tests/e2e/sandbox.py): private user, network, mount and
+Everything runs in the end-to-end sandbox (tests/e2e/sandbox/): private user, network, mount and
 PID namespaces under Xvfb, against the stand-in HTTPS service, which serves the file from
 bench/download_routes.py (a repeating pattern, streamed in 1 MiB writes; no large file is stored
 anywhere but where it is saved). Every client gets the same file from the same server on the same
@@ -79,11 +79,12 @@ E2E = ROOT / "tests" / "e2e"
 sys.path.insert(0, str(E2E))
 sys.path.insert(0, str(HERE))
 
-import interaction_driver  # noqa: E402
-import sandbox  # noqa: E402
+import accessibility  # noqa: E402
 import download_routes  # noqa: E402
+import driver  # noqa: E402
+import sandbox  # noqa: E402
+from driver import SAVE_TITLE  # noqa: E402
 
-SAVE_TITLE = "ファイルを保存"
 ROUTES = HERE / "download_routes.py"
 POLL = 0.05
 PSS_EVERY = 4  # polls: 200 ms
@@ -271,7 +272,7 @@ class Profiler:
 class Bench:
     def __init__(self, root, binary, size, floors):
         self.binary, self.size, self.floors = binary, size, floors
-        self.box = sandbox.Sandbox(root, route_modules=[ROUTES, interaction_driver.ROUTES])
+        self.box = sandbox.Sandbox(root, route_modules=[ROUTES, driver.INTERACTION_ROUTES])
         self.app = self.window = self.driver = self.dialogs = None
         self.exports = None
         self.service_pid = None
@@ -280,10 +281,9 @@ class Bench:
 
     def start(self, with_app):
         self.box.start()
-        # The save dialog is read through the accessibility bus, which the sandbox turns off.
-        self.box.env.pop("GTK_A11Y", None)
-        self.box.env.pop("NO_AT_BRIDGE", None)
-        self.service_pid = next(p.pid for n, p in self.box._children if n == "service")
+        # The save dialog is read through the accessibility bus.
+        accessibility.join_bus(self.box)
+        self.service_pid = self.box.service_pid
         self.exports = self.box.home / "exports"
         self.exports.mkdir(parents=True)
         free = shutil.disk_usage(self.exports).free
@@ -296,17 +296,14 @@ class Bench:
         self.app = self.box.launch(self.binary, ["--skip-updates"])
         self.box.wait_for_report("load", after=mark, timeout=60, app=self.app)
         self.window = self.app.window(timeout=30)
-        self.driver = interaction_driver.PageDriver(self.box, self.app, self.window)
-        self.dialogs = interaction_driver.AppDialogs(self.box, self.app, self.window)
+        self.driver = driver.PageDriver(self.box, self.app, self.window)
+        self.dialogs = accessibility.AppDialogs(self.box, self.app, self.window)
 
     def stop(self):
         self.box.stop()
 
     def fresh_page(self):
-        loads = [r for r in self.box.reports()
-                 if r.get("event") == "load" and r.get("host") == sandbox.WORKSPACE_HOST]
-        return self.driver.go(interaction_driver.Page(loads[-1]),
-                              "/app/kestrino/e2e/interaction")
+        return self.driver.go(self.driver.current_page(), "/app/kestrino/e2e/interaction")
 
     def url_path(self, token, name):
         return f"/app/kestrino/bench/download/{token}/{name}?size={self.size}"
@@ -365,7 +362,7 @@ class Bench:
     def kestrino_run(self, index, expected_sha):
         folder, target, token = self.prepare("kestrino", index)
         page = self.fresh_page()
-        self.driver.set_link(page, self.url_path(token, target.name))
+        self.driver.set_link(page, "link", self.url_path(token, target.name))
         time.sleep(SETTLE)
         sampler = Sampler(self.app.pid, self.sample_memory)
         self.driver.click(page, "link")
@@ -379,12 +376,8 @@ class Bench:
         start = time.monotonic()
         self.box.xdotool("key", "--clearmodifiers", "Return")
 
-        def alive():
-            if not self.app.running():
-                raise sandbox.SandboxError(f"the app exited ({self.app.proc.returncode}); "
-                                           f"stderr:\n{self.app.stderr()[-3000:]}")
-
-        elapsed, temporary_seen = self.transfer(folder, target, start, sampler, alive)
+        elapsed, temporary_seen = self.transfer(
+            folder, target, start, sampler, lambda: self.app.check_running(target.name))
         profiler.stop()
         measured = sampler.end()
         time.sleep(SETTLE)

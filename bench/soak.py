@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Soak benchmark: one Kestrino through 200 reloads, 50 downloads and 20 sign-in round trips.
+"""Soak benchmark: one Kestrino through 200 reloads, 50 downloads and 20 authentications.
 
     bench/soak.py [--binary path/to/kestrino] [--output FILE] [--reloads N] [--downloads N]
-                  [--sign-ins N]
+                  [--authentications N]
 
 It runs the end-to-end soak (tests/e2e/test_soak.py, phases in tests/e2e/soak_driver.py) in the
 sandbox and prints its report: the time of each phase, the PSS of the whole process tree after
@@ -23,15 +23,11 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-ROOT = HERE.parent
-CASE = ROOT / "tests" / "e2e" / "test_soak.py"
+E2E = HERE.parent / "tests" / "e2e"
+CASE = E2E / "test_soak.py"
+sys.path.insert(0, str(E2E))
 
-
-def newest_binary():
-    built = sorted(ROOT.glob("build*/kestrino"), key=lambda p: p.stat().st_mtime)
-    if not built:
-        sys.exit("no kestrino binary: build one first or pass --binary")
-    return built[-1]
+import driver  # noqa: E402
 
 
 def version(package):
@@ -62,16 +58,19 @@ def main():
     parser.add_argument("--output", help="also write the report to this file")
     parser.add_argument("--reloads", type=int, default=200)
     parser.add_argument("--downloads", type=int, default=50)
-    parser.add_argument("--sign-ins", type=int, default=20)
+    parser.add_argument("--authentications", type=int, default=20)
     args = parser.parse_args()
-    binary = Path(args.binary).resolve() if args.binary else newest_binary()
+    try:
+        binary = Path(args.binary).resolve() if args.binary else driver.binary()
+    except RuntimeError as error:
+        sys.exit(str(error))
     load_at_start = os.getloadavg()
     with tempfile.TemporaryDirectory(prefix="kestrino-soak-") as artifacts:
         started = time.monotonic()
         completed = subprocess.run(
             [sys.executable, str(CASE), "--binary", str(binary), "--artifacts", artifacts,
              "--reloads", str(args.reloads), "--downloads", str(args.downloads),
-             "--sign-ins", str(args.sign_ins)],
+             "--authentications", str(args.authentications)],
             capture_output=True, text=True)
         seconds = time.monotonic() - started
         report_file = Path(artifacts) / "soak.txt"
@@ -82,8 +81,9 @@ def main():
     out = ["# Kestrino soak (bench/soak.py)", ""] + machine_lines(load_at_start)
     out += [f"binary: {binary}",
             f"counts: {args.reloads} reloads (Ctrl+R), {args.downloads} downloads (save dialog, "
-            f"exact bytes checked), {args.sign_ins} sign-in round trips (authorize link, "
-            "bridge page to the browser, kestrino://oauth callback, workspace with the code)",
+            f"exact bytes checked), {args.authentications} authentication round trips "
+            "(authorize link, bridge page to the browser, kestrino://oauth callback, workspace "
+            "with the code)",
             f"the case ran {seconds:.0f} s including the sandbox's start and end", ""]
     out += report.splitlines() if report else ["no report: the soak stopped before its end", "",
                                                *completed.stderr.splitlines()[-40:]]

@@ -6,7 +6,7 @@
                      [--kestrino-variant 'NAME|[KESTRINO_BINARY] [ARGS...]|VAR=VALUE ...']...
 
 Every contender shows the same page: bench/chat_workspace.py, a chat workspace of about 200 KB with
-three scrolling panes, served by the end-to-end stand-in service (tests/e2e/sandbox.py) at the
+three scrolling panes, served by the end-to-end stand-in service (tests/e2e/sandbox/) at the
 workspace address, over HTTPS, on the loopback of a private network namespace, on a private Xvfb.
 
 Contenders, run in alternation (the order rotates every round), each N times cold (a fresh

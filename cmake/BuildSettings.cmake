@@ -4,10 +4,10 @@
 set(KESTRINO_SERVICE_HOST "workspace.kestrino.test" CACHE STRING
     "Host of the service origin https://<host> that serves the workspace")
 # The settings below follow from the service host unless given. The stand-in's own names are
-# the defaults of a build for the stand-in only: a build for another service names its sign-in
+# the defaults of a build for the stand-in only: a build for another service names its authentication
 # host, and refuses any setting left on the stand-in (ValidateBuildSettings.cmake).
 set(KESTRINO_AUTHORIZATION_HOST "" CACHE STRING
-    "Host of the sign-in service whose authorize address starts a sign-in; required unless the service host is the stand-in's")
+    "Host of the authentication service whose authorize address starts an authentication; required unless the service host is the stand-in's")
 set(KESTRINO_DONATION_PAGE_URL "" CACHE STRING
     "Address of the donation page; empty means https://<service host>/donate")
 # The updater reads a signed feed here (its signature is at the same address plus ".sig").

@@ -26,8 +26,8 @@ endfunction()
 kestrino_require_host(KESTRINO_SERVICE_HOST)
 
 # The stand-in's names serve a build for the stand-in only. A build for another service that
-# kept one of them would send its sign-in, donations or update checks to a host that does not
-# exist: it has to name its own sign-in host, and the addresses default to its own host.
+# kept one of them would send its authentication, donations or update checks to a host that does not
+# exist: it has to name its own authorization host, and the addresses default to its own host.
 set(kestrino_stand_in_host "workspace.kestrino.test")
 if(KESTRINO_SERVICE_HOST STREQUAL kestrino_stand_in_host)
     if("${KESTRINO_AUTHORIZATION_HOST}" STREQUAL "")
@@ -37,7 +37,7 @@ else()
     if("${KESTRINO_AUTHORIZATION_HOST}" STREQUAL "")
         message(FATAL_ERROR
             "KESTRINO_SERVICE_HOST=\"${KESTRINO_SERVICE_HOST}\" is not the stand-in service, so "
-            "the build needs its sign-in host too: give KESTRINO_AUTHORIZATION_HOST (the host of "
+            "the build needs its authorization host too: give KESTRINO_AUTHORIZATION_HOST (the host of "
             "the service's authorize address, such as \"auth.example.com\").")
     endif()
     foreach(setting KESTRINO_AUTHORIZATION_HOST KESTRINO_DONATION_PAGE_URL KESTRINO_UPDATE_FEED_URL
@@ -100,7 +100,7 @@ set(kestrino_feed_shown "${KESTRINO_UPDATE_FEED_URL}")
 if(kestrino_feed_shown STREQUAL "")
     set(kestrino_feed_shown "none")
 endif()
-message(STATUS "Kestrino for https://${KESTRINO_SERVICE_HOST}, sign-in host "
+message(STATUS "Kestrino for https://${KESTRINO_SERVICE_HOST}, authorization host "
                "${KESTRINO_AUTHORIZATION_HOST}, donation page ${KESTRINO_DONATION_PAGE_URL}, "
                "update feed ${kestrino_feed_shown}, home page ${KESTRINO_HOMEPAGE_URL}, "
                "bug tracker ${KESTRINO_BUG_TRACKER_URL}")

@@ -6,7 +6,7 @@
 
 namespace kestrino {
 
-// Gives every sign-in attempt an identity and remembers the current one, so that exactly one
+// Gives every authentication attempt an identity and remembers the current one, so that exactly one
 // party acts on the end of an attempt and every stale report is ignored.
 class AuthenticationFlow {
 public:

@@ -9,7 +9,7 @@
 
 // The one place that decides what an address is: a page of the workspace that stays in the main
 // web view, an address the system may open outside the application, or the workspace page asking
-// to abandon a native sign-in. Everything here is a constant or a pure function, so it can be
+// to abandon an authentication. Everything here is a constant or a pure function, so it can be
 // used before any window exists.
 //
 // Addresses come in as text and are read with parseURL; text that does not parse is treated as
@@ -22,10 +22,10 @@ const std::string& origin();
 // origin() + "/app/kestrino".
 const std::string& workspace();
 // origin() + "/app/kestrino?native_auth=cancel": where the workspace page navigates when the user
-// gives up a sign-in that runs outside the application.
+// gives up an authentication that runs outside the application.
 const std::string& authenticationCancellation();
 
-// The scheme on which the sign-in result comes back.
+// The scheme on which the authentication result comes back.
 inline constexpr std::string_view callbackScheme = "kestrino";
 
 // "http", "https", "mailto", in this order.
@@ -46,7 +46,7 @@ std::optional<std::string> nativeResumeScript(std::optional<std::string_view> ad
                                               bool applicationIsReady);
 
 // Only the workspace page itself, navigating its own top-level frame to exactly the cancellation
-// address, may abandon a native sign-in.
+// address, may abandon an authentication.
 bool canCancelAuthentication(std::string_view url, std::optional<std::string_view> source,
                              bool sourceIsMainFrame, bool targetIsMainFrame);
 

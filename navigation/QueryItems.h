@@ -8,8 +8,8 @@
 
 #include "navigation/URLComponents.h"
 
-// The items of an address's query, read and written the way the sign-in addresses exchange them
-// with the service's pages.
+// The items of an address's query, read and written the way the authentication addresses exchange
+// them with the service's pages.
 namespace kestrino {
 
 // One "name=value" item. A bare name ("?code") has no value, which is not the same as an empty

@@ -50,8 +50,8 @@ public:
     // Runs the event loop until the application quits; returns the process's exit status.
     virtual int run() = 0;
 
-    // Brings the application to the front, even while another application is in use.
-    virtual void activateIgnoringOtherApps(bool ignoringOtherApps) = 0;
+    // Presents the application's window, even while another application is in use.
+    virtual void bringToFront() = 0;
     // The process's whole command line, the program name first.
     virtual std::vector<std::string> arguments() const = 0;
 

@@ -47,12 +47,18 @@ struct OpenPanelParameters {
 };
 
 // The page's requests for windows and panels.
+// What becomes of a page's request for a new window. No second web view is ever made.
+enum class NewWindowAnswer {
+    none,      // nothing opens here
+    loadHere,  // the action's request, unchanged, loads in the asking view as a navigation of its
+               // own
+};
+
 class UIDelegate {
 public:
     virtual ~UIDelegate() = default;
-    // The page asked for a new window. No second web view is ever made: the platform always
-    // answers that there is none, after this returns.
-    virtual void createWebView(WebView& webView, const NavigationAction& action) = 0;
+    // The page asked for a new window.
+    virtual NewWindowAnswer createWebView(WebView& webView, const NavigationAction& action) = 0;
 
     // The page's own dialogs. Each completion runs exactly once.
     virtual void runJavaScriptAlertPanel(WebView& webView, const std::string& message,

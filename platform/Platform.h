@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/Application.h"
+#include "platform/AuthenticationSession.h"
 #include "platform/Desktop.h"
 #include "platform/DownloadFiles.h"
 #include "platform/MainQueue.h"
 #include "platform/Notifications.h"
 #include "platform/SettingsStore.h"
-#include "platform/SignInSession.h"
 #include "platform/SystemLog.h"
 #include "platform/Toolkit.h"
 #include "platform/Updater.h"
@@ -22,7 +22,7 @@ struct Platform {
     SystemLog& log;
     Toolkit& toolkit;
     UpdaterFactory& updaters;
-    SignInSessions& signInSessions;
+    AuthenticationSessions& authenticationSessions;
     const DownloadFiles& downloadFiles;
     Notifications& notifications;
 };

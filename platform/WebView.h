@@ -55,8 +55,6 @@ public:
     virtual void setUnderPageBackgroundToWindowBackground() = 0;
 
     virtual void loadRequest(const URLRequest& request) = 0;
-    // Loads the request of an action that is being decided, unchanged, in this view.
-    virtual void loadActionRequest(const NavigationAction& action) = 0;
     virtual void reload() = 0;
     virtual void goBack() = 0;
     virtual void goForward() = 0;

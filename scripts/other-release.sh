@@ -182,8 +182,8 @@ enter "$run/merged" bash -euo pipefail -c '
     scripts/install-deps.sh
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRINO_WARNINGS_AS_ERRORS=ON
     cmake --build "$build" -j"$(nproc)"
-    # The soak (minutes of reloads, downloads and sign-ins against a memory limit) runs once, on
-    # the release of the machine itself.
+    # The soak (minutes of reloads, downloads and authentications against a memory limit) runs
+    # once, on the release of the machine itself.
     ctest --test-dir "$build" --output-on-failure --timeout 600 -j"$(nproc)" -L "unit|e2e" -E soak
 ' build "$build_name"
 echo "other-release: $release build and tests done after $((SECONDS - started)) s"

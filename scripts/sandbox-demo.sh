@@ -3,7 +3,7 @@
 #
 #   scripts/sandbox-demo.sh path/to/kestrino [args...]
 #
-# The app runs in private user, network and mount namespaces (tests/e2e/sandbox.py): the service
+# The app runs in private user, network and mount namespaces (tests/e2e/sandbox/): the service
 # hosts resolve to a stand-in HTTPS service on the namespace's loopback, a test certificate
 # authority is trusted there only, and it gets its own session bus and fresh XDG folders. Links
 # it hands to the default browser or mail client are printed here instead of opened. No root
@@ -27,4 +27,4 @@ if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
 fi
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-exec python3 "$here/../tests/e2e/sandbox.py" run --caller-display -- "$(realpath "$binary")" "$@"
+exec python3 "$here/../tests/e2e/sandbox" run --caller-display -- "$(realpath "$binary")" "$@"

@@ -26,7 +26,7 @@ public:
 
     void setDelegate(std::weak_ptr<platform::ApplicationDelegate> delegate) override;
     int run() override;
-    void activateIgnoringOtherApps(bool ignoringOtherApps) override;
+    void bringToFront() override;
     std::vector<std::string> arguments() const override;
     void replyToApplicationShouldTerminate(bool shouldTerminate) override;
     void runModalAlert(const platform::Alert& alert,

@@ -37,8 +37,8 @@ WebKitNetworkSession* GtkToolkit::networkSession(bool persistent) {
     g_mkdir_with_parents(websiteData_.cacheDirectory.c_str(), 0700);
     session_ = GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new(
         websiteData_.dataDirectory.c_str(), websiteData_.cacheDirectory.c_str()));
-    // WebKitGTK keeps cookies in memory unless told where to store them, and must be told on
-    // every start, before the first load.
+    // WebKitGTK (2.50) keeps cookies in memory unless told where to store them, and must be told
+    // on every start, before the first load.
     GCharPtr cookies(
         g_build_filename(websiteData_.dataDirectory.c_str(), "cookies.sqlite", nullptr));
     webkit_cookie_manager_set_persistent_storage(

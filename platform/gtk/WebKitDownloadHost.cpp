@@ -62,7 +62,8 @@ gboolean WebKitDownloadHost::decideDestination(WebKitDownload*, const char* sugg
                                             return;
                                         }
                                         host->destination_ = chosen->string();
-                                        // A file system path: WebKit stalls on a file URI here.
+                                        // A file system path: WebKitGTK 2.50 stalls on a file URI
+                                        // here.
                                         webkit_download_set_destination(host->download_.get(),
                                                                         host->destination_.c_str());
                                     },
@@ -121,7 +122,8 @@ void WebKitDownloadHost::failed(WebKitDownload*, GError* error, gpointer data) {
 }
 
 void WebKitDownloadHost::removeEngineLeftovers() const {
-    // After a cut or a failure WebKit's own file may be left behind next to the user's file.
+    // After a cut or a failure WebKit's own file may be left behind next to the user's file
+    // (WebKitGTK 2.50).
     if (!destination_.empty()) {
         g_unlink((destination_ + engineScratchSuffix).c_str());
     }

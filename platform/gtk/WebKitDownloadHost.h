@@ -10,9 +10,10 @@
 
 namespace kestrino::gtk {
 
-// One WebKitGTK download, reported in the platform's terms:
+// One WebKitGTK download, reported in the platform's terms (engine behaviour seen on 2.50):
 // - WebKit emits "finished" after every "failed"; only the first ending is reported.
-// - WebKit reports a transfer the server cut short as finished; a download that received less
+// - WebKit reports a transfer the server cut short as finished (2.54 fails a chunked body cut
+//   between chunks); a download that received less
 //   than the response announced is reported as failed, so a partial file is never committed.
 //   Under a content coding the announced length is of the encoded bytes and is not compared;
 //   the decoder fails a cut stream itself.

@@ -1,18 +1,14 @@
 #include "platform/gtk/WebKitWebViewHost.h"
 
 #include <adwaita.h>
-#include <libsoup/soup.h>
 
 #include <memory>
 #include <string>
-#include <type_traits>
-#include <variant>
 
 #include "platform/NavigationDelegate.h"
 #include "platform/gtk/NavigationReports.h"
 #include "platform/gtk/PageContextMenu.h"
 #include "platform/gtk/RenderingConfiguration.h"
-#include "platform/gtk/WebKitDownloadHost.h"
 
 namespace kestrino::gtk {
 
@@ -74,7 +70,7 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
     GObjectPtr<WebKitSettings> settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
     configureWebViewRendering(settings.get());
     const auto [name, version] = splitApplicationName(configuration.applicationNameForUserAgent);
-    // An empty version would make WebKit put its own version there.
+    // An empty version would make WebKit put its own version there (WebKitGTK 2.50).
     webkit_settings_set_user_agent_with_application_details(
         settings.get(), name.c_str(), version.empty() ? nullptr : version.c_str());
     webkit_settings_set_javascript_can_open_windows_automatically(
@@ -155,26 +151,20 @@ void styleChanged(AdwStyleManager* manager, GParamSpec*, gpointer view) {
 }  // namespace
 
 void WebKitWebViewHost::setUnderPageBackgroundToWindowBackground() {
-    // WebKitGTK 2.54 without acceleration, once the view was covered (a dialog drawn inside the
-    // window) and a focused field is drawn again, keeps only that field of a transparent view:
-    // the rest of the page shows the window through it. There the window's colour is painted,
-    // opaque, following the light and dark styles.
-    if (webkit_get_major_version() > 2 || webkit_get_minor_version() >= 54) {
-        AdwStyleManager* manager = adw_style_manager_get_default();
-        paintWindowBackground(view_.get(), adw_style_manager_get_dark(manager));
-        g_signal_connect(manager, "notify::dark", G_CALLBACK(styleChanged), view_.get());
-        styleFollowed_ = true;
-        return;
-    }
-    // The view draws the page on the window's own background, so uncovered areas match the
-    // window in light and dark styles alike.
-    const GdkRGBA transparent{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_.get(), &transparent);
+    // The window's colour, opaque, following the light and dark styles. Drawing without
+    // acceleration, the engine does not clear what a transparent view showed before it paints a
+    // region again: WebKitGTK 2.50 keeps the old text under the new after a zoom wherever the page
+    // itself has no background, and 2.54, once the view was covered (a dialog drawn inside the
+    // window), draws again only a focused field and shows the window through the rest.
+    AdwStyleManager* manager = adw_style_manager_get_default();
+    paintWindowBackground(view_.get(), adw_style_manager_get_dark(manager));
+    g_signal_connect(manager, "notify::dark", G_CALLBACK(styleChanged), view_.get());
+    styleFollowed_ = true;
 }
 
 void WebKitWebViewHost::loadRequest(const platform::URLRequest& request) {
-    // WebKitGTK's requests carry neither a cache policy nor a timeout: the protocol's caching is
-    // WebKit's normal behaviour, and the timeout is kept here.
+    // WebKitGTK's requests carry neither a cache policy nor a timeout (2.50 to 2.54): the
+    // protocol's caching is WebKit's normal behaviour, and the timeout is kept here.
     GObjectPtr<WebKitURIRequest> uriRequest =
         GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(request.url.c_str()));
     facts_.noteOwnLoad(webkit_uri_request_get_uri(uriRequest.get()));
@@ -223,8 +213,8 @@ void WebKitWebViewHost::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpoin
             self->facts_.mainFrameLoadEnded();
             break;
         case WEBKIT_LOAD_FINISHED:
-            // WebKit reports every load finished, failed ones too: only one that no failure
-            // came for is.
+            // WebKitGTK 2.50 reports every load finished, failed ones too: only one that no
+            // failure came for is.
             if (!self->loadFailed_) {
                 if (auto delegate = self->navigationDelegate_.lock()) {
                     delegate->didFinishNavigation(*self);
@@ -274,33 +264,9 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
             }
         }
     }
-    // Returning TRUE keeps WebKit from drawing its own English error page; the application shows
-    // its own failure view.
+    // Returning TRUE keeps WebKit (2.50) from drawing its own English error page; the
+    // application shows its own failure view.
     return TRUE;
-}
-
-GtkWidget* WebKitWebViewHost::createRequested(WebKitWebView*, WebKitNavigationAction* action,
-                                              gpointer data) {
-    auto* self = static_cast<WebKitWebViewHost*>(data);
-    if (auto delegate = self->uiDelegate_.lock()) {
-        const platform::NavigationAction request =
-            self->facts_.derive(engineNavigation(action, true), self->url());
-        self->actionBeingDecided_ = action;
-        delegate->createWebView(*self, request);
-        self->actionBeingDecided_ = nullptr;
-    }
-    // Kestrino never opens a second window or web view.
-    return nullptr;
-}
-
-void WebKitWebViewHost::loadActionRequest(const platform::NavigationAction&) {
-    // Only an action that is being answered has a request to load; WebKit then navigates this
-    // view with it as an ordinary navigation.
-    if (actionBeingDecided_) {
-        WebKitURIRequest* request = webkit_navigation_action_get_request(actionBeingDecided_);
-        facts_.noteOwnLoad(webkit_uri_request_get_uri(request));
-        webkit_web_view_load_request(view_.get(), request);
-    }
 }
 
 void WebKitWebViewHost::setNavigationDelegate(
@@ -310,320 +276,6 @@ void WebKitWebViewHost::setNavigationDelegate(
 
 void WebKitWebViewHost::setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) {
     uiDelegate_ = std::move(delegate);
-}
-
-void WebKitWebViewHost::navigationReported(WebKitUserContentManager*, JSCValue* message,
-                                           gpointer data) {
-    auto* self = static_cast<WebKitWebViewHost*>(data);
-    auto report = readNavigationReport(message);
-    if (!report) {
-        return;
-    }
-    std::visit(
-        [self](auto&& value) {
-            using Report = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Report, NavigateReport>) {
-                self->facts_.noteNavigate(std::move(value));
-            } else if constexpr (std::is_same_v<Report, TopLinkClickReport>) {
-                self->facts_.noteTopLinkClick(std::move(value));
-            } else {
-                self->facts_.noteFrameDownload(std::move(value));
-            }
-        },
-        std::move(*report));
-}
-
-gboolean WebKitWebViewHost::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                         WebKitPolicyDecisionType type, gpointer data) {
-    auto* self = static_cast<WebKitWebViewHost*>(data);
-    switch (type) {
-        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-            self->decideAction(decision, false);
-            return TRUE;
-        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-            self->decideAction(decision, true);
-            return TRUE;
-        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-            self->decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
-            return TRUE;
-    }
-    return FALSE;
-}
-
-platform::NavigationActionPolicy WebKitWebViewHost::askAction(
-    const platform::NavigationAction& action) {
-    auto delegate = navigationDelegate_.lock();
-    if (!delegate) {
-        return platform::NavigationActionPolicy::cancel;
-    }
-    // The answer must come before the call returns; one that does not counts as cancel, and a
-    // late one lands in the shared slot, harmlessly.
-    auto answer = std::make_shared<std::optional<platform::NavigationActionPolicy>>();
-    delegate->decidePolicyForNavigationAction(
-        *this, action,
-        platform::CompletionHandler<platform::NavigationActionPolicy>(
-            [answer](platform::NavigationActionPolicy policy) { *answer = policy; }));
-    return answer->value_or(platform::NavigationActionPolicy::cancel);
-}
-
-void WebKitWebViewHost::applyActionPolicy(WebKitPolicyDecision* decision,
-                                          platform::NavigationActionPolicy policy) {
-    switch (policy) {
-        case platform::NavigationActionPolicy::allow:
-        case platform::NavigationActionPolicy::decideAtResponse:
-            webkit_policy_decision_use(decision);
-            return;
-        case platform::NavigationActionPolicy::download:
-            webkit_policy_decision_download(decision);
-            return;
-        case platform::NavigationActionPolicy::cancel:
-            webkit_policy_decision_ignore(decision);
-            return;
-    }
-}
-
-void WebKitWebViewHost::decideAction(WebKitPolicyDecision* decision, bool newWindow) {
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    // The engine's own document for srcdoc frames.
-    if (!newWindow && uri && g_str_equal(uri, "about:srcdoc")) {
-        webkit_policy_decision_use(decision);
-        return;
-    }
-    const EngineNavigation navigation = engineNavigation(action, newWindow);
-    const platform::NavigationAction derived = facts_.derive(navigation, url());
-    const platform::NavigationActionPolicy policy = askAction(derived);
-    facts_.noteDecision(derived, policy);
-    // A main-frame redirect stopped here ends a load under way: the engine then reports it
-    // interrupted, which is no connection failure.
-    if (navigation.redirect && policy != platform::NavigationActionPolicy::allow &&
-        derived.targetsMainFrame()) {
-        mainFrameStoppedByDecision_ = true;
-    }
-    if (policy == platform::NavigationActionPolicy::allow && derived.targetsMainFrame()) {
-        leaving_ = navigation.type == EngineNavigation::Type::reload
-                       ? platform::PageLeaving::reload
-                       : platform::PageLeaving::navigation;
-    }
-    applyActionPolicy(decision, policy);
-}
-
-bool WebKitWebViewHost::decideWaiting(const std::string& url, bool mainFrame,
-                                      WebKitPolicyDecision* decision) {
-    auto waiting = facts_.takeWaiting(url, mainFrame);
-    if (!waiting) {
-        return true;
-    }
-    const platform::NavigationActionPolicy policy = askAction(*waiting);
-    if (policy == platform::NavigationActionPolicy::allow) {
-        return true;
-    }
-    if (decision) {
-        mainFrameStoppedByDecision_ = mainFrame;
-        applyActionPolicy(decision, policy);
-    }
-    return false;
-}
-
-namespace {
-
-// WebKit says it can show a type it can render, text/csv included, even when the server sends the
-// file as an attachment; shown, such a file would replace the workspace page. A response the
-// server marks for saving counts as one the view cannot show.
-bool canShow(WebKitResponsePolicyDecision* decision) {
-    if (!webkit_response_policy_decision_is_mime_type_supported(decision)) {
-        return false;
-    }
-    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-    SoupMessageHeaders* headers =
-        response ? webkit_uri_response_get_http_headers(response) : nullptr;
-    if (!headers) {
-        return true;
-    }
-    char* disposition = nullptr;
-    if (!soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
-        return true;
-    }
-    GCharPtr owned(disposition);
-    return g_ascii_strcasecmp(disposition, "attachment") != 0;
-}
-
-}  // namespace
-
-void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
-    WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    // The flag is exact here: this response tells which frame the navigation was for.
-    const bool mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(decision);
-    if (mainFrame) {
-        facts_.mainFrameLoadEnded();
-    }
-    if (uri && !decideWaiting(uri, mainFrame, WEBKIT_POLICY_DECISION(decision))) {
-        return;
-    }
-    auto delegate = navigationDelegate_.lock();
-    if (!delegate) {
-        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-        return;
-    }
-    platform::NavigationResponse response;
-    response.canShowMIMEType = canShow(decision);
-    response.isForMainFrame = mainFrame;
-    if (!mainFrame && uri) {
-        const FrameResponseFacts frame = facts_.frameResponseFacts(uri);
-        response.userGesture = frame.userGesture;
-        response.initiator = frame.initiator;
-    }
-    auto answer = std::make_shared<std::optional<platform::NavigationResponsePolicy>>();
-    delegate->decidePolicyForNavigationResponse(
-        *this, response,
-        platform::CompletionHandler<platform::NavigationResponsePolicy>(
-            [answer](platform::NavigationResponsePolicy policy) { *answer = policy; }));
-    const auto policy = answer->value_or(platform::NavigationResponsePolicy::cancel);
-    if (policy != platform::NavigationResponsePolicy::allow && response.isForMainFrame) {
-        mainFrameStoppedByDecision_ = true;
-    }
-    switch (policy) {
-        case platform::NavigationResponsePolicy::allow:
-            webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
-            return;
-        case platform::NavigationResponsePolicy::download:
-            webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
-            return;
-        case platform::NavigationResponsePolicy::cancel:
-            webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-            return;
-    }
-}
-
-void WebKitWebViewHost::downloadStarted(WebKitNetworkSession*, WebKitDownload* download,
-                                        gpointer data) {
-    auto* self = static_cast<WebKitWebViewHost*>(data);
-    // The session is shared; only this view's downloads are this view's.
-    if (webkit_download_get_web_view(download) != self->view_.get()) {
-        return;
-    }
-    auto host = std::make_shared<WebKitDownloadHost>(download);
-    host->attach();
-    auto delegate = self->navigationDelegate_.lock();
-    if (!delegate) {
-        host->cancel();
-        return;
-    }
-    delegate->navigationDidBecomeDownload(*self, host);
-}
-
-gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
-                                         gpointer data) {
-    auto* self = static_cast<WebKitWebViewHost*>(data);
-    auto delegate = self->uiDelegate_.lock();
-    // Every kind is answered here (TRUE), so WebKit never draws its own English dialog.
-    switch (webkit_script_dialog_get_dialog_type(dialog)) {
-        case WEBKIT_SCRIPT_DIALOG_ALERT:
-        case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
-            if (!delegate) {
-                return TRUE;
-            }
-            // The page waits until the dialog is closed; keep it until the sheet is answered.
-            webkit_script_dialog_ref(dialog);
-            auto release = [dialog](std::optional<bool> confirmed) {
-                if (confirmed) {
-                    webkit_script_dialog_confirm_set_confirmed(dialog, *confirmed);
-                }
-                webkit_script_dialog_close(dialog);
-                webkit_script_dialog_unref(dialog);
-            };
-            const char* text = webkit_script_dialog_get_message(dialog);
-            const std::string message = text ? text : "";
-            if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_ALERT) {
-                delegate->runJavaScriptAlertPanel(
-                    *self, message,
-                    platform::CompletionHandler<>([release] { release(std::nullopt); },
-                                                  [release] { release(std::nullopt); }));
-            } else {
-                delegate->runJavaScriptConfirmPanel(
-                    *self, message,
-                    platform::CompletionHandler<bool>([release](bool ok) { release(ok); },
-                                                      [release] { release(false); }));
-            }
-            return TRUE;
-        }
-        case WEBKIT_SCRIPT_DIALOG_PROMPT:
-            // No panel: the page gets null, as from a cancelled prompt.
-            return TRUE;
-        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: {
-            if (!delegate) {
-                webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
-                return TRUE;
-            }
-            // An answer given before the handler returns is set as it is; the dialog must then
-            // not be closed (WebKitGTK 2.50 frees it once more after the handler). A later one
-            // closes the dialog the engine waits on. Staying is the answer when none comes.
-            struct Answer {
-                bool pending = true;
-                std::optional<bool> leave;
-            };
-            auto state = std::make_shared<Answer>();
-            auto answer = [dialog, state](bool leave) {
-                if (state->pending) {
-                    state->leave = leave;
-                    return;
-                }
-                webkit_script_dialog_confirm_set_confirmed(dialog, leave);
-                webkit_script_dialog_close(dialog);
-                webkit_script_dialog_unref(dialog);
-            };
-            delegate->runBeforeUnloadConfirmPanel(
-                *self, self->leaving_,
-                platform::CompletionHandler<bool>(answer, [answer] { answer(false); }));
-            state->pending = false;
-            if (state->leave) {
-                webkit_script_dialog_confirm_set_confirmed(dialog, *state->leave);
-            } else {
-                webkit_script_dialog_ref(dialog);
-            }
-            return TRUE;
-        }
-    }
-    return TRUE;
-}
-
-gboolean WebKitWebViewHost::fileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
-                                        gpointer data) {
-    auto* self = static_cast<WebKitWebViewHost*>(data);
-    auto delegate = self->uiDelegate_.lock();
-    if (!delegate) {
-        webkit_file_chooser_request_cancel(request);
-        return TRUE;
-    }
-    g_object_ref(request);
-    auto answer = [request](std::optional<std::vector<std::filesystem::path>> chosen) {
-        if (chosen) {
-            std::vector<std::string> paths;
-            for (const auto& path : *chosen) {
-                paths.push_back(path.string());
-            }
-            std::vector<const char*> list;
-            for (const auto& path : paths) {
-                list.push_back(path.c_str());
-            }
-            list.push_back(nullptr);
-            webkit_file_chooser_request_select_files(request, list.data());
-        } else {
-            webkit_file_chooser_request_cancel(request);
-        }
-        g_object_unref(request);
-    };
-    // WebKitGTK does not say whether the input takes folders (webkitdirectory); it never does here.
-    const platform::OpenPanelParameters parameters{
-        static_cast<bool>(webkit_file_chooser_request_get_select_multiple(request)), false};
-    delegate->runOpenPanel(
-        *self, parameters,
-        platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>>(
-            answer, [answer] { answer(std::nullopt); }));
-    return TRUE;
 }
 
 void WebKitWebViewHost::processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
@@ -671,7 +323,7 @@ bool WebKitWebViewHost::canGoForward() const {
 }
 
 std::optional<std::string> WebKitWebViewHost::url() const {
-    // After the content process died WebKit answers "" rather than NULL: both mean none.
+    // After the content process died WebKitGTK 2.50 answers "" rather than NULL: both mean none.
     const char* uri = webkit_web_view_get_uri(view_.get());
     if (!uri || !*uri) {
         return std::nullopt;

@@ -33,7 +33,6 @@ public:
     void setUnderPageBackgroundToWindowBackground() override;
 
     void loadRequest(const platform::URLRequest& request) override;
-    void loadActionRequest(const platform::NavigationAction& action) override;
     void reload() override;
     void goBack() override;
     void goForward() override;
@@ -87,8 +86,6 @@ private:
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate_;
     std::weak_ptr<platform::UIDelegate> uiDelegate_;
     NavigationFacts facts_;
-    // The engine's action while its new-window request is being answered.
-    WebKitNavigationAction* actionBeingDecided_ = nullptr;
     guint loadTimeoutSource_ = 0;
     bool loadTimedOut_ = false;
     // Whether the current main-frame load already failed: WebKit reports it finished afterwards.

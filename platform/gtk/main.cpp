@@ -8,8 +8,8 @@
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GioDesktop.h"
 #include "platform/gtk/GioNotifications.h"
+#include "platform/gtk/GtkAuthenticationSessions.h"
 #include "platform/gtk/GtkMainQueue.h"
-#include "platform/gtk/GtkSignInSessions.h"
 #include "platform/gtk/GtkToolkit.h"
 #include "platform/gtk/KeyFileSettingsStore.h"
 #include "platform/gtk/RenderingConfiguration.h"
@@ -52,16 +52,17 @@ int main(int argc, char** argv) {
                                   userPath(g_get_user_cache_dir(), "website-cache")});
     gtk::FeedUpdaterFactory updaters(application.gtkApplication(), settings, mainQueue, log);
     toolkit.setHistoryChangedHandler([&application] { application.validateMenus(); });
-    gtk::GtkSignInSessions signInSessions;
-    application.setAddressHandler(
-        [&signInSessions](const std::string& address) { signInSessions.deliver(address); });
+    gtk::GtkAuthenticationSessions authenticationSessions;
+    application.setAddressHandler([&authenticationSessions](const std::string& address) {
+        authenticationSessions.deliver(address);
+    });
 
     const platform::DownloadFiles downloadFiles{
         userPath(g_get_user_state_dir(), "temporary-downloads"),
         {gtk::WebKitDownloadHost::engineScratchSuffix}};
 
     platform::Platform platform{application,   desktop,      mainQueue, settings,
-                                log,           toolkit,      updaters,  signInSessions,
+                                log,           toolkit,      updaters,  authenticationSessions,
                                 downloadFiles, notifications};
     return KestrinoMain::main(platform);
 }

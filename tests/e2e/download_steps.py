@@ -6,11 +6,11 @@ import uuid
 import xml.etree.ElementTree as ElementTree
 from datetime import datetime
 
-import interaction_driver
+import driver
 import sandbox
+from driver import SAVE_TITLE
 from service.interaction_pages import content
 
-SAVE_TITLE = "ファイルを保存"
 FAILED = "ファイルを保存できませんでした"
 FAILED_BODY = "接続と保存先を確認し、もう一度書き出してください。"
 SAVING = "保存中のファイルがあります"
@@ -18,13 +18,8 @@ SAVING_BODY = "保存を中止してKestrinoを終了しますか？"
 SIZE = 300_000
 
 
-class DownloadCase(interaction_driver.InteractionCase):
+class DownloadCase(driver.InteractionCase):
     """One app shared by the class; each test saves into a fresh folder of its own."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.start_sandbox()
-        cls.launch()
 
     def setUp(self):
         self.running_app()
@@ -47,7 +42,7 @@ class DownloadCase(interaction_driver.InteractionCase):
         # A test that fails half way must not leave the service holding a transfer.
         self.addCleanup(self.release, token)
         page = self.fresh_page()
-        self.driver.set_link(page, f"/app/kestrino/e2e/files/{token}/{name}?{query}")
+        self.driver.set_link(page, "link", f"/app/kestrino/e2e/files/{token}/{name}?{query}")
         self.driver.click(page, "link")
         return token, content(name, size)
 
@@ -78,12 +73,12 @@ class DownloadCase(interaction_driver.InteractionCase):
                         for r in self.box.requests()), timeout, f"the transfer {state}")
 
     def release(self, token):
-        self.driver.post(f"/e2e/interaction/release?token={token}")
+        self.box.post(f"/e2e/interaction/release?token={token}")
 
     def leftovers(self, folder=None):
         """Temporary files of a transfer in this test's folder."""
         return sorted(p.name for p in (folder or self.folder).iterdir()
-                      if p.name.startswith(".kestrino-") or p.name.endswith(".wkdownload"))
+                      if driver.is_temporary(p.name))
 
     def wait_saved(self, target, expected, timeout=30):
         def done():

@@ -1,5 +1,5 @@
-"""Forged "kestrino:" callbacks for the sign-in flood: what any local program could send to the
-app's handler while a sign-in runs, and the two ways of sending them.
+"""Forged "kestrino:" callbacks for the authentication flood: what any local program could send to
+the app's handler while an authentication runs, and the two ways of sending them.
 
 Addresses are made from a seeded random generator, so a failing run can be repeated: random
 paths, queries, percent-encodings (broken ones too), Unicode, lengths up to 32 KiB, and many

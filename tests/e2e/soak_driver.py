@@ -1,5 +1,5 @@
-"""A soak of one running app: many reloads, downloads and sign-in round trips, with the memory of
-its whole process tree measured after each phase.
+"""A soak of one running app: many reloads, downloads and authentication round trips, with the
+memory of its whole process tree measured after each phase.
 
 The end-to-end case test_soak.py runs a short soak in CI; bench/soak.py runs the full one and
 writes its report. Both drive the app the way the other cases do: keys and pointer clicks from
@@ -16,7 +16,6 @@ import sys
 import time
 import uuid
 from pathlib import Path
-from urllib.parse import quote, unquote, urlsplit
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
@@ -24,13 +23,10 @@ sys.path.insert(0, str(HERE.parents[1] / "bench"))
 
 import sandbox  # noqa: E402
 import startup  # noqa: E402  (bench/startup.py: the process tree and its memory)
-from interaction_driver import Page  # noqa: E402
+from driver import (BRIDGE, SAVE_TITLE, Page, authorize_address, is_temporary,  # noqa: E402
+                    split_bridge)
 from service.interaction_pages import content  # noqa: E402
 
-SAVE_TITLE = "ファイルを保存"
-AUTHORIZE = f"https://{sandbox.AUTH_HOST}/auth/v1/authorize"
-BRIDGE = f"https://{sandbox.WORKSPACE_HOST}/kestrino/native-auth.html"
-HANDLER_ID = "kestrino-e2e-app.desktop"
 # Seconds between the last action and a memory measurement: long enough for the engine to drop a
 # page it replaced and for the processes to go idle, the same every time.
 SETTLE_SECONDS = 5.0
@@ -47,17 +43,6 @@ PROMPT_SECONDS = 10.0
 OWN_GAIN_LIMIT_KIB = 8 * 1024
 OWN_PROCESS = "kestrino"
 PSS, DIRTY = 2, 4  # fields of Memory.processes
-
-
-def authorize_address(challenge):
-    return (f"{AUTHORIZE}?provider=google&redirect_to={quote(sandbox.WORKSPACE_URL, safe='')}"
-            f"&code_challenge_method=s256&code_challenge={challenge}")
-
-
-def is_temporary(name):
-    """A download's hidden temporary file, ours or the engine's beside it."""
-    return (name.startswith(".kestrino-") and name.endswith(".download")) \
-        or name.endswith(".wkdownload")
 
 
 def private_dirty_kib(pid):
@@ -125,7 +110,7 @@ class Phase:
         steps = self.durations
         timing = (f"{self.seconds:7.1f} s, per step median {statistics.median(steps):.2f} s, "
                   f"max {max(steps):.2f} s") if steps else f"{self.seconds:7.1f} s"
-        return f"{self.name:10} {self.count:4} steps {timing}"
+        return f"{self.name:15} {self.count:4} steps {timing}"
 
 
 class Soak:
@@ -152,25 +137,11 @@ class Soak:
 
     # Steps.
 
-    def current_page(self):
-        loads = [r for r in self.box.reports()
-                 if r.get("event") == "load" and r.get("host") == sandbox.WORKSPACE_HOST]
-        return Page(loads[-1])
-
-    def keys(self, *keys):
-        """Keys typed into the main window, focused first when it is not."""
-        if self.box.focused_window() != str(self.window):
-            self.box.xdotool("windowraise", self.window)
-            self.box.focus(self.window)
-            # GTK takes the focus change from its event queue; keys sent at once can go nowhere.
-            time.sleep(0.5)
-        self.box.xdotool("key", "--clearmodifiers", *keys)
-
     def reload(self, timeout=30):
         """Ctrl+R; returns the new document once its load report came."""
-        page = self.current_page()
+        page = self.driver.current_page()
         mark = self.driver.mark()
-        self.keys("ctrl+r")
+        self.driver.keys("ctrl+r")
         load = self.driver.wait_load(mark, page.href, timeout)
         if load["detail"]["instance"] == page.instance:
             raise AssertionError("Ctrl+R: the load report came from the same document")
@@ -184,9 +155,9 @@ class Soak:
         name = f"export-{index:03}.zip"
         target = folder / name
         expected = content(name, size)
-        page = self.current_page()
-        self.driver.set_link(page, f"/app/kestrino/e2e/files/{uuid.uuid4().hex}/{name}"
-                                   f"?size={size}&type=application/zip")
+        page = self.driver.current_page()
+        self.driver.set_link(page, "link", f"/app/kestrino/e2e/files/{uuid.uuid4().hex}/{name}"
+                                           f"?size={size}&type=application/zip")
         self.driver.click(page, "link")
         dialog = self.dialogs.wait(SAVE_TITLE)
         dialog.keys("ctrl+a")
@@ -201,43 +172,32 @@ class Soak:
             raise AssertionError(f"{target}: the saved bytes differ from what was sent")
         self.saved.append((target, expected))
 
-    def sign_in(self, index):
+    def authenticate(self, index):
         """The page's authorize link goes to the browser as the bridge page; the callback from
         the desktop loads the workspace with its code."""
         authorize = authorize_address(f"soak{index}")
-        page = self.current_page()
+        page = self.driver.current_page()
         opened = len(self.box.opened())
-        self.driver.set_link(page, authorize)
+        self.driver.set_link(page, "link", authorize)
         self.driver.click(page, "link")
         handed = sandbox.wait_until(lambda: self.box.opened()[opened:], 20,
                                     "the bridge address handed to the default browser")
-        bridge = urlsplit(handed[0])
-        if f"{bridge.scheme}://{bridge.netloc}{bridge.path}" != BRIDGE:
+        bridge, items = split_bridge(handed[0])
+        if bridge != BRIDGE:
             raise AssertionError(f"handed to the browser: {handed[0]}")
-        items = [(n, unquote(v)) for n, _, v in (i.partition("=") for i in bridge.query.split("&"))]
         if items != [("authorize", authorize)]:
             raise AssertionError(f"the bridge address carries {items}")
 
         code = f"soak{index}"
+        callback = f"kestrino://oauth?code={code}"
         mark = self.driver.mark()
-        if self.box.open_address(f"kestrino://oauth?code={code}") != 0:
+        if self.box.open_address(callback) != 0:
             raise AssertionError("gio open of the callback failed")
         self.driver.wait_load(mark, f"{sandbox.WORKSPACE_URL}?code={code}")
         if len(self.box.opened()) != opened + 1:
             raise AssertionError(f"more than the bridge went to the browser: "
                                  f"{self.box.opened()[opened:]}")
-        self.wait_handlers_gone()
-
-    def wait_handlers_gone(self):
-        """The callback's own kestrino process hands the address over and exits."""
-        binary = self.app.binary
-
-        def handlers():
-            pids = (int(p.name) for p in Path("/proc").iterdir() if p.name.isdigit())
-            # GLib may start it through its gio-launch-desktop wrapper.
-            return [pid for pid in pids
-                    if pid != self.app.pid and binary in sandbox.cmdline(pid)[:2]]
-        sandbox.wait_until(lambda: not handlers(), 30, "the callback's handler to exit")
+        self.driver.wait_handlers_gone(callback)
 
     # The run.
 
@@ -260,22 +220,19 @@ class Soak:
         self.phases.append(phase)
         return phase
 
-    def run(self, reloads, downloads, sign_ins):
+    def run(self, reloads, downloads, authentications):
         """Every phase in turn; returns the report's lines. Raises at the first failed step."""
         base = self.box.home / "soak"
         self.folders = [base / f"folder-{n}" for n in range(DOWNLOAD_FOLDERS)]
         for folder in self.folders:
             folder.mkdir(parents=True, exist_ok=True)
-        # What installing the app's desktop file does, for this binary.
-        self.box.add_scheme_handler("kestrino", [self.app.binary], HANDLER_ID)
-
         started = time.monotonic()
         first = Phase("first load", 1)
         first.memory = self.measure("after the first load")
         self.phases.append(first)
         self.run_phase("reloads", reloads, lambda _i: self.reload())
         self.run_phase("downloads", downloads, self.download)
-        self.run_phase("sign-ins", sign_ins, self.sign_in)
+        self.run_phase("authentications", authentications, self.authenticate)
 
         # Still responsive: a fresh reload, and the page it loads answers.
         final = Phase("final", 1)
@@ -323,24 +280,24 @@ class Soak:
                  f"{SETTLE_SECONDS:.0f} s settle):"]
         for phase in self.phases:
             m = phase.memory
-            lines.append(f"  {phase.line():70} PSS {m.pss / 1024:7.1f} MiB, "
+            lines.append(f"  {phase.line():75} PSS {m.pss / 1024:7.1f} MiB, "
                          f"private {m.private / 1024:7.1f} MiB")
         names = sorted({n for p in self.phases for n in p.memory.by_name()})
         # PSS also counts a share of every library page the process maps, which moves as other
         # processes on the machine map or drop the same libraries; private dirty memory does not.
         for field, what in ((PSS, "PSS"), (DIRTY, "private dirty memory")):
             lines += ["", f"{what} per process (MiB):",
-                      f"  {'':28}" + "".join(f"{p.name:>12}" for p in self.phases)]
+                      f"  {'':28}" + "".join(f"{p.name:>16}" for p in self.phases)]
             for name in names:
-                cells = "".join(f"{p.memory.by_name(field).get(name, 0) / 1024:12.1f}"
+                cells = "".join(f"{p.memory.by_name(field).get(name, 0) / 1024:16.1f}"
                                 for p in self.phases)
                 lines.append(f"  {name:28}{cells}")
         traced = [p for p in self.phases if p.gain(names[0]) is not None]
         for field, what in ((PSS, "PSS"), (DIRTY, "private dirty memory")):
             lines += ["", f"{what} gained over the second half of each phase, right after each "
-                          "step (MiB):", f"  {'':28}" + "".join(f"{p.name:>12}" for p in traced)]
+                          "step (MiB):", f"  {'':28}" + "".join(f"{p.name:>16}" for p in traced)]
             for name in names:
-                cells = "".join(f"{p.gain(name, field) / 1024:12.1f}" for p in traced)
+                cells = "".join(f"{p.gain(name, field) / 1024:16.1f}" for p in traced)
                 lines.append(f"  {name:28}{cells}")
         lines += ["", "processes at the end (name, pid; PSS, private, private dirty in KiB):"]
         lines += [f"  {n:28} {pid:7} {pss:9} {priv:9} {dirty:9}"

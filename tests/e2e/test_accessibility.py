@@ -14,7 +14,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import interaction_driver  # noqa: E402
+import accessibility  # noqa: E402
+import driver  # noqa: E402
 import sandbox  # noqa: E402
 
 HEADING = "ワークスペース"
@@ -22,20 +23,15 @@ LINK_TEXT = "set by the test"  # service/pages/interaction.html
 
 
 def setUpModule():
-    interaction_driver.enter()
+    driver.enter()
 
 
 @unittest.skipIf(sandbox.ON_DEBIAN_12, "Debian 12's WebKitGTK does not expose the page")
-class PageOnTheBusTest(interaction_driver.InteractionCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.start_sandbox()
-        cls.launch()
-
+class PageOnTheBusTest(driver.InteractionCase):
     def main_window_node(self):
         windows = [w for w in self.dialogs.bus.windows() if w.label == sandbox.APP_TITLE]
         self.assertEqual(len(windows), 1, "one main window on the bus")
-        return interaction_driver.Dialog(self.box, self.window, windows[0])
+        return accessibility.Dialog(self.box, self.window, windows[0])
 
     @staticmethod
     def name_of(node):
@@ -45,13 +41,13 @@ class PageOnTheBusTest(interaction_driver.InteractionCase):
     def test_heading_and_link_are_read_and_the_link_followed_by_its_action(self):
         page = self.fresh_page()
         target = f"{sandbox.WORKSPACE_URL}/e2e/interaction?followed=1"
-        self.driver.set_link(page, target)
+        self.driver.set_link(page, "link", target)
         window = self.main_window_node()
 
         document = sandbox.wait_until(
             lambda: window.find(lambda n: n.role == "document web"), 15,
             "the page's document under the main window", interval=0.5)
-        reader = interaction_driver.Dialog(self.box, self.window, document)
+        reader = accessibility.Dialog(self.box, self.window, document)
         heading = reader.find(lambda n: n.role == "heading")
         self.assertIsNotNone(heading, "no heading in the page's document")
         self.assertEqual(self.name_of(heading), HEADING)
@@ -68,4 +64,4 @@ class PageOnTheBusTest(interaction_driver.InteractionCase):
 
 
 if __name__ == "__main__":
-    interaction_driver.main()
+    driver.main()

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Address rules the other cases leave out: a download link of the workspace's own site, the
-service's privacy page, a local file link and a sign-in callback that nobody waits for.
+service's privacy page, a local file link and an authentication callback that nobody waits for.
 
     test_addresses.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
 
@@ -13,22 +13,17 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import window_driver  # noqa: E402
-from window_driver import SAVE_TITLE, WORKSPACE_ORIGIN  # noqa: E402
+import driver  # noqa: E402
+from driver import SAVE_TITLE, WORKSPACE_ORIGIN  # noqa: E402
 
 PRIVACY = f"{WORKSPACE_ORIGIN}/privacy"
 
 
 def setUpModule():
-    window_driver.enter()
+    driver.enter()
 
 
-class AddressTest(window_driver.WindowCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.start_sandbox()
-        cls.launch()
-
+class AddressTest(driver.WindowCase):
     def test_download_link_outside_the_workspace_path_asks_where_to_save(self):
         page = self.fresh_page()
         opened, mark = len(self.box.opened()), self.driver.mark()
@@ -61,16 +56,16 @@ class AddressTest(window_driver.WindowCase):
         self.assertEqual(self.dialogs.shown(), {}, "a file link opened a window")
         self.assert_page_stays(page, mark, "after a file link")
 
-    def test_sign_in_callback_without_a_sign_in_changes_nothing(self):
+    def test_callback_without_an_authentication_running_changes_nothing(self):
         page = self.fresh_page()
         opened, mark = len(self.box.opened()), self.driver.mark()
-        status, stderr = self.box.launch_again(window_driver.binary(),
+        status, stderr = self.box.launch_again(driver.binary(),
                                                ["kestrino://oauth?code=x"])
         self.assertEqual(status, 0, stderr)
         time.sleep(self.quiet_seconds)
         self.assertEqual(self.box.opened()[opened:], [])
-        self.assert_page_stays(page, mark, "after a callback with no sign-in running")
+        self.assert_page_stays(page, mark, "after a callback with no authentication running")
 
 
 if __name__ == "__main__":
-    window_driver.main()
+    driver.main()

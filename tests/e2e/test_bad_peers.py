@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Bad peers: a service whose certificate must be refused, pages that fight the leave probe or
-flood alerts, and a flood of forged sign-in callbacks.
+flood alerts, and a flood of forged authentication callbacks.
 
     test_bad_peers.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
 
@@ -19,21 +19,16 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import driver  # noqa: E402
 import forged_callbacks  # noqa: E402
-import interaction_driver  # noqa: E402
-import page_driver  # noqa: E402
 import sandbox  # noqa: E402
-import test_sign_in  # noqa: E402
-import window_driver  # noqa: E402
-from window_driver import FAILURE_TITLE, RECONNECT  # noqa: E402
+from driver import BRIDGE, RECONNECT, STAY, authorize_address  # noqa: E402
+from driver import LEAVE_QUESTION as QUESTION  # noqa: E402
 
 BAD_CERTIFICATES = ("expired", "self-signed", "other-host")
 # The buttons every state of the main window has: the header bar's menu (named for screen
 # readers) and window controls.
 WINDOW_CHROME = {"メニュー", "Minimize", "Maximize", "Close"}
-FAILURE_BODY = "ネットワークを確認して、もう一度お試しください。\n保存済みの記録は削除されません。"
-QUESTION = "まだ保存が完了していません"
-STAY = "編集に戻る"
 PAGE = "/app/kestrino/e2e/interaction"
 # The flood through process launches: a few in CI, all of them when asked for (bench/).
 LAUNCHES_ENV = "KESTRINO_E2E_CALLBACK_LAUNCHES"
@@ -41,18 +36,16 @@ FLOOD_SEED_ENV = "KESTRINO_E2E_FLOOD_SEED"
 
 
 def setUpModule():
-    root = sandbox.enter_namespace()
-    page_driver.ROOT[0] = interaction_driver.ROOT[0] = root
+    driver.enter()
 
 
-def own_folder(case):
-    """A sandbox folder for one class, inside the run's."""
-    return page_driver.ROOT[0] / case.__name__
-
-
-def artifacts_for(case):
-    given = os.environ.get(page_driver.ARTIFACTS_ENV)
-    return str(Path(given) / case.__name__) if given else None
+def start_own_sandbox(case, **options):
+    """The class's sandbox in a folder of its own inside the run's, its logs in one of their
+    own."""
+    given = os.environ.get(driver.ARTIFACTS_ENV)
+    return case.start_sandbox(folder=driver.ROOT[0] / case.__name__,
+                              artifacts=str(Path(given) / case.__name__) if given else None,
+                              **options)
 
 
 def http_requests(box, since):
@@ -64,26 +57,18 @@ def tls_failures(box, since=0):
     return [r["tls_error"] for r in box.requests()[since:] if "tls_error" in r]
 
 
-class CertificateTest(window_driver.WindowCase):
+class CertificateTest(driver.WindowCase):
     """The service shows a certificate the app must refuse: the reconnect view, no page, and no
     way past it but a service with a good certificate."""
 
     @classmethod
     def setUpClass(cls):
-        cls.box = interaction_driver.start_accessible_sandbox(
-            own_folder(cls), window_driver.ROUTES, artifacts_for(cls), cls.addClassCleanup,
-            certificate=BAD_CERTIFICATES[0])
-
-    def failure_shown(self):
-        return FAILURE_TITLE in self.main_window_node().texts()
+        start_own_sandbox(cls, certificate=BAD_CERTIFICATES[0])
 
     def test_refused_certificate_shows_the_reconnect_view_and_never_the_page(self):
         box = self.box
-        app = box.launch(window_driver.binary(), list(self.launch_args))
-        type(self).app = app
-        type(self).window = app.window(timeout=60)
-        self.driver = page_driver.PageDriver(box, app, self.window)
-        self.dialogs = interaction_driver.AppDialogs(box, app, self.window)
+        type(self).launch(first_load=False)
+        app = self.app
         sandbox.wait_until(lambda: tls_failures(box), 60, "the first load's handshake")
 
         for kind in BAD_CERTIFICATES:
@@ -96,7 +81,8 @@ class CertificateTest(window_driver.WindowCase):
                                        f"a handshake after 再接続 ({kind})")
                 sandbox.wait_until(self.failure_shown, 30, f"the reconnect view ({kind})")
                 view = self.main_window_node()
-                self.assertEqual(view.texts(), [sandbox.APP_TITLE, FAILURE_TITLE, FAILURE_BODY],
+                self.assertEqual(view.texts(),
+                                 [sandbox.APP_TITLE, driver.FAILURE_TITLE, driver.FAILURE_BODY],
                                  f"{kind}: the failure view says something else")
                 own = [b for b in view.buttons() if b not in WINDOW_CHROME]
                 self.assertEqual(own, [RECONNECT], f"{kind}: a way past the view")
@@ -107,7 +93,7 @@ class CertificateTest(window_driver.WindowCase):
                                    f"a new handshake after 再接続 ({kind})")
                 time.sleep(1.5)
                 self.assertTrue(self.failure_shown(), f"{kind}: the view went with no page")
-                share = window_driver.page_share(box, self.window, f"certificate-{kind}")
+                share = self.driver.page_share(f"certificate-{kind}")
                 self.assertLess(share, 0.02, f"{kind}: the page shows")
                 self.assertTrue(app.running())
                 # The service has shown only bad certificates so far: it read no request at all.
@@ -120,24 +106,22 @@ class CertificateTest(window_driver.WindowCase):
         self.main_window_node().press(RECONNECT)
         self.driver.wait_load(mark, sandbox.WORKSPACE_URL, timeout=30)
         sandbox.wait_until(lambda: not self.failure_shown(), 15, "the reconnect view to go")
-        self.assertGreater(window_driver.page_share(box, self.window, "certificate-valid"), 0.3)
+        self.assertGreater(self.driver.page_share("certificate-valid"), 0.3)
         print(f"refused handshakes: {sorted(set(tls_failures(box)))}", file=sys.stderr)
 
 
-class HostilePageTest(interaction_driver.InteractionCase):
+class HostilePageTest(driver.InteractionCase):
     """Pages that fight the leave probe or flood alerts: the window stays usable."""
 
     @classmethod
     def setUpClass(cls):
-        cls.box = interaction_driver.start_accessible_sandbox(
-            own_folder(cls), [interaction_driver.ROUTES], artifacts_for(cls),
-            cls.addClassCleanup)
+        start_own_sandbox(cls)
         cls.launch()
 
     def ask(self, keys, timeout=10):
         """Presses keys in the main window; returns the question and how long it took to come
         up on the screen (reading it from the accessibility bus comes after)."""
-        self.key_in_main_window(keys)
+        self.keys(keys)
         pressed = time.monotonic()
         sandbox.wait_until(lambda: QUESTION in self.dialogs.shown().values(), timeout,
                            "the question", interval=0.05)
@@ -155,7 +139,7 @@ class HostilePageTest(interaction_driver.InteractionCase):
     def close_then_bring_back(self):
         sandbox.wait_until(lambda: not self.main_window_visible(), 10, "the window to close")
         self.assertTrue(self.app.running(), "closing the window ended the app")
-        status, stderr = self.box.launch_again(interaction_driver.binary(), ["--skip-updates"])
+        status, stderr = self.box.launch_again(driver.binary(), ["--skip-updates"])
         self.assertEqual(status, 0, stderr[-2000:])
         self.main_window_back()
 
@@ -190,14 +174,14 @@ class HostilePageTest(interaction_driver.InteractionCase):
             with self.subTest(page=hostile):
                 page = self.fresh_page(f"{PAGE}?hostile={hostile}")
                 if not asks:
-                    self.key_in_main_window("ctrl+w")
+                    self.keys("ctrl+w")
                     pressed = time.monotonic()
                     while self.main_window_visible():
                         self.assertEqual(self.dialogs.shown(), {}, "closing asked a question")
                         self.assertLess(time.monotonic() - pressed, 2.7, "closed only late")
                         time.sleep(0.1)
                     self.close_then_bring_back()
-                    self.assertEqual(self.driver.ping(page)["counter"], 0)
+                    self.assertEqual(self.driver.state(page)["counter"], 0)
                     continue
                 question, waited = self.ask("ctrl+w")
                 self.assertLess(waited, 2.7, "the question waited for the timeout")
@@ -208,7 +192,7 @@ class HostilePageTest(interaction_driver.InteractionCase):
 
     def test_alerts_from_the_listener_come_one_at_a_time_before_the_question(self):
         self.fresh_page(f"{PAGE}?hostile=alerts")
-        self.key_in_main_window("ctrl+w")
+        self.keys("ctrl+w")
         first = self.only_dialog("the listener's first alert")
         self.assertEqual(first.texts(), ["離れる前に 1"])
         # The probe is held by the alert; its 3 seconds pass while the alert is shown.
@@ -261,7 +245,7 @@ class HostilePageTest(interaction_driver.InteractionCase):
                          list(range(1, len(answered) + 1)), "alerts answered out of order")
         self.dialogs.assert_none_for(1.0, "after the flood")
         # Nothing of the flood is left attached: the window closes, with no question.
-        self.key_in_main_window("ctrl+w")
+        self.keys("ctrl+w")
         sandbox.wait_until(lambda: not self.main_window_visible(), 10, "the window to close")
         self.dialogs.assert_none_for(1.0, "after the window closed")
         self.close_then_bring_back()
@@ -272,7 +256,7 @@ class HostilePageTest(interaction_driver.InteractionCase):
         alert = self.only_dialog("the slower flood")
         alert.press("OK")
         self.dialogs.wait_gone(alert)
-        self.key_in_main_window("ctrl+q")
+        self.keys("ctrl+q")
         deadline = time.monotonic() + 30
         while self.app.running():
             self.assertLess(time.monotonic(), deadline, "Ctrl+Q did not quit during the flood")
@@ -292,46 +276,40 @@ class HostilePageTest(interaction_driver.InteractionCase):
         self.assertEqual(self.app.wait(1), 0)
 
 
-class CallbackFloodTest(page_driver.PageCase):
-    """A thousand forged callbacks while a sign-in runs: nothing crashes, and only the first one
-    the app is given ends the sign-in (a real one loads the workspace once with its code)."""
+class CallbackFloodTest(driver.PageCase):
+    """A thousand forged callbacks while an authentication runs: nothing crashes, and only the
+    first one the app is given ends the authentication (a real one loads the workspace once with
+    its code)."""
 
     extra_hosts = ()
+    handles_callbacks = True
+    start_path = "/app/kestrino/e2e/sign-in"
 
     @classmethod
     def setUpClass(cls):
-        cls.box = sandbox.Sandbox(own_folder(cls), route_modules=[page_driver.ROUTES],
-                                  artifacts=artifacts_for(cls))
-        cls.addClassCleanup(cls.box.stop)
-        cls.box.start()
-        cls.box.add_scheme_handler("kestrino", [str(page_driver.binary())],
-                                   test_sign_in.HANDLER_ID)
+        start_own_sandbox(cls)
         cls.launch()
         cls.seed = int(os.environ.get(FLOOD_SEED_ENV) or time.time_ns() % 1_000_000)
         print(f"forged callbacks from seed {cls.seed} ({FLOOD_SEED_ENV})", file=sys.stderr)
 
-    def start_sign_in(self, challenge):
-        page = self.fresh_page(test_sign_in.PAGE)
+    def start_authentication(self, challenge):
+        page = self.fresh_page()
         opened = len(self.box.opened())
-        self.driver.command(page, do="navigate", url=test_sign_in.authorize_address(challenge))
+        self.driver.command(page, do="navigate", url=authorize_address(challenge))
         handed = self.driver.wait_opened(opened)
-        self.assertEqual(len(handed), 1, f"one sign-in, these hand-offs: {handed}")
-        self.assertTrue(handed[0].startswith(test_sign_in.BRIDGE + "?"), handed[0])
+        self.assertEqual(len(handed), 1, f"one authentication, these hand-offs: {handed}")
+        self.assertTrue(handed[0].startswith(BRIDGE + "?"), handed[0])
         return page
 
     def assert_loaded_once(self, mark, opened, expected, what):
         """The window loads expected and nothing else; no dialog, no hand-off, still running."""
-        load = self.driver.wait_load(mark, expected, timeout=30)
-        time.sleep(self.quiet_seconds)
-        loads = [r["href"] for r in self.driver.since(mark, "load")
-                 if not (r.get("detail") or {}).get("framed")]
-        self.assertEqual(loads, [expected], what)
+        load = self.assert_only_load(mark, expected, what)
         self.assertEqual(self.box.opened()[opened:], [], f"{what}: handed to the browser")
         self.assertEqual(self.driver.visible_windows(), [self.window], f"{what}: a dialog")
         self.assertTrue(self.app.running())
         # GLib's criticals are its misuse reports: none for any input.
         self.assertNotIn("CRITICAL", self.app.stderr(), what)
-        self.driver.ping(page_driver.Page(load))
+        self.driver.ping(driver.Page(load))
 
     def test_thousand_callbacks_over_the_bus_only_the_first_is_acted_on(self):
         # (the first callback the app gets, the one load it makes)
@@ -341,7 +319,7 @@ class CallbackFloodTest(page_driver.PageCase):
                  (forged, f"{sandbox.WORKSPACE_URL}?error=access_denied"))
         for index, (first, expected) in enumerate(cases):
             with self.subTest(first=first):
-                self.start_sign_in(f"flood{index}")
+                self.start_authentication(f"flood{index}")
                 addresses = [first] + forged_callbacks.flood(self.seed + index, 999)
                 mark, opened = self.driver.mark(), len(self.box.opened())
                 seconds = forged_callbacks.open_over_the_bus(self.box, addresses)
@@ -349,19 +327,19 @@ class CallbackFloodTest(page_driver.PageCase):
                       file=sys.stderr)
                 self.assert_loaded_once(mark, opened, expected, f"after the flood ({first})")
 
-        # The flood left nothing behind: the next sign-in ends with its own callback.
-        self.start_sign_in("after")
+        # The flood left nothing behind: the next authentication ends with its own callback.
+        self.start_authentication("after")
         mark, opened = self.driver.mark(), len(self.box.opened())
         self.assertEqual(self.box.open_address("kestrino://oauth?code=after"), 0)
         self.assert_loaded_once(mark, opened, f"{sandbox.WORKSPACE_URL}?code=after",
-                                "a sign-in after the flood")
+                                "an authentication after the flood")
 
     def test_callbacks_through_process_launches_crash_nothing(self):
         count = int(os.environ.get(LAUNCHES_ENV) or 24)
         rng = random.Random(self.seed)
-        self.start_sign_in("launches")
+        self.start_authentication("launches")
         mark, opened = self.driver.mark(), len(self.box.opened())
-        # The first one ends the sign-in: bytes that are no text at all, on the handler's
+        # The first one ends the authentication: bytes that are no text at all, on the handler's
         # command line, reach the app (percent-encoded) and are refused. The real one right after
         # it, and any among the rest, come too late.
         addresses = ([b"kestrino://oauth?code=bytes\xff\xfe\xc0\x80",
@@ -373,7 +351,7 @@ class CallbackFloodTest(page_driver.PageCase):
         started = time.monotonic()
         for index, address in enumerate(addresses):
             if index % 2 == 0 or isinstance(address, bytes):
-                status, stderr = self.box.launch_again(page_driver.binary(), [address])
+                status, stderr = self.box.launch_again(driver.binary(), [address])
                 self.assertEqual(status, 0, f"the handler given {address!r}: {stderr[-2000:]}")
                 self.assertNotIn("CRITICAL", stderr, f"the handler given {address!r}")
             else:
@@ -389,4 +367,4 @@ class CallbackFloodTest(page_driver.PageCase):
                                 "after the launches")
 
 if __name__ == "__main__":
-    window_driver.main()
+    driver.main()

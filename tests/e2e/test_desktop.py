@@ -18,44 +18,25 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
+import driver  # noqa: E402
 import sandbox  # noqa: E402
-import window_driver  # noqa: E402
-from window_driver import WORKSPACE_ORIGIN  # noqa: E402
 
-ROUTES = [HERE / "service" / "desktop_pages.py", HERE / "service" / "navigation_pages.py"]
 START = "/app/kestrino/e2e/desktop"
 APP_ID = "org.kestrino.Kestrino"
 
 
 def setUpModule():
-    window_driver.enter()
+    driver.enter()
 
 
-class DesktopCase(window_driver.WindowCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.start_sandbox(routes=ROUTES)
-        cls.prepare()
-        cls.launch()
+class DesktopCase(driver.WindowCase):
+    routes = (HERE / "service" / "desktop_pages.py", driver.NAVIGATION_ROUTES)
+    start_path = START
 
-    @classmethod
-    def prepare(cls):
-        """What the class needs in the session before the app starts."""
-
-    def fresh_page(self, path=START):
-        return super().fresh_page(path)
-
-    def evaluate(self, page, code, timeout=30):
+    def evaluate(self, page, code):
         """Runs code (an async function's body) in the page; returns what it returned."""
-        mark = self.driver.mark()
-        seq = self.driver.command(page, do="eval", code=code)
-        detail = self.driver.wait_report(
-            f"the page's answer to {code!r}",
-            lambda r: (r.get("event") == "pong" and r["detail"].get("seq") == seq
-                       and r["detail"].get("instance") == page.instance), mark, timeout)["detail"]
-        if "error" in detail:
-            raise AssertionError(f"{code!r} failed in the page: {detail['error']}")
-        return detail["value"]
+        return self.driver.send(page, f"the page's answer to {code!r}", do="eval",
+                                code=code)["value"]
 
     def page_event(self, event, mark, match=lambda detail: True, timeout=20):
         return self.driver.wait_report(
@@ -134,18 +115,6 @@ class NotificationTest(DesktopCase):
         self.assertTrue(self.main_window_visible())
         self.box.screenshot(window, name="notification-clicked")
 
-    def main_window_visible(self):
-        found = self.box.xdotool("search", "--onlyvisible", "--pid", str(self.app.pid),
-                                 "--name", f"^{sandbox.APP_TITLE}$", check=False).stdout.split()
-        return bool(found)
-
-    def main_window_back(self):
-        window = self.app.window(timeout=15)
-        type(self).window = window
-        self.driver.window = window
-        self.dialogs.main_window = str(window)
-        return window
-
 
 class NotificationLookTest(DesktopCase):
     @classmethod
@@ -223,7 +192,7 @@ class FullScreenTest(DesktopCase):
     def test_f11_and_the_page_give_the_page_the_whole_screen(self):
         page = self.fresh_page()
         width, height = self.screen_size()
-        before = self.state(page)
+        before = self.driver.state(page)
         self.assertLess(before["height"], height - 100)
 
         mark = self.driver.mark()
@@ -241,15 +210,15 @@ class FullScreenTest(DesktopCase):
         mark = self.driver.mark()
         self.driver.click(page, "field")
         full = self.page_event("fullscreen", mark, lambda d: d["fullscreen"])
-        sandbox.wait_until(lambda: self.state(page)["height"] == height, 10,
+        sandbox.wait_until(lambda: self.driver.state(page)["height"] == height, 10,
                            "the page to fill the screen")
-        self.assertEqual(self.state(page)["width"], width)
+        self.assertEqual(self.driver.state(page)["width"], width)
         self.box.screenshot(name="full-screen-page")
         del full
         mark = self.driver.mark()
         self.keys("Escape")
         self.page_event("fullscreen", mark, lambda d: not d["fullscreen"])
-        sandbox.wait_until(lambda: self.state(page)["height"] == before["height"], 10,
+        sandbox.wait_until(lambda: self.driver.state(page)["height"] == before["height"], 10,
                            "the window back from full screen")
 
 
@@ -443,4 +412,4 @@ class CallsTest(DesktopCase):
 
 
 if __name__ == "__main__":
-    window_driver.main()
+    driver.main()

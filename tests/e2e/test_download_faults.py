@@ -15,21 +15,19 @@ import errno
 import os
 import signal
 import sys
-import time
-import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import download_steps  # noqa: E402
-import interaction_driver  # noqa: E402
+import driver  # noqa: E402
 import sandbox  # noqa: E402
 
 EXISTING = b"the file saved last week\n"
 
 
 def setUpModule():
-    interaction_driver.enter()
+    driver.enter()
 
 
 class DownloadFaultTest(download_steps.DownloadCase):
@@ -193,4 +191,4 @@ class DownloadFaultTest(download_steps.DownloadCase):
 
 
 if __name__ == "__main__":
-    interaction_driver.main()
+    driver.main()

@@ -18,14 +18,15 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import download_steps  # noqa: E402
-import interaction_driver  # noqa: E402
+import driver  # noqa: E402
 import sandbox  # noqa: E402
-from download_steps import SAVE_TITLE, SAVING, SAVING_BODY  # noqa: E402
+from download_steps import SAVING, SAVING_BODY  # noqa: E402
+from driver import SAVE_TITLE  # noqa: E402
 from service.interaction_pages import content  # noqa: E402
 
 
 def setUpModule():
-    interaction_driver.enter()
+    driver.enter()
 
 
 class DownloadTest(download_steps.DownloadCase):
@@ -60,8 +61,8 @@ class DownloadTest(download_steps.DownloadCase):
         page = self.fresh_page()
         mark = self.driver.mark()
         token = uuid.uuid4().hex
-        self.driver.set_link(page, f"/app/kestrino/e2e/files/{token}/report.csv"
-                                   f"?size=5000&type=text/csv")
+        self.driver.set_link(page, "link", f"/app/kestrino/e2e/files/{token}/report.csv"
+                                           f"?size=5000&type=text/csv")
         self.driver.click(page, "link")
         try:
             self.dialogs.wait(SAVE_TITLE, timeout=15)
@@ -71,7 +72,7 @@ class DownloadTest(download_steps.DownloadCase):
         target = self.folder / "report.csv"
         self.save_as(target)
         self.wait_saved(target, content("report.csv", 5000))
-        self.assertEqual(self.driver.ping(page)["counter"], 0)
+        self.assertEqual(self.driver.state(page)["counter"], 0)
         self.assertEqual(self.driver.since(mark, "load"), [])
 
     def test_saving_over_an_existing_file_replaces_it_wholly(self):
@@ -162,7 +163,7 @@ class DownloadTest(download_steps.DownloadCase):
         self.save_as(kept)
         self.writing(token, kept)
 
-        self.key_in_main_window("ctrl+q")
+        self.keys("ctrl+q")
         question = self.dialogs.wait(SAVING)
         self.shot(question, "keep-saving")
         self.assertEqual(question.texts(), [SAVING, SAVING_BODY])
@@ -178,7 +179,7 @@ class DownloadTest(download_steps.DownloadCase):
         stopped = self.folder / "stopped.zip"
         self.save_as(stopped)
         self.writing(token, stopped)
-        self.key_in_main_window("ctrl+q")
+        self.keys("ctrl+q")
         question = self.dialogs.wait(SAVING)
         question.press("中止して終了")
         # The page holds no unsaved work, so nothing else is asked.
@@ -199,4 +200,4 @@ class DownloadTest(download_steps.DownloadCase):
 
 
 if __name__ == "__main__":
-    interaction_driver.main()
+    driver.main()

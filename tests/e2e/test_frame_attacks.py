@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A frame of an outside site in the workspace page cannot act as the user: with no user gesture
-it opens nothing, starts no sign-in and no download, and nothing it does puts another site in the
-main window; what the user and the page itself do keeps working.
+it opens nothing, starts no authentication and no download, and nothing it does puts another
+site in the main window; what the user and the page itself do keeps working.
 
     test_frame_attacks.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
 
@@ -14,40 +14,31 @@ through the accessibility bus.
 import sys
 import time
 from pathlib import Path
-from urllib.parse import quote
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import page_driver  # noqa: E402
+import driver  # noqa: E402
 import sandbox  # noqa: E402
-from page_driver import OUTSIDE_ORIGIN, WORKSPACE_ORIGIN, Page  # noqa: E402
+from driver import OUTSIDE_ORIGIN, SAVE_TITLE, WORKSPACE_ORIGIN, Page  # noqa: E402
 from service import OUTSIDE_HOST  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
-PAGE = "/app/kestrino/e2e/attack"
-SAVE_TITLE = "ファイルを保存"
-AUTHORIZE = (f"https://{sandbox.AUTH_HOST}/auth/v1/authorize?provider=google"
-             f"&redirect_to={quote(sandbox.WORKSPACE_URL, safe='')}"
-             f"&code_challenge_method=s256&code_challenge=chosen-by-the-frame")
+AUTHORIZE = driver.authorize_address("chosen-by-the-frame")
 
 
 def setUpModule():
-    page_driver.enter()
+    driver.enter()
 
 
-class FrameAttackTest(page_driver.PageCase):
-    routes = (HERE / "service" / "guard_pages.py", page_driver.ROUTES)
+class FrameAttackTest(driver.PageCase):
+    routes = (HERE / "service" / "guard_pages.py", driver.NAVIGATION_ROUTES)
     accessible = True
-
-    @classmethod
-    def setUpClass(cls):
-        cls.start_app()
-        cls.launch()
+    start_path = "/app/kestrino/e2e/attack"
 
     def attacked_page(self):
         """A fresh workspace page whose outside frame has loaded and listens."""
         mark = self.driver.mark()
-        page = self.fresh_page(PAGE)
+        page = self.fresh_page()
         self.driver.wait_report(
             "the outside frame loaded",
             lambda r: (r.get("event") == "load" and r.get("host") == OUTSIDE_HOST
@@ -56,22 +47,19 @@ class FrameAttackTest(page_driver.PageCase):
 
     def outside_in_main_window(self, mark):
         """Outside pages that loaded as the main window's document since mark."""
-        return [r["href"] for r in self.driver.since(mark, "load")
-                if r.get("host") == OUTSIDE_HOST and not (r.get("detail") or {}).get("framed")]
+        return [r["href"] for r in self.driver.loads_since(mark) if r.get("host") == OUTSIDE_HOST]
 
     def assert_nothing_happens(self, page, mark, opened, what):
-        """Nothing handed to the browser or mail client, no sign-in, no dialog, and the window
-        still shows that very page."""
+        """Nothing handed to the browser or mail client, no authentication, no dialog, and the
+        window still shows that very page."""
         self.dialogs.assert_none_for(self.quiet_seconds, what)
         self.assertEqual(self.box.opened()[opened:], [], f"{what}: handed to the desktop")
         self.assertEqual(self.outside_in_main_window(mark), [],
                          f"{what}: an outside page loaded in the main window")
         self.assert_page_stays(page, mark, what)
 
-    def cancel_save_dialog(self):
-        dialog = self.dialogs.wait(SAVE_TITLE, timeout=15)
-        dialog.keys("Escape")
-        self.dialogs.wait_gone(dialog)
+    def cancel_the_save_dialog(self):
+        self.cancel_save_dialog(self.dialogs.wait(SAVE_TITLE, timeout=15))
 
     # Without a gesture, a frame gets nothing.
 
@@ -83,7 +71,7 @@ class FrameAttackTest(page_driver.PageCase):
                              times=5, every=600)
         self.assert_nothing_happens(page, mark, opened, "after top.location = outside, 5 times")
 
-    def test_frame_script_clicks_on_links_open_nothing_and_start_no_sign_in(self):
+    def test_frame_script_clicks_on_links_open_nothing_and_start_no_authentication(self):
         outside = f"{OUTSIDE_ORIGIN}/e2e/landing?via=forged"
         rows = (
             ("a target=_top outside link", dict(href=outside, target="_top")),
@@ -185,15 +173,15 @@ class FrameAttackTest(page_driver.PageCase):
                              f"{WORKSPACE_ORIGIN}/app/kestrino/e2e/attachment/own.bin",
                              download=True)
         self.driver.click(page, "link-custom")
-        self.cancel_save_dialog()
+        self.cancel_the_save_dialog()
 
         # A file the page makes itself, saved by a library through a script-made click.
         self.driver.send(page, "the page's own export", do="save-blob", name="notes.txt",
                          text="メモ\n")
-        self.cancel_save_dialog()
+        self.cancel_the_save_dialog()
         self.assertEqual(self.driver.since(mark, "load"), [])
         self.assertEqual(Page(self.driver.ping(page)).instance, page.instance)
 
 
 if __name__ == "__main__":
-    page_driver.main()
+    driver.main()

@@ -4,65 +4,48 @@
     test_launch.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
 
 The binary may also come from KESTRINO_BINARY; without either, the newest build*/kestrino of
-this checkout is used.
+this checkout is used (driver.py).
 """
 
-import argparse
-import os
 import sys
 import time
-import unittest
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import driver  # noqa: E402
 import sandbox  # noqa: E402
 
-BINARY_ENV = "KESTRINO_BINARY"
-ARTIFACTS_ENV = "KESTRINO_E2E_ARTIFACTS"
 SIDEBAR_RGB = (0x1D, 0x4B, 0x5A)  # --side in service/pages/workspace.html
-ROOT = None
-
-
-def binary():
-    given = os.environ.get(BINARY_ENV)
-    if given:
-        return Path(given)
-    built = sorted(HERE.parents[1].glob("build*/kestrino"), key=lambda p: p.stat().st_mtime)
-    if not built:
-        raise RuntimeError(f"no kestrino binary: pass --binary or set {BINARY_ENV}")
-    return built[-1]
 
 
 def setUpModule():
-    global ROOT
-    ROOT = sandbox.enter_namespace()  # outside, this re-runs the whole command in the sandbox
+    driver.enter()
 
 
-class LaunchTest(unittest.TestCase):
+class LaunchTest(driver.AppCase):
+    """On the workspace page of the stand-in's defaults (service/pages/workspace.html)."""
+
+    routes = ()
+    accessible = False
+
     @classmethod
     def setUpClass(cls):
-        cls.sandbox = sandbox.Sandbox(ROOT, artifacts=os.environ.get(ARTIFACTS_ENV))
-        cls.addClassCleanup(cls.sandbox.stop)
-        cls.sandbox.start()
-        cls.app = cls.sandbox.launch(binary(), ["--skip-updates"])
-        # The first WebKit start under Xvfb with a software renderer takes a few seconds.
-        cls.load = cls.sandbox.wait_for_report("load", timeout=60, app=cls.app)
-        cls.window = cls.app.window(timeout=30)
+        cls.start_sandbox()
+        cls.load = cls.launch()
 
     def test_opens_the_workspace_with_the_app_user_agent(self):
         self.assertEqual(self.load["href"], sandbox.WORKSPACE_URL)
         self.assertIn("KestrinoMac/", self.load["userAgent"])
         # The service sees the same agent on the request itself, not only in the page's script.
-        pages = [r for r in self.sandbox.requests()
+        pages = [r for r in self.box.requests()
                  if r.get("host") == sandbox.WORKSPACE_HOST and r.get("path") == "/app/kestrino"]
         self.assertTrue(pages, "the workspace page was never requested")
         self.assertEqual(pages[0]["method"], "GET")
         self.assertIn("KestrinoMac/", pages[0]["headers"].get("user-agent", ""))
 
     def test_window_shows_the_page(self):
-        shot = self.sandbox.screenshot(self.window, name="launch")
+        shot = self.box.screenshot(self.window, name="launch")
         self.assertGreaterEqual(shot.width, 640)
         self.assertGreaterEqual(shot.height, 480)
         # The lower part of the window is page content whatever bars the app puts on top.
@@ -76,7 +59,7 @@ class LaunchTest(unittest.TestCase):
                            "the workspace's sidebar is not on screen")
 
     def test_becoming_active_again_resumes_the_page_once(self):
-        box = self.sandbox
+        box = self.box
         box.focus(self.window)
         # Whatever this first activation delivers, wait until the reports have settled.
         settled = len(box.reports())
@@ -102,7 +85,7 @@ class LaunchTest(unittest.TestCase):
         self.assertEqual(len(resumes), 1, f"one activation, several resumes: {resumes}")
 
     def test_web_content_runs_in_webkit_sandbox(self):
-        processes = self.sandbox.web_processes()
+        processes = self.box.web_processes()
         self.assertTrue(processes, "no WebKit web content process found")
         for pid, separate in processes.items():
             self.assertLessEqual({"mnt", "net", "pid"}, separate,
@@ -110,12 +93,4 @@ class LaunchTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--binary")
-    parser.add_argument("--artifacts")
-    known, rest = parser.parse_known_args()
-    if known.binary:
-        os.environ[BINARY_ENV] = str(Path(known.binary).resolve())
-    if known.artifacts:
-        os.environ[ARTIFACTS_ENV] = str(Path(known.artifacts).resolve())
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    driver.main()

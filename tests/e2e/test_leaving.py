@@ -15,29 +15,23 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import interaction_driver  # noqa: E402
+import driver  # noqa: E402
 import sandbox  # noqa: E402
+from driver import LEAVE_QUESTION as QUESTION, STAY  # noqa: E402
 
-QUESTION = "まだ保存が完了していません"
 QUESTION_BODY = ("今の変更が失われる可能性があります。"
                  "保存を待つか、内容を確認してから続けてください。")
-STAY = "編集に戻る"
 UNSAVED = "/app/kestrino/e2e/editor?unsaved=1"
 
 
 def setUpModule():
-    interaction_driver.enter()
+    driver.enter()
 
 
-class LeavingTest(interaction_driver.InteractionCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.start_sandbox()
-        cls.launch()
-
+class LeavingTest(driver.InteractionCase):
     def ask(self, keys, leave_button):
         """Presses keys in the main window; returns the question once it is shown."""
-        self.key_in_main_window(keys)
+        self.keys(keys)
         question = self.dialogs.wait(QUESTION)
         self.assertEqual(question.texts(), [QUESTION, QUESTION_BODY])
         self.assertEqual(question.buttons(), [STAY, leave_button])
@@ -46,7 +40,7 @@ class LeavingTest(interaction_driver.InteractionCase):
     def assert_window_stays(self, page, counter, what):
         time.sleep(1.0)
         self.assertTrue(self.main_window_visible(), f"{what}: the window went away")
-        state = self.driver.ping(page)
+        state = self.driver.state(page)
         self.assertEqual(state["counter"], counter, f"{what}: the page lost its state")
         self.assertFalse(state["hidden"])
 
@@ -64,7 +58,7 @@ class LeavingTest(interaction_driver.InteractionCase):
         page = self.fresh_page(UNSAVED)
         for _ in range(3):
             self.driver.command(page, do="count")
-        self.assertEqual(self.driver.ping(page)["counter"], 3)
+        self.assertEqual(self.driver.state(page)["counter"], 3)
 
         question = self.ask("ctrl+w", "このまま閉じる")
         self.shot(question, "close-question")
@@ -78,10 +72,10 @@ class LeavingTest(interaction_driver.InteractionCase):
         self.dialogs.assert_none_for(1, "after このまま閉じる")
         self.assertTrue(self.app.running(), "closing the window ended the app")
         # The page lives on out of sight.
-        self.assertTrue(self.driver.ping(page)["hidden"])
+        self.assertTrue(self.driver.state(page)["hidden"])
 
         mark = self.driver.mark()
-        status, stderr = self.box.launch_again(interaction_driver.binary(), ["--skip-updates"])
+        status, stderr = self.box.launch_again(driver.binary(), ["--skip-updates"])
         self.assertEqual(status, 0, stderr[-2000:])
         self.main_window_back()
         self.assert_window_stays(page, 3, "after the second launch")
@@ -104,7 +98,7 @@ class LeavingTest(interaction_driver.InteractionCase):
 
     def test_page_without_unsaved_work_closes_and_quits_at_once(self):
         page = self.fresh_page()
-        self.key_in_main_window("ctrl+w")
+        self.keys("ctrl+w")
         deadline = time.monotonic() + 10
         while self.main_window_visible():
             self.assertEqual(self.dialogs.shown(), {}, "closing asked a question")
@@ -112,18 +106,18 @@ class LeavingTest(interaction_driver.InteractionCase):
             time.sleep(0.1)
         self.dialogs.assert_none_for(1, "after the window closed")
 
-        status, stderr = self.box.launch_again(interaction_driver.binary(), ["--skip-updates"])
+        status, stderr = self.box.launch_again(driver.binary(), ["--skip-updates"])
         self.assertEqual(status, 0, stderr[-2000:])
         self.main_window_back()
-        self.assertEqual(self.driver.ping(page)["counter"], 0)
+        self.assertEqual(self.driver.state(page)["counter"], 0)
 
-        self.key_in_main_window("ctrl+q")
+        self.keys("ctrl+q")
         self.assertEqual(self.wait_exit_without_dialog(), 0)
 
     def test_page_too_busy_to_answer_is_asked_about_after_three_seconds(self):
         page = self.fresh_page("/app/kestrino/e2e/editor?hang=6")
         mark = self.driver.mark()
-        self.key_in_main_window("ctrl+w")
+        self.keys("ctrl+w")
         pressed = time.monotonic()
         question = self.dialogs.wait(QUESTION, timeout=10)
         waited = time.monotonic() - pressed
@@ -143,4 +137,4 @@ class LeavingTest(interaction_driver.InteractionCase):
 
 
 if __name__ == "__main__":
-    interaction_driver.main()
+    driver.main()

@@ -14,37 +14,33 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import driver  # noqa: E402
 import sandbox  # noqa: E402
-import window_driver  # noqa: E402
-from window_driver import WORKSPACE_ORIGIN, Page  # noqa: E402
+from driver import LEAVE_QUESTION as QUESTION, STAY, WORKSPACE_ORIGIN  # noqa: E402
 
-QUESTION = "まだ保存が完了していません"
+# The yellow of the window page's blocks (service/pages/window.html).
+BLOCK_RGB = (0xF2, 0xC1, 0x4E)
 MENU_TITLES = ["Kestrino", "ファイル", "編集", "表示", "ウィンドウ", "ヘルプ"]
 
 
 def setUpModule():
-    window_driver.enter()
+    driver.enter()
 
 
-class MenuTest(window_driver.WindowCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.start_sandbox()
-        cls.launch()
-
+class MenuTest(driver.WindowCase):
     # Reload.
 
     def test_reload_asks_first_while_the_page_holds_unsaved_work(self):
         page = self.fresh_page()
         self.driver.command(page, do="hold-leaving")
-        self.state(page)  # the listener is in place once the page answers
+        self.driver.state(page)  # the listener is in place once the page answers
         mark = self.driver.mark()
         self.keys("ctrl+r")
         question = self.dialogs.wait(QUESTION)
         question.screenshot("reload-question")
         self.assertEqual(question.texts()[0], QUESTION)
-        self.assertEqual(question.buttons(), ["編集に戻る", "このまま再読み込み"])
-        question.press("編集に戻る")
+        self.assertEqual(question.buttons(), [STAY, "このまま再読み込み"])
+        question.press(STAY)
         self.dialogs.wait_gone(question)
         time.sleep(self.quiet_seconds)
         self.assert_page_stays(page, mark, "after 編集に戻る")
@@ -72,7 +68,7 @@ class MenuTest(window_driver.WindowCase):
 
     def test_zoom_keys_scale_the_page_and_ctrl_0_only_shows_the_window(self):
         page = self.fresh_page()
-        normal = self.state(page)["width"]
+        normal = self.driver.state(page)["width"]
         mark = self.driver.mark()
         self.keys("ctrl+plus")
         larger = self.wait_width(mark, lambda w: w < normal - 20, "the page zoomed in")
@@ -81,13 +77,31 @@ class MenuTest(window_driver.WindowCase):
         self.keys("ctrl+0")
         time.sleep(2)
         self.assertEqual(self.driver.since(mark, "resize"), [], "Ctrl+0 changed the zoom")
-        self.assertEqual(self.state(page)["width"], larger)
+        self.assertEqual(self.driver.state(page)["width"], larger)
         self.assertIn(str(self.window), self.driver.visible_windows())
 
         mark = self.driver.mark()
         self.keys("ctrl+minus")
         self.wait_width(mark, lambda w: abs(w - normal) <= 2, "the page back at its size")
-        self.assertEqual(self.loads_since(mark), [])
+        self.assertEqual(self.driver.loads_since(mark), [])
+
+    def test_zoom_out_leaves_nothing_of_the_larger_page_drawn(self):
+        # The blocks shrink to 0.9 x 0.9 of their area; whatever the page no longer covers must be
+        # drawn again, not keep the old picture.
+        page = self.fresh_page("/app/kestrino/e2e/window?background=none")
+        normal = self.driver.state(page)["width"]
+        before = self.box.screenshot(self.window, name="zoom-paint-before")
+        mark = self.driver.mark()
+        self.keys("ctrl+minus")
+        self.wait_width(mark, lambda w: w > normal + 20, "the page zoomed out")
+        time.sleep(1)
+        after = self.box.screenshot(self.window, name="zoom-paint-after")
+        blocks_before, blocks_after = (shot.share_near(BLOCK_RGB) for shot in (before, after))
+        self.assertGreater(blocks_before, 0.02, "the page's blocks were not on screen")
+        self.assertLess(blocks_after / blocks_before, 0.9,
+                        "the blocks' old area was left drawn after zooming out")
+        self.keys("ctrl+plus")
+        self.wait_width(mark, lambda w: abs(w - normal) <= 2, "the page back at its size")
 
     # Editing keys.
 
@@ -98,14 +112,14 @@ class MenuTest(window_driver.WindowCase):
         self.keys("ctrl+a", "ctrl+c")
         self.driver.click(page, "field-b")
         self.keys("ctrl+v")
-        state = self.state(page)
+        state = self.driver.state(page)
         self.assertEqual((state["a"], state["b"]), ("kestrel", "kestrel"))
 
         self.driver.click(page, "field-a")
         self.keys("ctrl+a", "ctrl+x")
         self.driver.click(page, "field-b")
         self.keys("ctrl+v", "ctrl+v")
-        state = self.state(page)
+        state = self.driver.state(page)
         # The field still holds the first paste: both new ones follow it.
         self.assertEqual((state["a"], state["b"]), ("", "kestrel" * 3))
 
@@ -132,7 +146,7 @@ class MenuTest(window_driver.WindowCase):
         page = self.fresh_page()
         self.paste_into_field_b(page)
         self.driver.command(page, do="own-undo")
-        self.state(page)  # the listener is in place once the page answers
+        self.driver.state(page)  # the listener is in place once the page answers
         mark = self.driver.mark()
         self.keys("ctrl+z", "ctrl+shift+z")
         sandbox.wait_until(lambda: len(self.driver.since(mark, "own-undo")) >= 2, 15,
@@ -140,16 +154,17 @@ class MenuTest(window_driver.WindowCase):
         self.assertEqual([r["detail"]["shift"] for r in self.driver.since(mark, "own-undo")],
                          [False, True])
         time.sleep(1)  # what the engine would do comes after the page's keydown
-        self.assertEqual(self.state(page)["b"], "kestrel", "the engine undid what the page kept")
+        self.assertEqual(self.driver.state(page)["b"], "kestrel",
+                         "the engine undid what the page kept")
 
     def test_typing_reaches_a_field_the_page_focused_before_any_click(self):
         self.app.stop()
         type(self).launch()
-        page = self.current_page()
+        page = self.driver.current_page()
         self.driver.command(page, do="focus", id="field-a")
-        self.assertEqual(self.state(page)["focused"], "field-a")
+        self.assertEqual(self.driver.state(page)["focused"], "field-a")
         self.keys("o", "k")
-        self.assertEqual(self.state(page)["a"], "ok")
+        self.assertEqual(self.driver.state(page)["a"], "ok")
 
     # The primary menu.
 
@@ -225,4 +240,4 @@ class MenuTest(window_driver.WindowCase):
                          focused="field-b", a="kestrel", b="kestrels")
 
 if __name__ == "__main__":
-    window_driver.main()
+    driver.main()

@@ -13,25 +13,18 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import page_driver  # noqa: E402
-from page_driver import OUTSIDE_ORIGIN, WORKSPACE_ORIGIN, Page  # noqa: E402
+import driver  # noqa: E402
+from driver import OUTSIDE_ORIGIN, WORKSPACE_ORIGIN, Page  # noqa: E402
 from service import OUTSIDE_HOST  # noqa: E402
-
-START = "/app/kestrino/e2e/start"
 
 
 def setUpModule():
-    page_driver.enter()
+    driver.enter()
 
 
-class NavigationTest(page_driver.PageCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.start_app()
-        cls.launch()
-
+class NavigationTest(driver.PageCase):
     def test_link_to_a_workspace_page_stays_in_the_window(self):
-        page = self.fresh_page(START)
+        page = self.fresh_page()
         opened, mark = len(self.box.opened()), self.driver.mark()
         self.driver.click(page, "link-workspace")
         load = self.driver.wait_load(mark, f"{WORKSPACE_ORIGIN}/app/kestrino/e2e/second")
@@ -41,7 +34,7 @@ class NavigationTest(page_driver.PageCase):
         self.assertEqual(len(self.driver.visible_windows()), 1)
 
     def test_link_to_an_outside_site_opens_the_browser_and_sends_nothing_there(self):
-        page = self.fresh_page(START)
+        page = self.fresh_page()
         opened, mark, start = len(self.box.opened()), self.driver.mark(), time.time()
         self.driver.click(page, "link-outside")
         self.assertEqual(self.driver.wait_opened(opened),
@@ -51,7 +44,7 @@ class NavigationTest(page_driver.PageCase):
                          "the app itself requested the outside address")
 
     def test_mail_link_opens_the_mail_client_and_a_phone_link_does_nothing(self):
-        page = self.fresh_page(START)
+        page = self.fresh_page()
         opened, mark = len(self.box.opened()), self.driver.mark()
         self.driver.click(page, "link-mail")
         self.assertEqual(self.driver.wait_opened(opened),
@@ -68,7 +61,7 @@ class NavigationTest(page_driver.PageCase):
         self.assert_page_stays(page, mark, "after a phone link")
 
     def test_script_navigation_to_an_outside_site_ends_in_the_browser(self):
-        page = self.fresh_page(START)
+        page = self.fresh_page()
         opened, mark = len(self.box.opened()), self.driver.mark()
         outside = f"{OUTSIDE_ORIGIN}/e2e/landing?via=script"
         self.driver.command(page, do="navigate", url=outside)
@@ -95,7 +88,7 @@ class NavigationTest(page_driver.PageCase):
         self.assert_page_stays(page, mark, "after a link in the frame")
 
     def test_new_window_requests_for_workspace_pages_load_in_the_same_window(self):
-        page = self.fresh_page(START)
+        page = self.fresh_page()
         windows = self.driver.visible_windows()
         self.assertEqual(len(windows), 1)
         opened = len(self.box.opened())
@@ -114,7 +107,7 @@ class NavigationTest(page_driver.PageCase):
         self.assertEqual(self.box.opened()[opened:], [])
 
     def test_new_window_requests_for_outside_sites_open_the_browser(self):
-        page = self.fresh_page(START)
+        page = self.fresh_page()
         windows = self.driver.visible_windows()
         self.assertEqual(len(windows), 1)
         start = time.time()
@@ -131,4 +124,4 @@ class NavigationTest(page_driver.PageCase):
 
 
 if __name__ == "__main__":
-    page_driver.main()
+    driver.main()

@@ -15,7 +15,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import interaction_driver  # noqa: E402
+import driver  # noqa: E402
 import sandbox  # noqa: E402
 
 MESSAGE = "書き出しが終わりました。\nダウンロードフォルダを確認してください。"
@@ -23,15 +23,10 @@ QUESTION = "この下書きを送信しますか？"
 
 
 def setUpModule():
-    interaction_driver.enter()
+    driver.enter()
 
 
-class PageDialogTest(interaction_driver.InteractionCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.start_sandbox()
-        cls.launch()
-
+class PageDialogTest(driver.InteractionCase):
     def alert_seen(self, page, command, message, step):
         """Asks the page (or its frame) for a dialog; returns it once shown, as a picture too."""
         mark = self.driver.mark()
@@ -140,4 +135,4 @@ class PageDialogTest(interaction_driver.InteractionCase):
 
 
 if __name__ == "__main__":
-    interaction_driver.main()
+    driver.main()

@@ -16,28 +16,18 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import driver  # noqa: E402
 import sandbox  # noqa: E402
-import window_driver  # noqa: E402
-from window_driver import FAILURE_TITLE, RECONNECT, SAVE_TITLE, WORKSPACE_ORIGIN  # noqa: E402
-
-FAILURE_BODY = "ネットワークを確認して、もう一度お試しください。\n保存済みの記録は削除されません。"
+from driver import FAILURE_BODY, RECONNECT, SAVE_TITLE, WORKSPACE_ORIGIN  # noqa: E402
 
 
 def setUpModule():
-    window_driver.enter()
+    driver.enter()
 
 
-class ReconnectTest(window_driver.WindowCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.start_sandbox()
-        cls.launch()
-
+class ReconnectTest(driver.WindowCase):
     def tearDown(self):
-        self.post("/e2e/window/outage?down=0")
-
-    def failure_shown(self):
-        return FAILURE_TITLE in self.main_window_node().texts()
+        self.box.post("/e2e/window/outage?down=0")
 
     def refused(self):
         return [r["refused"] for r in self.box.requests() if "refused" in r]
@@ -47,27 +37,26 @@ class ReconnectTest(window_driver.WindowCase):
         view = self.main_window_node()
         self.assertIn(FAILURE_BODY, view.texts())
         self.assertIn(RECONNECT, view.buttons())
-        share = window_driver.page_share(self.box, self.window, name)
+        share = self.driver.page_share(name)
         self.assertLess(share, 0.02, "the page still shows beside the reconnect view")
         return view
 
     def reconnect(self, expected_href):
         """With the service back, 再接続 loads expected_href and the view goes."""
-        self.post("/e2e/window/outage?down=0")
+        self.box.post("/e2e/window/outage?down=0")
         mark = self.driver.mark()
         self.main_window_node().press(RECONNECT)
         load = self.driver.wait_load(mark, expected_href)
         sandbox.wait_until(lambda: not self.failure_shown(), 15, "the reconnect view to go")
-        share = window_driver.page_share(self.box, self.window,
-                                         self.id().rsplit(".", 1)[-1] + "-reconnected")
+        share = self.driver.page_share(self.id().rsplit(".", 1)[-1] + "-reconnected")
         self.assertGreater(share, 0.3, "the page is not back in the window")
-        self.driver.ping(window_driver.Page(load))
+        self.driver.ping(driver.Page(load))
 
     def test_unreachable_service_shows_the_reconnect_view_until_reconnect_succeeds(self):
         page = self.fresh_page()
         self.assertFalse(self.failure_shown(), "the reconnect view shows over a loaded page")
 
-        self.post("/e2e/window/outage?down=1")
+        self.box.post("/e2e/window/outage?down=1")
         target = f"{WORKSPACE_ORIGIN}/app/kestrino/e2e/window?after=outage"
         self.driver.command(page, do="navigate", url=target)
         view = self.wait_reconnect_view("reconnect-view")
@@ -85,36 +74,34 @@ class ReconnectTest(window_driver.WindowCase):
     def test_the_reconnect_view_takes_the_keyboard_from_the_page_and_gives_it_back(self):
         page = self.fresh_page()
         self.driver.command(page, do="focus", id="field-a")
-        self.assertEqual(self.state(page)["focused"], "field-a")
-        self.post("/e2e/window/outage?down=1")
+        self.assertEqual(self.driver.state(page)["focused"], "field-a")
+        self.box.post("/e2e/window/outage?down=1")
         self.driver.command(page, do="navigate",
                             url=f"{WORKSPACE_ORIGIN}/app/kestrino/e2e/window?after=keys")
         self.wait_reconnect_view("reconnect-view-keys")
         # Typing lands nowhere in the page behind the view; the keyboard is on 再接続, so
         # Space presses it (the service is still down: another attempt, and the view stays).
         self.keys("k", "e", "y")
-        self.assertEqual(self.state(page)["a"], "", "keys reached the page behind the view")
+        self.assertEqual(self.driver.state(page)["a"], "", "keys reached the page behind the view")
         tried = len(self.refused())
         self.keys("space")
         sandbox.wait_until(lambda: len(self.refused()) > tried, 20, "an attempt from Space")
 
-        self.post("/e2e/window/outage?down=0")
+        self.box.post("/e2e/window/outage?down=0")
         mark = self.driver.mark()
         self.keys("space")
-        back = window_driver.Page(self.driver.wait_load(mark, page.href))
+        back = driver.Page(self.driver.wait_load(mark, page.href))
         sandbox.wait_until(lambda: not self.failure_shown(), 15, "the reconnect view to go")
-        self.driver.command(back, do="focus", id="field-b")
+        # Once the page has its field focused, not before: the keys would beat the command.
+        self.driver.send(back, "the field focused", do="focus", id="field-b")
         self.keys("o", "k")
-        sandbox.wait_until(lambda: self.state(back)["b"] == "ok", 10, "keys in the page again")
+        sandbox.wait_until(lambda: self.driver.state(back)["b"] == "ok", 10,
+                           "keys in the page again")
 
     def test_launch_without_the_service_reconnects_to_the_workspace(self):
         self.app.stop()
-        self.post("/e2e/window/outage?down=1")
-        type(self).app = self.box.launch(window_driver.binary(), list(self.launch_args))
-        type(self).window = self.app.window(timeout=60)
-        self.driver.app = self.dialogs.app = self.app
-        self.driver.window = self.window
-        self.dialogs.main_window = str(self.window)
+        self.box.post("/e2e/window/outage?down=1")
+        type(self).launch(first_load=False)
         sandbox.wait_until(lambda: "/app/kestrino" in self.refused(), 60,
                            "the first load refused")
         self.wait_reconnect_view("launch-reconnect-view")
@@ -134,4 +121,4 @@ class ReconnectTest(window_driver.WindowCase):
 
 
 if __name__ == "__main__":
-    window_driver.main()
+    driver.main()

@@ -1,48 +1,40 @@
 #!/usr/bin/env python3
-"""Navigations the workspace page starts by script are decided before their request leaves: a
-sign-in started by a real client library, the cancellation address, outside addresses; and the
-sign-in result reaches the page as the service wrote it.
+"""Navigations the workspace page starts by script are decided before their request leaves: an
+authentication started by a real client library, the cancellation address, outside addresses;
+and the authentication's result reaches the page as the service wrote it.
 
     test_script_navigation.py --binary path/to/kestrino [--artifacts DIR] [unittest options]
 
 The authorization host answers its authorize address as hosted services do, with a 302 to its
 consent page (service/guard_pages.py), so a window that requests the address itself ends up
-with the consent page, not with a sign-in. The client library is the one in
+with the consent page, not with an authentication. The client library is the one in
 service/pages/vendor/, as published.
 """
 
 import sys
 import time
 from pathlib import Path
-from urllib.parse import parse_qsl, quote, unquote, urlsplit
+from urllib.parse import parse_qsl, urlsplit
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import page_driver  # noqa: E402
+import driver  # noqa: E402
 import sandbox  # noqa: E402
-from page_driver import OUTSIDE_ORIGIN  # noqa: E402
+from driver import BRIDGE, OUTSIDE_ORIGIN, authorize_address, split_bridge  # noqa: E402
 from service import OUTSIDE_HOST  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
-AUTHORIZE = f"https://{sandbox.AUTH_HOST}/auth/v1/authorize"
-BRIDGE = f"https://{sandbox.WORKSPACE_HOST}/kestrino/native-auth.html"
 CANCELLATION = f"{sandbox.WORKSPACE_URL}?native_auth=cancel"
-HANDLER_ID = "kestrino-e2e-app.desktop"
-PAGE = "/app/kestrino/e2e/script"
 
 
 def setUpModule():
-    page_driver.enter()
+    driver.enter()
 
 
-class ScriptNavigationTest(page_driver.PageCase):
-    routes = (HERE / "service" / "guard_pages.py", page_driver.ROUTES)
-
-    @classmethod
-    def setUpClass(cls):
-        cls.start_app()
-        cls.box.add_scheme_handler("kestrino", [str(page_driver.binary())], HANDLER_ID)
-        cls.launch()
+class ScriptNavigationTest(driver.PageCase):
+    routes = (HERE / "service" / "guard_pages.py", driver.NAVIGATION_ROUTES)
+    handles_callbacks = True
+    start_path = "/app/kestrino/e2e/script"
 
     def requests_for(self, host, path_prefix, since_time):
         return [f"{r['method']} {r['path']}" for r in self.driver.requests_to(host, since_time)
@@ -51,24 +43,23 @@ class ScriptNavigationTest(page_driver.PageCase):
     def bridged_authorization(self, handed):
         """The authorize address inside the one bridge address handed to the browser."""
         self.assertEqual(len(handed), 1, f"expected one bridge page in the browser, got {handed}")
-        bridge = urlsplit(handed[0])
-        self.assertEqual(f"{bridge.scheme}://{bridge.netloc}{bridge.path}", BRIDGE,
-                         f"the browser got {handed[0]}, not the bridge page: no sign-in began")
-        items = [(name, unquote(value)) for name, _, value in
-                 (item.partition("=") for item in bridge.query.split("&"))]
+        bridge, items = split_bridge(handed[0])
+        self.assertEqual(bridge, BRIDGE, f"the browser got {handed[0]}, not the bridge page: "
+                                         "no authentication began")
         self.assertEqual([name for name, _ in items], ["authorize"], handed[0])
         return items[0][1]
 
-    def test_sign_in_by_a_client_library_opens_the_bridge_and_never_requests_authorize(self):
-        page = self.fresh_page(PAGE)
-        self.driver.send(page, "the sign-in button armed", do="arm", action="library-sign-in",
-                         url=sandbox.WORKSPACE_URL)
+    def test_authentication_by_a_client_library_opens_the_bridge_and_never_requests_authorize(
+            self):
+        page = self.fresh_page()
+        self.driver.send(page, "the authentication button armed", do="arm",
+                         action="library-sign-in", url=sandbox.WORKSPACE_URL)
         opened, mark, start = len(self.box.opened()), self.driver.mark(), time.time()
         self.driver.click(page, "button-action")
         handed = self.driver.wait_opened(opened)
         authorize = self.bridged_authorization(handed)
         # The address is the library's own: the page reports what its call returned.
-        built = self.driver.wait_report("the library's sign-in call returning",
+        built = self.driver.wait_report("the library's authentication call returning",
                                         lambda r: r.get("event") == "library-sign-in", mark,
                                         timeout=10)["detail"]
         self.assertEqual(built.get("error"), None)
@@ -80,19 +71,18 @@ class ScriptNavigationTest(page_driver.PageCase):
                          "the window itself requested the authorize address")
         self.assertEqual(self.requests_for(sandbox.AUTH_HOST, "/e2e/consent", start), [],
                          "the window followed the authorize address to the consent page")
-        self.assert_page_stays(page, mark, "after the library's sign-in call")
+        self.assert_page_stays(page, mark, "after the library's authentication call")
 
-        # A sign-in is running: its result comes back to the window.
+        # An authentication is running: its result comes back to the window.
         mark = self.driver.mark()
         self.deliver("kestrino://oauth?code=library")
         self.driver.wait_load(mark, f"{sandbox.WORKSPACE_URL}?code=library")
 
-    def test_sign_in_result_keeps_the_plus_the_service_wrote_for_a_space(self):
-        page = self.fresh_page(PAGE)
-        # A clicked authorize link: the sign-in starts however script navigations are decided.
-        authorize = (f"{AUTHORIZE}?provider=google"
-                     f"&redirect_to={quote(sandbox.WORKSPACE_URL, safe='')}"
-                     f"&code_challenge_method=s256&code_challenge=plus")
+    def test_authentication_result_keeps_the_plus_the_service_wrote_for_a_space(self):
+        page = self.fresh_page()
+        # A clicked authorize link: the authentication starts however script navigations are
+        # decided.
+        authorize = authorize_address("plus")
         opened = len(self.box.opened())
         self.driver.set_link(page, "link-custom", authorize)
         self.driver.click(page, "link-custom")
@@ -114,7 +104,7 @@ class ScriptNavigationTest(page_driver.PageCase):
     def test_cancellation_address_by_script_sends_nothing_and_the_page_stays(self):
         for command, how in (("navigate", "location.href"), ("replace", "location.replace")):
             with self.subTest(how):
-                page = self.fresh_page(PAGE)
+                page = self.fresh_page()
                 mark, start = self.driver.mark(), time.time()
                 self.driver.command(page, do=command, url=CANCELLATION)
                 time.sleep(self.quiet_seconds)
@@ -130,7 +120,7 @@ class ScriptNavigationTest(page_driver.PageCase):
                  ("command", "navigate"), ("command", "replace"))
         for how, action in cases:
             with self.subTest(how=how, action=action):
-                page = self.fresh_page(PAGE)
+                page = self.fresh_page()
                 outside = f"{OUTSIDE_ORIGIN}/e2e/landing?via={how}-{action}"
                 opened, mark, start = len(self.box.opened()), self.driver.mark(), time.time()
                 if how == "button":
@@ -146,4 +136,4 @@ class ScriptNavigationTest(page_driver.PageCase):
 
 
 if __name__ == "__main__":
-    page_driver.main()
+    driver.main()

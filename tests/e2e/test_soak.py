@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Load held: one app through many reloads, downloads and sign-in round trips stays responsive,
-leaves no temporary file where it saved, and keeps its memory.
+"""Load held: one app through many reloads, downloads and authentication round trips stays
+responsive, leaves no temporary file where it saved, and keeps its memory.
 
     test_soak.py --binary path/to/kestrino [--artifacts DIR] [--reloads N] [--downloads N]
-                 [--sign-ins N] [unittest options]
+                 [--authentications N] [unittest options]
 
 The soak runs once for the class (soak_driver.py); each test reads one outcome of it. Its report
 goes to the output and, with --artifacts, to soak.txt there; bench/soak.py runs the same soak as
@@ -13,16 +13,15 @@ a benchmark and keeps its latest report.
 import argparse
 import os
 import sys
-import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import interaction_driver  # noqa: E402
+import driver  # noqa: E402
 import soak_driver  # noqa: E402
 
 COUNTS_ENV = "KESTRINO_SOAK_COUNTS"
-DEFAULT_COUNTS = (200, 50, 20)  # reloads, downloads, sign-in round trips
+DEFAULT_COUNTS = (200, 50, 20)  # reloads, downloads, authentication round trips
 
 
 def counts():
@@ -31,10 +30,12 @@ def counts():
 
 
 def setUpModule():
-    interaction_driver.enter()
+    driver.enter()
 
 
-class SoakTest(interaction_driver.InteractionCase):
+class SoakTest(driver.InteractionCase):
+    handles_callbacks = True
+
     @classmethod
     def setUpClass(cls):
         cls.start_sandbox()
@@ -53,7 +54,7 @@ class SoakTest(interaction_driver.InteractionCase):
     @classmethod
     def keep_report(cls, report):
         print(report, flush=True)
-        artifacts = os.environ.get(interaction_driver.ARTIFACTS_ENV)
+        artifacts = os.environ.get(driver.ARTIFACTS_ENV)
         if artifacts:
             Path(artifacts).mkdir(parents=True, exist_ok=True)
             (Path(artifacts) / "soak.txt").write_text(report + "\n")
@@ -86,15 +87,14 @@ def main():
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--reloads", type=int)
     parser.add_argument("--downloads", type=int)
-    parser.add_argument("--sign-ins", type=int)
+    parser.add_argument("--authentications", type=int)
     known, rest = parser.parse_known_args()
-    given = (known.reloads, known.downloads, known.sign_ins)
+    given = (known.reloads, known.downloads, known.authentications)
     if any(n is not None for n in given):
         # Through the environment: the run inside the namespaces reads it there.
         os.environ[COUNTS_ENV] = ",".join(str(n if n is not None else d)
                                           for n, d in zip(given, DEFAULT_COUNTS))
-    sys.argv = [sys.argv[0], *rest]
-    interaction_driver.main()
+    driver.main(rest)
 
 
 if __name__ == "__main__":

@@ -17,27 +17,22 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import driver  # noqa: E402
 import sandbox  # noqa: E402
-import window_driver  # noqa: E402
-from window_driver import WORKSPACE_ORIGIN  # noqa: E402
+from driver import LEAVE_QUESTION as QUESTION, STAY, WORKSPACE_ORIGIN  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
-QUESTION = "まだ保存が完了していません"
-STAY = "編集に戻る"
 WAYS = ("prevent-default", "return-value", "return-string")
 EDIT = "draft"
 JAPANESE = re.compile(r"[\u3040-\u30ff\u3400-\u9fff]")
 
 
 def setUpModule():
-    window_driver.enter()
+    driver.enter()
 
 
-class UnsavedPathsTest(window_driver.WindowCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.start_sandbox(routes=[HERE / "service" / "guard_pages.py", *window_driver.ROUTES])
-        cls.launch()
+class UnsavedPathsTest(driver.WindowCase):
+    routes = (HERE / "service" / "guard_pages.py", *driver.WindowCase.routes)
 
     def edited_page(self, way=None):
         """A fresh page the user has typed into, holding on to it the given way (the page's
@@ -64,15 +59,10 @@ class UnsavedPathsTest(window_driver.WindowCase):
         elif not self.main_window_visible():
             fate = "the window closed"
         else:
-            loads = [r["href"] for r in self.loads_since(self.asked_at)]
+            loads = [r["href"] for r in self.driver.loads_since(self.asked_at)]
             fate = f"the page was left (loads: {loads})" if loads else "nothing was asked"
         self.app.stop()
         self.fail(f"{what}: no question, {fate}; the user's edits are gone")
-
-    def main_window_visible(self):
-        found = self.box.xdotool("search", "--onlyvisible", "--pid", str(self.app.pid),
-                                 "--name", f"^{sandbox.APP_TITLE}$", check=False).stdout.split()
-        return str(self.window) in found
 
     def stay(self, question, page, mark, what):
         question.press(STAY)
@@ -80,7 +70,7 @@ class UnsavedPathsTest(window_driver.WindowCase):
         time.sleep(1.0)
         self.assertTrue(self.app.running(), f"{what}: {STAY} ended the app")
         self.assert_page_stays(page, mark, f"{what}, then {STAY}")
-        self.assertEqual(self.state(page)["a"], EDIT, f"{what}: the edit is gone")
+        self.assertEqual(self.driver.state(page)["a"], EDIT, f"{what}: the edit is gone")
         # Saved: the next case leaves this page without a question.
         self.driver.send(page, "the edits saved", do="release-leaving")
 
@@ -141,4 +131,4 @@ class UnsavedPathsTest(window_driver.WindowCase):
 
 
 if __name__ == "__main__":
-    window_driver.main()
+    driver.main()

@@ -19,28 +19,24 @@ read through the accessibility bus and its buttons pressed with the real pointer
 check is chosen from the primary menu.
 """
 
-import argparse
 import base64
 import hashlib
 import json
 import os
 import random
-import ssl
 import subprocess
 import sys
 import time
 import unittest
-import urllib.request
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
-import interaction_driver  # noqa: E402
-import page_driver  # noqa: E402
+import accessibility  # noqa: E402
+import driver  # noqa: E402
 import sandbox  # noqa: E402
-import window_driver  # noqa: E402
-from window_driver import WORKSPACE_ORIGIN  # noqa: E402
+from driver import WORKSPACE_ORIGIN  # noqa: E402
 
 ROUTES = [HERE / "service" / "update_pages.py"]
 KEY_ENV = "KESTRINO_E2E_SIGNING_KEY"
@@ -82,29 +78,16 @@ QUIET_SECONDS = 4
 
 
 def setUpModule():
-    page_driver.enter()
+    driver.enter()
 
 
 def main():
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--signing-key")
-    parser.add_argument("--release-binary")
-    parser.add_argument("--unpackaged-binary")
-    known, rest = parser.parse_known_args()
-    if known.unpackaged_binary:
-        os.environ[UNPACKAGED_BINARY_ENV] = str(Path(known.unpackaged_binary).resolve())
-    if known.signing_key:
-        os.environ[KEY_ENV] = str(Path(known.signing_key).resolve())
-    if known.release_binary:
-        os.environ[RELEASE_BINARY_ENV] = str(Path(known.release_binary).resolve())
-    if "--binary" not in rest and not os.environ.get(page_driver.BINARY_ENV):
-        # Not the application itself, which trusts no key: the build of it that trusts ours.
-        built = sorted(HERE.parents[1].glob("build*/tests/e2e/update-test/kestrino"),
-                       key=lambda p: p.stat().st_mtime)
-        if built:
-            os.environ[page_driver.BINARY_ENV] = str(built[-1])
-    sys.argv = [sys.argv[0], *rest]
-    page_driver.main()
+    # Not the application itself, which trusts no key: the build of it that trusts ours.
+    built = driver.newest_built("build*/tests/e2e/update-test/kestrino")
+    if "--binary" not in sys.argv and not os.environ.get(driver.BINARY_ENV) and built:
+        os.environ[driver.BINARY_ENV] = str(built)
+    driver.main(paths=(("--signing-key", KEY_ENV), ("--release-binary", RELEASE_BINARY_ENV),
+                       ("--unpackaged-binary", UNPACKAGED_BINARY_ENV)))
 
 
 class Signer:
@@ -137,7 +120,7 @@ def answer(body=b"", mode="whole", **more):
     return {"body": base64.b64encode(body).decode(), "mode": mode, **more}
 
 
-class UpdateCase(window_driver.WindowCase):
+class UpdateCase(driver.WindowCase):
     """The sandbox serving the updater's feed, one for the whole run (a namespace holds one), and
     each test launching its own app."""
 
@@ -147,14 +130,13 @@ class UpdateCase(window_driver.WindowCase):
     def setUpClass(cls):
         key = os.environ.get(KEY_ENV)
         if not key:
-            binary = Path(page_driver.binary())
+            binary = Path(driver.binary())
             key = binary.parent / "signing.pem"
         if "box" not in cls.shared:
             cls.start_sandbox(ROUTES, stop_with=unittest.addModuleCleanup)
             cls.shared["box"] = cls.box
         cls.box = cls.shared["box"]
         cls.signer = Signer(key, cls.box.root / "signing")
-        cls.tls = ssl.create_default_context(cafile=str(cls.box.tls / "ca.pem"))
         cls.installer_log = cls.box.logs / "installer.jsonl"
         cls.updates_folder = cls.box.cache_home / "kestrino" / "updates"
 
@@ -170,21 +152,13 @@ class UpdateCase(window_driver.WindowCase):
 
     def launch_app(self, *args, binary=None, env=None):
         """A fresh app on the workspace page; stopped at the end of the test."""
-        mark = len(self.box.reports())
-        app = self.box.launch(binary or page_driver.binary(), list(args), env=env)
-        self.addCleanup(app.stop)
-        self.app = app
-        self.box.wait_for_report("load", after=mark, timeout=60, app=app)
-        self.window = app.window(timeout=30)
-        self.driver = page_driver.PageDriver(self.box, app, self.window)
-        self.dialogs = interaction_driver.AppDialogs(self.box, app, self.window)
-        return app
+        type(self).launch(binary, args, env)
+        self.addCleanup(self.app.stop)
+        return self.app
 
     def wait_log(self, text, timeout=30):
         def probe():
-            if not self.app.running():
-                raise sandbox.SandboxError(f"{self.app.name} exited ({self.app.proc.returncode});"
-                                           f" stderr:\n{self.app.stderr()[-3000:]}")
+            self.app.check_running(f"the log line {text!r}")
             return next((line for line in self.app.stderr().splitlines() if text in line), None)
         try:
             return sandbox.wait_until(probe, timeout, f"the log line {text!r}")
@@ -203,11 +177,7 @@ class UpdateCase(window_driver.WindowCase):
     # The service.
 
     def serve(self, **answers):
-        request = urllib.request.Request(f"{WORKSPACE_ORIGIN}/e2e/updates/serve",
-                                         data=json.dumps(answers).encode(), method="POST",
-                                         headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(request, context=self.tls, timeout=15):
-            pass
+        self.box.post("/e2e/updates/serve", answers)
 
     def feed(self, version, package, name, notes=RELEASE_NOTES, published=None):
         """A feed published now (or at published, seconds since the epoch)."""
@@ -249,15 +219,13 @@ class UpdateCase(window_driver.WindowCase):
         seen = []
 
         def probe():
-            if not self.app.running():
-                raise sandbox.SandboxError(f"{self.app.name} exited ({self.app.proc.returncode});"
-                                           f" stderr:\n{self.app.stderr()[-3000:]}")
+            self.app.check_running(f"the update window showing {heading!r}")
             shown = [xid for xid, name in self.dialogs.shown().items() if name == WINDOW_TITLE]
             try:
                 nodes = [w for w in self.dialogs.bus.windows() if w.label == WINDOW_TITLE]
                 window = None
                 if len(shown) == 1 and len(nodes) == 1:
-                    window = interaction_driver.Dialog(self.box, shown[0], nodes[0])
+                    window = accessibility.Dialog(self.box, shown[0], nodes[0])
                     if heading not in window.texts():
                         window = None
             except sandbox.SandboxError:
@@ -340,7 +308,7 @@ class UpdateTest(UpdateCase):
     def test_application_build_trusts_no_key_and_makes_no_request(self):
         # By default the application of the same build folder (build/tests/e2e/update-test/..).
         release = Path(os.environ.get(RELEASE_BINARY_ENV)
-                       or Path(page_driver.binary()).resolve().parents[3] / "kestrino")
+                       or Path(driver.binary()).resolve().parents[3] / "kestrino")
         if not release.is_file():
             self.skipTest(f"no application binary at {release}; give --release-binary")
         self.serve_release("1.2.0", self.package, "kestrino_1.2.0_amd64.deb")
@@ -478,12 +446,12 @@ class StandAsideTest(UpdateCase):
 
     def test_flatpak_and_prefix_start_no_check(self):
         unpackaged = os.environ.get(UNPACKAGED_BINARY_ENV) or str(
-            Path(page_driver.binary()).parent / "prefix" / "bin" / "kestrino")
+            Path(driver.binary()).parent / "prefix" / "bin" / "kestrino")
         if not Path(unpackaged).is_file():
             self.skipTest(f"no unpackaged binary at {unpackaged}; give --unpackaged-binary")
         package = package_bytes(size=4096, seed=9)
         rows = [
-            ("flatpak", page_driver.binary(), {"FLATPAK_ID": "org.kestrino.Kestrino"},
+            ("flatpak", driver.binary(), {"FLATPAK_ID": "org.kestrino.Kestrino"},
              "it runs inside a Flatpak", IN_FLATPAK),
             ("prefix", unpackaged, {}, "it runs from a path no Debian package owns", UNPACKAGED),
         ]

@@ -28,10 +28,7 @@ public:
         }
         return 0;
     }
-    void activateIgnoringOtherApps(bool ignoring) override {
-        journal_.record(std::string("application.activateIgnoringOtherApps ") +
-                        (ignoring ? "true" : "false"));
-    }
+    void bringToFront() override { journal_.record("application.bringToFront"); }
     std::vector<std::string> arguments() const override { return commandLine; }
     void replyToApplicationShouldTerminate(bool shouldTerminate) override {
         journal_.record(std::string("application.replyToApplicationShouldTerminate ") +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fakes/FakeUpdatePackageFiles.h"
+#include "fakes/Journal.h"
 #include "platform/HttpFetcher.h"
 
 namespace kestrino::testing {
@@ -28,17 +29,21 @@ public:
         std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
     };
 
-    explicit FakeHttpFetcher(FakeUpdatePackageFiles& files) : files_(files) {}
+    FakeHttpFetcher(Journal& journal, FakeUpdatePackageFiles& files)
+        : journal_(journal), files_(files) {}
 
     std::unique_ptr<Transfer> fetch(
         const std::string& url, std::size_t maxBytes,
         std::function<void(platform::FetchResult)> completion) override {
+        journal_.record("fetch " + url + " at most " + std::to_string(maxBytes));
         requests.push_back(Request{url, maxBytes, std::nullopt, std::move(completion), nullptr});
         return std::make_unique<FakeTransfer>(requests.back().cancelled);
     }
     std::unique_ptr<Transfer> download(
         const std::string& url, std::uint64_t maxBytes, const std::string& fileName,
         std::function<void(platform::DownloadResult)> completion) override {
+        journal_.record("download " + url + " as " + fileName + " at most " +
+                        std::to_string(maxBytes));
         requests.push_back(Request{url, maxBytes, fileName, nullptr, std::move(completion)});
         return std::make_unique<FakeTransfer>(requests.back().cancelled);
     }
@@ -118,6 +123,7 @@ private:
         std::shared_ptr<bool> cancelled_;
     };
 
+    Journal& journal_;
     FakeUpdatePackageFiles& files_;
 };
 

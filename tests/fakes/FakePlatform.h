@@ -1,10 +1,10 @@
 #pragma once
 
 #include "fakes/FakeApplication.h"
+#include "fakes/FakeAuthenticationSessions.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeNotifications.h"
 #include "fakes/FakeSettingsStore.h"
-#include "fakes/FakeSignInSessions.h"
 #include "fakes/FakeSystemLog.h"
 #include "fakes/FakeToolkit.h"
 #include "fakes/FakeUpdaterFactory.h"
@@ -23,13 +23,13 @@ struct FakePlatform {
     FakeSystemLog log;
     FakeToolkit toolkit{journal};
     FakeUpdaterFactory updaters{journal};
-    FakeSignInSessions signInSessions{journal};
+    FakeAuthenticationSessions authenticationSessions{journal};
     FakeNotifications notifications{journal};
     // The record of temporary download files lives in a folder of this test's own.
     ScratchFolder state{"state"};
     platform::DownloadFiles downloadFiles{state / "temporary-downloads", {".engine"}};
     platform::Platform platform{application,   desktop,      mainQueue, settings,
-                                log,           toolkit,      updaters,  signInSessions,
+                                log,           toolkit,      updaters,  authenticationSessions,
                                 downloadFiles, notifications};
 };
 

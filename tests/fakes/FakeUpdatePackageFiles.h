@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/Journal.h"
 #include "platform/UpdatePackageFiles.h"
 
 namespace kestrino::testing {
@@ -16,6 +17,7 @@ namespace kestrino::testing {
 // The cache folder as a map of paths to bytes.
 class FakeUpdatePackageFiles final : public platform::UpdatePackageFiles {
 public:
+    explicit FakeUpdatePackageFiles(Journal& journal) : journal_(journal) {}
     std::optional<std::vector<unsigned char>> read(const std::string& path,
                                                    std::uint64_t maxBytes) override {
         const auto found = files.find(path);
@@ -25,20 +27,20 @@ public:
         return found->second;
     }
     void remove(const std::string& path) override {
-        removed.push_back(path);
+        journal_.record("files.remove " + path);
         files.erase(path);
     }
     bool openWithInstaller(const std::string& path) override {
-        opened.push_back(path);
+        journal_.record("files.openWithInstaller " + path);
         return installerOpens;
     }
-    void removeEarlierDownloads() override { ++earlierDownloadsRemoved; }
+    void removeEarlierDownloads() override { journal_.record("files.removeEarlierDownloads"); }
 
     std::map<std::string, std::vector<unsigned char>> files;
-    std::vector<std::string> removed;
-    std::vector<std::string> opened;
     bool installerOpens = true;
-    int earlierDownloadsRemoved = 0;
+
+private:
+    Journal& journal_;
 };
 
 }  // namespace kestrino::testing

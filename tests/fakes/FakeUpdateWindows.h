@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "fakes/Journal.h"
 #include "platform/UpdateWindows.h"
 
 namespace kestrino::testing {
@@ -17,16 +18,18 @@ namespace kestrino::testing {
 // The updater's window as the test sees it: what it shows, and buttons the test presses.
 class FakeUpdateWindows final : public platform::UpdateWindows {
 public:
+    explicit FakeUpdateWindows(Journal& journal) : journal_(journal) {}
+
     void show(const platform::UpdateWindowContent& content,
               std::function<void(platform::UpdateChoice)> chosen) override {
+        journal_.record("window.show " + content.heading);
         shown = content;
-        headings.push_back(content.heading);
         chosen_ = std::move(chosen);
     }
     void close() override {
+        journal_.record("window.close");
         shown.reset();
         chosen_ = nullptr;
-        ++closes;
     }
 
     // Presses the button with this choice; it must be on show.
@@ -49,10 +52,9 @@ public:
     }
 
     std::optional<platform::UpdateWindowContent> shown;
-    std::vector<std::string> headings;
-    int closes = 0;
 
 private:
+    Journal& journal_;
     std::function<void(platform::UpdateChoice)> chosen_;
 };
 

@@ -56,9 +56,6 @@ public:
         }
         loads.push_back(request);
     }
-    void loadActionRequest(const platform::NavigationAction& action) override {
-        journal_.record("webView.loadActionRequest " + action.requestURL.value_or("(none)"));
-    }
     void reload() override { journal_.record("webView.reload"); }
     void goBack() override { journal_.record("webView.goBack"); }
     void goForward() override { journal_.record("webView.goForward"); }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "navigation/AuthorizationURLs.h"
+#include "navigation/AuthenticationAddresses.h"
 #include "navigation/NavigationPolicy.h"
 #include "navigation/QueryItems.h"
 #include "navigation/URLComponents.h"

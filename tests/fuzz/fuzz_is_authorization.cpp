@@ -1,5 +1,5 @@
 // NavigationPolicy::isAuthorization on any text: only an authorize address of the authentication
-// service, with the items a sign-in needs, starts a native sign-in.
+// service, with the items an authentication needs, starts an authentication.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "navigation/AuthorizationURLs.h"
+#include "navigation/AuthenticationAddresses.h"
 #include "navigation/NavigationPolicy.h"
 #include "navigation/QueryItems.h"
 #include "navigation/URLComponents.h"

@@ -35,8 +35,8 @@ public:
         controller->navigationDidBecomeDownload(webView(), download);
     }
 
-    void signInThatCannotStart() {
-        fakes.signInSessions.sessionsStart = false;
+    void authenticationThatCannotStart() {
+        fakes.authenticationSessions.sessionsStart = false;
         platform::NavigationAction navigation;
         navigation.requestURL =
             "https://" + std::string(build::authorizationHost) +
@@ -129,8 +129,8 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
                  platform::NavigationError{platform::NavigationFailure::failed, "lost"});
          },
          false, "OK", nothingFollows},
-        {"sign-in that could not start", [](Self& t) { t.signInThatCannotStart(); }, false, "OK",
-         nothingFollows},
+        {"authentication that could not start", [](Self& t) { t.authenticationThatCannotStart(); },
+         false, "OK", nothingFollows},
         {"camera and microphone for a call",
          [](Self& t) {
              t.controller->decideMediaAccess(

@@ -52,7 +52,7 @@ TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
                     "window.setContent", "failureView.setHidden true", "updater.start",
                     "updater.automaticallyChecksForUpdates", "updater.sessionInProgress",
                     "updater.checkForUpdatesInBackground", "window.makeKeyAndOrderFront",
-                    "application.activateIgnoringOtherApps true"));
+                    "application.bringToFront"));
     EXPECT_THAT(fakes.log.lines, IsEmpty());
     // Asked for before the window exists, but never without the controller deciding its
     // navigations and answering its dialogs.
@@ -145,9 +145,9 @@ TEST_F(KestrinoAppTest, FailedUpdaterStartLogsOneLineWithoutTheErrorAndLaunchGoe
     const auto entries = fakes.journal.entries();
     const auto start = std::find(entries.begin(), entries.end(), "updater.start");
     ASSERT_NE(start, entries.end());
-    EXPECT_THAT(std::vector<std::string>(start, entries.end()),
-                ElementsAre("updater.start", "window.makeKeyAndOrderFront",
-                            "application.activateIgnoringOtherApps true"));
+    EXPECT_THAT(
+        std::vector<std::string>(start, entries.end()),
+        ElementsAre("updater.start", "window.makeKeyAndOrderFront", "application.bringToFront"));
 }
 
 TEST_F(KestrinoAppTest, MainWindowIsBuiltAsLaidDownAndNotShownBeforeTheLaunchShowsIt) {
@@ -252,8 +252,7 @@ TEST_F(KestrinoAppTest, ReopenBringsTheSameWindowBackWithoutReloadingAndAnswersT
     for (const bool hasVisibleWindows : {false, true}) {
         EXPECT_TRUE(controller->applicationShouldHandleReopen(hasVisibleWindows));
         EXPECT_THAT(fakes.journal.take(),
-                    ElementsAre("window.makeKeyAndOrderFront",
-                                "application.activateIgnoringOtherApps true"));
+                    ElementsAre("window.makeKeyAndOrderFront", "application.bringToFront"));
     }
     EXPECT_EQ(fakes.toolkit.window, window);
     EXPECT_TRUE(window->visible);
@@ -264,14 +263,14 @@ TEST_F(KestrinoAppTest, ShowWindowBringsTheWindowToTheFront) {
     auto controller = launch();
     fakes.journal.clear();
     controller->showWindow(nullptr);
-    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.makeKeyAndOrderFront",
-                                                     "application.activateIgnoringOtherApps true"));
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("window.makeKeyAndOrderFront", "application.bringToFront"));
 }
 
 TEST_F(KestrinoAppTest, ReopenBeforeTheWindowExistsStillActivates) {
     auto controller = std::make_shared<KestrinoApp>(fakes.platform);
     EXPECT_TRUE(controller->applicationShouldHandleReopen(false));
-    EXPECT_THAT(fakes.journal.entries(), ElementsAre("application.activateIgnoringOtherApps true"));
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("application.bringToFront"));
 }
 
 TEST_F(KestrinoAppTest, ProgressChangesReachTheBarOnlyThroughTheMainQueueAndAreReadAfresh) {

@@ -78,7 +78,7 @@ TEST_F(LeaveConfirmationTest, UnsavedWorkAsksAndTheUserDecides) {
             webView().answerScript(pageHoldsUnsavedWork);
             EXPECT_THAT(fakes.journal.take(),
                         ElementsAre("webView.evaluateJavaScript", "window.makeKeyAndOrderFront",
-                                    "application.activateIgnoringOtherApps true", question))
+                                    "application.bringToFront", question))
                 << testCase.name;
             const auto& alert = window().sheets.back().alert;
             EXPECT_EQ(alert.informativeText,
@@ -117,9 +117,8 @@ TEST_F(LeaveConfirmationTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenTo
             fakes.journal.clear();
             answers.clear();
             askEngine(leaving);
-            EXPECT_THAT(fakes.journal.take(),
-                        ElementsAre("window.makeKeyAndOrderFront",
-                                    "application.activateIgnoringOtherApps true", question));
+            EXPECT_THAT(fakes.journal.take(), ElementsAre("window.makeKeyAndOrderFront",
+                                                          "application.bringToFront", question));
             EXPECT_THAT(window().sheets.back().alert.buttons, ElementsAre("編集に戻る", word));
             window().answerAlert(answer);
             EXPECT_THAT(answers, ElementsAre(answer == platform::AlertAnswer::secondButton));
@@ -283,7 +282,7 @@ TEST_F(LeaveConfirmationTest, ClosedWindowComesBackInFrontWithTheQuitQuestion) {
     EXPECT_TRUE(window().visible);
     EXPECT_THAT(fakes.journal.entries(),
                 ElementsAre("webView.evaluateJavaScript", "window.makeKeyAndOrderFront",
-                            "application.activateIgnoringOtherApps true", question));
+                            "application.bringToFront", question));
 }
 
 TEST_F(LeaveConfirmationTest, DecisionAfterTheControllerIsGoneLetsTheActionGoAhead) {

@@ -1,4 +1,5 @@
-// Where navigations, responses and new-window requests go, and the sign-in they start or end.
+// Where navigations, responses and new-window requests go, and the authentication they start or
+// end.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ protected:
     }
 
     void completeSession(std::size_t index, std::optional<std::string> callback) {
-        fakes.signInSessions.made.at(index).completion(std::move(callback));
+        fakes.authenticationSessions.made.at(index).completion(std::move(callback));
         fakes.mainQueue.runUntilIdle();
     }
 
@@ -148,7 +149,7 @@ TEST_F(NavigationDecisionsTest, ActionRulesInOrder) {
          Policy::cancel,
          {"desktop.openURL https://" + std::string(build::authorizationHost) +
           "/auth/v1/authorize"}},
-        {"cancellation address with no sign-in", action(cancellation), Policy::cancel, {}},
+        {"cancellation address with no authentication", action(cancellation), Policy::cancel, {}},
         {"cancellation from a sub-frame target",
          action(cancellation, mainFrame(), subFrame()),
          Policy::cancel,
@@ -223,7 +224,7 @@ TEST_F(NavigationDecisionsTest, FramesWithoutTheUsersGestureMoveNothing) {
         EXPECT_EQ(decide(testCase.navigation), testCase.policy) << testCase.name;
         EXPECT_EQ(fakes.journal.take(), testCase.effects) << testCase.name;
     }
-    EXPECT_TRUE(fakes.signInSessions.made.empty());
+    EXPECT_TRUE(fakes.authenticationSessions.made.empty());
 
     // A main-frame redirect whose chain began before its frame was known: the rules see the start.
     auto redirected = [&](std::string start, std::string to) {
@@ -237,13 +238,15 @@ TEST_F(NavigationDecisionsTest, FramesWithoutTheUsersGestureMoveNothing) {
     EXPECT_EQ(decide(redirected(workspace + "/go", "https://example.org/next")), Policy::cancel);
     EXPECT_THAT(fakes.journal.take(), ElementsAre("desktop.openURL https://example.org/next"));
     EXPECT_EQ(decide(redirected(authorize, "https://auth.test/consent")), Policy::cancel);
-    EXPECT_EQ(fakes.signInSessions.made.size(), 1u);
+    EXPECT_EQ(fakes.authenticationSessions.made.size(), 1u);
     fakes.journal.clear();
 
     // A new window from an unknown frame without a gesture opens and starts nothing.
     for (const auto& url : {workspace, authorize, std::string("https://example.org/")}) {
-        controller->createWebView(*fakes.toolkit.webView,
-                                  action(url, subFrame(std::nullopt), std::nullopt));
+        EXPECT_EQ(controller->createWebView(*fakes.toolkit.webView,
+                                            action(url, subFrame(std::nullopt), std::nullopt)),
+                  platform::NewWindowAnswer::none)
+            << url;
         EXPECT_THAT(fakes.journal.take(), IsEmpty()) << url;
     }
     controller->createWebView(
@@ -293,43 +296,49 @@ TEST_F(NavigationDecisionsTest, ResponseIsShownWhenItCanBeAndDownloadedOtherwise
 }
 
 TEST_F(NavigationDecisionsTest, NewWindowRequestsNeverMakeAWindow) {
+    using Answer = platform::NewWindowAnswer;
     struct Case {
         std::optional<std::string> url;
+        Answer answer;
         std::vector<std::string> effects;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, {}},
-        {workspace + "/doc", {"webView.loadActionRequest " + workspace + "/doc"}},
-        {cancellation, {"webView.loadActionRequest " + cancellation}},
-        {"blob:https://x/2", {"webView.loadActionRequest blob:https://x/2"}},
-        {"https://example.org/", {"desktop.openURL https://example.org/"}},
-        {"about:blank", {}},
-        {"tel:123", {}},
+        {std::nullopt, Answer::none, {}},
+        {workspace + "/doc", Answer::loadHere, {}},
+        {cancellation, Answer::loadHere, {}},
+        {"blob:https://x/2", Answer::loadHere, {}},
+        {"https://example.org/", Answer::none, {"desktop.openURL https://example.org/"}},
+        {"about:blank", Answer::none, {}},
+        {"tel:123", Answer::none, {}},
     };
     for (const auto& testCase : cases) {
-        controller->createWebView(*fakes.toolkit.webView,
-                                  action(testCase.url, mainFrame(), std::nullopt));
+        EXPECT_EQ(controller->createWebView(*fakes.toolkit.webView,
+                                            action(testCase.url, mainFrame(), std::nullopt)),
+                  testCase.answer)
+            << testCase.url.value_or("(none)");
         EXPECT_EQ(fakes.journal.take(), testCase.effects) << testCase.url.value_or("(none)");
     }
 }
 
-TEST_F(NavigationDecisionsTest, AuthorizeAddressStartsTheBrowserSignInAndLoadsNothing) {
+TEST_F(NavigationDecisionsTest, AuthorizeAddressStartsTheBrowserAuthenticationAndLoadsNothing) {
     EXPECT_EQ(decide(action(authorize)), Policy::cancel);
 
-    ASSERT_EQ(fakes.signInSessions.made.size(), 1u);
-    EXPECT_EQ(fakes.signInSessions.made[0].callbackScheme, "kestrino");
-    EXPECT_TRUE(fakes.signInSessions.made[0].url.starts_with(
+    ASSERT_EQ(fakes.authenticationSessions.made.size(), 1u);
+    EXPECT_EQ(fakes.authenticationSessions.made[0].callbackScheme, "kestrino");
+    EXPECT_TRUE(fakes.authenticationSessions.made[0].url.starts_with(
         NavigationPolicy::origin() + "/kestrino/native-auth.html?authorize="));
     EXPECT_THAT(fakes.journal.take(),
-                ElementsAre("signIn.makeSession1 " + fakes.signInSessions.made[0].url + " kestrino",
+                ElementsAre("authentication.makeSession1 " +
+                                fakes.authenticationSessions.made[0].url + " kestrino",
                             "session1.start"));
 
     // The same from a new-window request.
     controller->createWebView(*fakes.toolkit.webView, action(authorize, mainFrame(), std::nullopt));
-    EXPECT_EQ(fakes.signInSessions.made.size(), 2u);
+    EXPECT_EQ(fakes.authenticationSessions.made.size(), 2u);
     EXPECT_THAT(fakes.journal.take(),
                 ElementsAre("session1.cancel",
-                            "signIn.makeSession2 " + fakes.signInSessions.made[1].url + " kestrino",
+                            "authentication.makeSession2 " +
+                                fakes.authenticationSessions.made[1].url + " kestrino",
                             "session2.start"));
 }
 
@@ -339,31 +348,30 @@ TEST_F(NavigationDecisionsTest, AcceptedCallbackLoadsItsItemsAndBringsTheWindowB
 
     completeSession(0, "kestrino://oauth?error=denied&error_code=7&error_description=no");
 
-    EXPECT_THAT(
-        fakes.journal.take(),
-        ElementsAre(
-            "webView.loadRequest " + workspace + "?error=denied&error_code=7&error_description=no",
-            "window.makeKeyAndOrderFront", "application.activateIgnoringOtherApps true"));
+    EXPECT_THAT(fakes.journal.take(),
+                ElementsAre("webView.loadRequest " + workspace +
+                                "?error=denied&error_code=7&error_description=no",
+                            "window.makeKeyAndOrderFront", "application.bringToFront"));
     EXPECT_EQ(fakes.toolkit.webView->loads.back().timeoutInterval, std::chrono::seconds(60));
     // Ended: a second report of the same session does nothing.
     completeSession(0, "kestrino://oauth?code=again");
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
-TEST_F(NavigationDecisionsTest, MissingOrRefusedCallbackRestoresTheSignInPage) {
+TEST_F(NavigationDecisionsTest, MissingOrRefusedCallbackLoadsTheWorkspaceAsDenied) {
     for (const auto& callback :
          {std::optional<std::string>(), std::optional<std::string>("kestrino://oauth?state=1"),
           std::optional<std::string>("kestrino://oauth?error_description=x"),
           std::optional<std::string>("kestrino://other?code=1")}) {
         decide(action(authorize));
         fakes.journal.clear();
-        completeSession(fakes.signInSessions.made.size() - 1, callback);
+        completeSession(fakes.authenticationSessions.made.size() - 1, callback);
         EXPECT_THAT(fakes.journal.take(), ElementsAre("webView.loadRequest " + deniedAddress))
             << callback.value_or("(none)");
     }
 }
 
-TEST_F(NavigationDecisionsTest, OnlyTheNewestOfTwoQuickSignInsIsActedOn) {
+TEST_F(NavigationDecisionsTest, OnlyTheNewestOfTwoQuickAuthenticationsIsActedOn) {
     decide(action(authorize));
     decide(action(authorize));
     fakes.journal.clear();
@@ -378,7 +386,7 @@ TEST_F(NavigationDecisionsTest, OnlyTheNewestOfTwoQuickSignInsIsActedOn) {
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
-TEST_F(NavigationDecisionsTest, OnlyTheWorkspaceMainFrameCancelsARunningSignIn) {
+TEST_F(NavigationDecisionsTest, OnlyTheWorkspaceMainFrameCancelsARunningAuthentication) {
     struct Case {
         const char* name;
         NavigationAction navigation;
@@ -410,11 +418,12 @@ TEST_F(NavigationDecisionsTest, OnlyTheWorkspaceMainFrameCancelsARunningSignIn) 
 }
 
 TEST_F(NavigationDecisionsTest, SessionThatCannotStartRestoresThePageThenAlertsOnce) {
-    fakes.signInSessions.sessionsStart = false;
+    fakes.authenticationSessions.sessionsStart = false;
     decide(action(authorize));
 
     EXPECT_THAT(fakes.journal.take(),
-                ElementsAre("signIn.makeSession1 " + fakes.signInSessions.made[0].url + " kestrino",
+                ElementsAre("authentication.makeSession1 " +
+                                fakes.authenticationSessions.made[0].url + " kestrino",
                             "session1.start", "webView.loadRequest " + deniedAddress,
                             "window.beginSheet 認証画面を開けませんでした"));
     auto& sheets = fakes.toolkit.window->sheets;

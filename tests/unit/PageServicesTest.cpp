@@ -42,9 +42,9 @@ TEST_F(PageNotificationsTest, ClickBringsTheWindowForwardThenTellsThePage) {
     window().close();
     fakes.journal.clear();
     controller->desktopNotificationActivated("page-42");
-    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.makeKeyAndOrderFront",
-                                                     "application.activateIgnoringOtherApps true",
-                                                     "webView.notificationClicked 42"));
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("window.makeKeyAndOrderFront", "application.bringToFront",
+                            "webView.notificationClicked 42"));
     EXPECT_TRUE(window().visible);
 }
 

@@ -92,15 +92,31 @@ protected:
 
     std::string heading() const { return windows.shown ? windows.shown->heading : "(closed)"; }
 
+    // What follows the prefix in each journal entry that begins with it.
+    std::vector<std::string> calls(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const auto& entry : journal.entries()) {
+            if (entry.starts_with(prefix)) {
+                found.push_back(entry.substr(prefix.size()));
+            }
+        }
+        return found;
+    }
+    std::size_t count(const std::string& entry) const {
+        const auto& entries = journal.entries();
+        return static_cast<std::size_t>(std::count(entries.begin(), entries.end(), entry));
+    }
+    std::vector<std::string> headings() const { return calls("window.show "); }
+
     testing::TestSigningKey signer;
-    // The updater's own calls are checked through the settings' values; its journal is kept apart.
+    // Every call the updater makes of its services, in order.
     testing::Journal journal;
     testing::FakeSettingsStore settings{journal};
     testing::FakeSystemLog log;
-    testing::FakeUpdatePackageFiles files;
-    testing::FakeHttpFetcher fetcher{files};
-    testing::FakeUpdateWindows windows;
-    testing::FakeInstallationProbe installation;
+    testing::FakeUpdatePackageFiles files{journal};
+    testing::FakeHttpFetcher fetcher{journal, files};
+    testing::FakeUpdateWindows windows{journal};
+    testing::FakeInstallationProbe installation{journal};
     std::unique_ptr<testing::ManualMainQueue> queue;
     std::unique_ptr<testing::FakeWallClock> clock;
     std::unique_ptr<FeedUpdater> updater;
@@ -148,7 +164,7 @@ TEST_F(UpdaterTest, BuildWithoutFeedOrKeyOrVersionCannotStart) {
         EXPECT_FALSE(unconfigured.sessionInProgress());
     }
     EXPECT_THAT(fetcher.requests, IsEmpty());
-    EXPECT_EQ(files.earlierDownloadsRemoved, 0);
+    EXPECT_THAT(calls("files."), IsEmpty());
 }
 
 TEST_F(UpdaterTest, LaunchChecksQuietlyAndSetsOneTimerForADayLater) {
@@ -158,19 +174,21 @@ TEST_F(UpdaterTest, LaunchChecksQuietlyAndSetsOneTimerForADayLater) {
 
     EXPECT_FALSE(startup.start(*updater).has_value());
 
-    // The clean-up of earlier downloads waits until the launch has shown the window.
-    EXPECT_EQ(files.earlierDownloadsRemoved, 0);
+    // Nothing is looked at, removed or asked of the network until the launch has shown the
+    // window.
+    EXPECT_THAT(journal.entries(), IsEmpty());
     queue->runUntilIdle();
-    EXPECT_EQ(files.earlierDownloadsRemoved, 1);
-    EXPECT_THAT(fetcher.urls(), ElementsAre(feedURL));
-    EXPECT_EQ(fetcher.requests[0].maxBytes, maxFeedBytes);
+    EXPECT_THAT(journal.take(),
+                ElementsAre("files.removeEarlierDownloads", "installation.look",
+                            "settings.setString Updates last-check 1700000000",
+                            "fetch " + feedURL + " at most " + std::to_string(maxFeedBytes)));
     EXPECT_TRUE(updater->sessionInProgress());
-    EXPECT_EQ(setting("last-check"), "1700000000");
     EXPECT_EQ(fetcher.answerPending(), 2);
-    EXPECT_THAT(fetcher.urls(), ElementsAre(feedURL, signatureURL));
-    EXPECT_EQ(fetcher.requests[1].maxBytes, maxFeedSignatureBytes);
+    // A quiet check that finds nothing shows nothing.
+    EXPECT_THAT(journal.take(), ElementsAre("fetch " + signatureURL + " at most " +
+                                                std::to_string(maxFeedSignatureBytes),
+                                            "settings.setString Updates newest-feed 1700000000"));
     EXPECT_FALSE(updater->sessionInProgress());
-    EXPECT_THAT(windows.headings, IsEmpty()) << "a quiet check that finds nothing shows nothing";
     EXPECT_EQ(queue->pendingCount(), 1u);
 
     advance(day - 1s);
@@ -183,7 +201,7 @@ TEST_F(UpdaterTest, LaunchChecksQuietlyAndSetsOneTimerForADayLater) {
     EXPECT_EQ(feedRequests(), 3u);
     fetcher.answerPending();
     EXPECT_EQ(queue->pendingCount(), 1u) << "one timer, nothing polls";
-    EXPECT_THAT(windows.headings, IsEmpty());
+    EXPECT_THAT(headings(), IsEmpty());
     EXPECT_THAT(log.lines, IsEmpty());
 }
 
@@ -297,7 +315,7 @@ TEST_F(UpdaterTest, QuietCheckAnnouncesANewerVersionUntilItIsSkipped) {
     serveFeed("1.2");
     updater->checkForUpdatesInBackground();
     fetcher.answerPending();
-    EXPECT_EQ(windows.headings.size(), 1u);
+    EXPECT_EQ(headings().size(), 1u);
     EXPECT_FALSE(updater->sessionInProgress());
 
     // Asked by the user, the skipped version is shown all the same.
@@ -371,6 +389,7 @@ TEST_F(UpdaterTest, FailuresAreShownOnlyWhenTheUserAsked) {
     };
     launch();
     ASSERT_TRUE(start());
+    journal.clear();
     for (const auto& c : cases) {
         fetcher.answers[feedURL] = c.feed;
         fetcher.answers[signatureURL] = c.signature;
@@ -379,7 +398,7 @@ TEST_F(UpdaterTest, FailuresAreShownOnlyWhenTheUserAsked) {
         updater->checkForUpdatesInBackground();
         fetcher.answerPending();
         EXPECT_FALSE(updater->sessionInProgress()) << c.name;
-        EXPECT_THAT(windows.headings, IsEmpty()) << c.name;
+        EXPECT_THAT(headings(), IsEmpty()) << c.name;
         ASSERT_EQ(log.lines.size(), 1u) << c.name;
         EXPECT_THAT(log.lines[0], HasSubstr("Kestrino's update check failed: ")) << c.name;
 
@@ -390,9 +409,9 @@ TEST_F(UpdaterTest, FailuresAreShownOnlyWhenTheUserAsked) {
         EXPECT_TRUE(updater->sessionInProgress()) << c.name;
         windows.dismiss();
         EXPECT_FALSE(updater->sessionInProgress()) << c.name;
-        windows.headings.clear();
+        EXPECT_THAT(calls("files."), IsEmpty()) << c.name;
+        journal.clear();
     }
-    EXPECT_THAT(files.opened, IsEmpty());
 }
 
 TEST_F(UpdaterTest, AFeedPublishedBeforeOneReadEarlierIsAFailedCheck) {
@@ -447,15 +466,15 @@ TEST_F(UpdaterTest, StandsAsideUnlessADebianPackageInstalledIt) {
     };
     for (const auto& c : cases) {
         installation.kind = c.kind;
-        installation.looks = 0;
+        journal.clear();
         log.lines.clear();
         launch();
         serveFeed("1.2.0");
         StartupUpdateCheck startup;
         EXPECT_FALSE(startup.start(*updater).has_value()) << c.log;
-        EXPECT_EQ(installation.looks, 0) << "looked at during the launch";
+        EXPECT_EQ(count("installation.look"), 0u) << "looked at during the launch";
         queue->runUntilIdle();
-        EXPECT_EQ(installation.looks, 1);
+        EXPECT_EQ(count("installation.look"), 1u);
         EXPECT_THAT(log.lines, ElementsAre(HasSubstr(c.log)));
         EXPECT_EQ(queue->pendingCount(), 0u) << "no timer";
         advance(2 * day);
@@ -467,14 +486,14 @@ TEST_F(UpdaterTest, StandsAsideUnlessADebianPackageInstalledIt) {
         EXPECT_THAT(windows.shown->body, HasSubstr(c.body));
         EXPECT_TRUE(windows.press(UpdateChoice::close));
         EXPECT_THAT(fetcher.requests, IsEmpty());
-        EXPECT_EQ(installation.looks, 1);
+        EXPECT_EQ(count("installation.look"), 1u);
     }
 
     // Without a start (--skip-updates), the user's check looks at the installation itself.
-    installation.looks = 0;
+    journal.clear();
     launch();
     updater->checkForUpdates();
-    EXPECT_EQ(installation.looks, 1);
+    EXPECT_EQ(count("installation.look"), 1u);
     EXPECT_THAT(windows.shown->body, HasSubstr("Debian パッケージからインストールされていない"));
     EXPECT_THAT(fetcher.requests, IsEmpty());
 }
@@ -497,7 +516,7 @@ TEST_F(UpdaterTest, UserCheckJoinsAQuietCheckUnderWayAndOnlyOneRuns) {
     updater->checkForUpdates();
     EXPECT_EQ(feedRequests(), 1u);
     EXPECT_EQ(heading(), "Kestrino は最新です");
-    EXPECT_EQ(windows.headings.size(), 3u);
+    EXPECT_EQ(headings().size(), 3u);
 }
 
 TEST_F(UpdaterTest, ClosingTheWindowDuringACheckCancelsIt) {
@@ -524,7 +543,7 @@ TEST_F(UpdaterTest, ClosingTheWindowDuringACheckCancelsIt) {
     updater.reset();
     EXPECT_TRUE(*fetcher.requests[1].cancelled);
     EXPECT_EQ(fetcher.answerPending(), 1);
-    EXPECT_EQ(windows.closes, 2) << "its window went with it";
+    EXPECT_EQ(count("window.close"), 2u) << "its window went with it";
 }
 
 class UpdaterInstallTest : public UpdaterTest {
@@ -538,23 +557,31 @@ protected:
         updater->checkForUpdatesInBackground();
         fetcher.answerPending();
         ASSERT_EQ(heading(), "アップデートがあります");
+        journal.clear();
         ASSERT_TRUE(windows.press(UpdateChoice::install));
         EXPECT_EQ(heading(), "アップデートをダウンロードしています…");
         EXPECT_TRUE(updater->sessionInProgress());
-        ASSERT_EQ(fetcher.requests.back().url, packageURL);
-        EXPECT_EQ(fetcher.requests.back().fileName, "kestrino_1.2.0_amd64.deb");
-        EXPECT_EQ(fetcher.requests.back().maxBytes, signedBytes.size());
+        EXPECT_THAT(journal.take(),
+                    ElementsAre("window.show アップデートをダウンロードしています…",
+                                "download " + packageURL + " as kestrino_1.2.0_amd64.deb at most " +
+                                    std::to_string(signedBytes.size())));
         fetcher.answerPending();
+    }
+
+    // Where the downloaded package was written.
+    std::string downloaded() const {
+        return "/cache/kestrino/updates/" + std::to_string(fetcher.requests.size() - 1) +
+               "-kestrino_1.2.0_amd64.deb";
     }
 };
 
 TEST_F(UpdaterInstallTest, VerifiedPackageGoesToTheInstaller) {
     announceAndInstall(package, package);
 
-    ASSERT_EQ(files.opened.size(), 1u);
-    EXPECT_THAT(files.opened[0], HasSubstr("kestrino_1.2.0_amd64.deb"));
-    EXPECT_TRUE(files.files.count(files.opened[0])) << "the installer reads it after us";
-    EXPECT_THAT(files.removed, IsEmpty());
+    // Handed over as it is; the installer reads it after us.
+    EXPECT_THAT(journal.take(),
+                ElementsAre("files.openWithInstaller " + downloaded(), "window.close"));
+    EXPECT_TRUE(files.files.count(downloaded()));
     EXPECT_FALSE(windows.shown);
     EXPECT_FALSE(updater->sessionInProgress()) << "the hand-off ends the session";
 }
@@ -564,8 +591,8 @@ TEST_F(UpdaterInstallTest, PackageThatDoesNotVerifyIsDeletedAndNeverOpened) {
     tampered.back() ^= 0x20;
     announceAndInstall(tampered, package);
 
-    EXPECT_THAT(files.opened, IsEmpty());
-    ASSERT_EQ(files.removed.size(), 1u);
+    EXPECT_THAT(journal.take(), ElementsAre("files.remove " + downloaded(),
+                                            "window.show インストールできませんでした"));
     EXPECT_TRUE(files.files.empty());
     EXPECT_EQ(heading(), "インストールできませんでした");
     EXPECT_THAT(windows.shown->body, HasSubstr("署名を確認できなかった"));
@@ -593,16 +620,14 @@ TEST_F(UpdaterInstallTest, OnlyADebianPackageIsInstalled) {
         EXPECT_THAT(windows.shown->body, HasSubstr("Debian パッケージではないため")) << name;
         windows.dismiss();
     }
-    EXPECT_THAT(files.opened, IsEmpty());
+    EXPECT_THAT(calls("files.openWithInstaller "), IsEmpty());
 
     // Named as one, signed, but not one: deleted, never opened.
     for (const std::string& served :
          {std::string("#!/bin/sh\necho updated\n"), std::string("!<arch>\nnot-debian"),
           std::string("!<arch>\ndebian-binar")}) {
-        files.removed.clear();
         announceAndInstall(served, served);
-        EXPECT_THAT(files.opened, IsEmpty()) << served;
-        EXPECT_EQ(files.removed.size(), 1u) << served;
+        EXPECT_THAT(calls("files."), ElementsAre("remove " + downloaded())) << served;
         EXPECT_TRUE(files.files.empty()) << served;
         EXPECT_EQ(heading(), "インストールできませんでした");
         EXPECT_THAT(windows.shown->body,
@@ -615,24 +640,22 @@ TEST_F(UpdaterInstallTest, OnlyADebianPackageIsInstalled) {
 TEST_F(UpdaterInstallTest, ShortOrFailedDownloadsAndAFailedHandOffAreReported) {
     // Cut short: removed, never opened.
     announceAndInstall(package.substr(0, 5), package);
-    EXPECT_THAT(files.opened, IsEmpty());
-    EXPECT_EQ(files.removed.size(), 1u);
+    EXPECT_THAT(calls("files."), ElementsAre("remove " + downloaded()));
     EXPECT_EQ(heading(), "ダウンロードできませんでした");
     windows.dismiss();
 
     // Longer than the feed says: the transfer stops at the size.
     announceAndInstall(package + "x", package);
-    EXPECT_THAT(files.opened, IsEmpty());
+    EXPECT_THAT(calls("files.openWithInstaller "), IsEmpty());
     EXPECT_TRUE(files.files.empty());
     EXPECT_EQ(heading(), "ダウンロードできませんでした");
     windows.dismiss();
 
     // No installer for it: the verified file is removed too.
     files.installerOpens = false;
-    files.removed.clear();
     announceAndInstall(package, package);
-    EXPECT_EQ(files.opened.size(), 1u);
-    EXPECT_EQ(files.removed, files.opened);
+    EXPECT_THAT(calls("files."),
+                ElementsAre("openWithInstaller " + downloaded(), "remove " + downloaded()));
     EXPECT_EQ(heading(), "インストールできませんでした");
     EXPECT_THAT(windows.shown->body, HasSubstr("インストーラーを開けませんでした"));
     windows.dismiss();
@@ -652,7 +675,7 @@ TEST_F(UpdaterInstallTest, CancellingTheDownloadEndsTheSession) {
 
     fetcher.answers[packageURL] = body(package);
     fetcher.answerPending();
-    EXPECT_THAT(files.opened, IsEmpty());
+    EXPECT_THAT(calls("files.openWithInstaller "), IsEmpty());
     EXPECT_FALSE(windows.shown);
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrino/BuildSettings.h"
-#include "navigation/AuthorizationURLs.h"
+#include "navigation/AuthenticationAddresses.h"
 #include "navigation/NavigationPolicy.h"
 #include "unit/ControllerFixture.h"
 
@@ -15,7 +15,7 @@ using ::testing::IsEmpty;
 
 class WindowClosingTest : public testing::LaunchedController {
 protected:
-    void startSignIn() {
+    void startAuthentication() {
         const std::string authorize =
             "https://" + std::string(build::authorizationHost) +
             "/auth/v1/authorize?provider=apple&redirect_to=" + NavigationPolicy::workspace() +
@@ -32,34 +32,34 @@ protected:
     }
 };
 
-TEST_F(WindowClosingTest, ClosingWithoutASignInLoadsNothingAndKeepsRunning) {
+TEST_F(WindowClosingTest, ClosingWithoutAnAuthenticationLoadsNothingAndKeepsRunning) {
     controller->windowWillClose(window());
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
     EXPECT_FALSE(controller->applicationShouldTerminateAfterLastWindowClosed());
 }
 
-TEST_F(WindowClosingTest, ClosingDuringASignInEndsItAndRestoresTheSignInPage) {
-    startSignIn();
+TEST_F(WindowClosingTest, ClosingDuringAnAuthenticationEndsItAndLoadsTheWorkspaceAsDenied) {
+    startAuthentication();
     controller->windowWillClose(window());
     EXPECT_THAT(
         fakes.journal.take(),
         ElementsAre("session1.cancel", "webView.loadRequest " + NavigationPolicy::workspace() +
                                            "?error=access_denied"));
     // The ended session's late report is ignored.
-    fakes.signInSessions.made[0].completion(std::string("kestrino://oauth?code=late"));
+    fakes.authenticationSessions.made[0].completion(std::string("kestrino://oauth?code=late"));
     fakes.mainQueue.runUntilIdle();
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
 TEST_F(WindowClosingTest, CloseOfAnotherWindowChangesNothing) {
-    startSignIn();
+    startAuthentication();
     testing::FakeWindow other(fakes.journal, platform::WindowSpec{});
     controller->windowWillClose(other);
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
-TEST_F(WindowClosingTest, TerminationDuringASignInEndsItAndLoadsNothing) {
-    startSignIn();
+TEST_F(WindowClosingTest, TerminationDuringAnAuthenticationEndsItAndLoadsNothing) {
+    startAuthentication();
     controller->applicationWillTerminate();
     EXPECT_THAT(fakes.journal.entries(), ElementsAre("session1.cancel"));
 }

@@ -18,6 +18,7 @@ AUTH_HOST = _settings.get("authorization_host", "auth.kestrino.test")
 # so any request that reaches it shows in the request log.
 OUTSIDE_HOST = "outside.kestrino.test"
 
-# The pages name the build's hosts with these placeholders; send_page fills them in.
+# The pages name the hosts with these placeholders; send_page fills them in.
 PAGE_PLACEHOLDERS = {b"@WORKSPACE_HOST@": WORKSPACE_HOST.encode(),
-                     b"@AUTH_HOST@": AUTH_HOST.encode()}
+                     b"@AUTH_HOST@": AUTH_HOST.encode(),
+                     b"@OUTSIDE_HOST@": OUTSIDE_HOST.encode()}

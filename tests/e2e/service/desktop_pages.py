@@ -1,5 +1,5 @@
 """Routes for the desktop cases: one workspace page (service/pages/desktop.html) that runs what
-the test sends it through the command channel of navigation_pages.py, and a page of another
+the test sends it through the command channel of service/workspace.py, and a page of another
 origin (the authorization host) that the workspace page shows in a frame."""
 
 from service import AUTH_HOST, WORKSPACE_HOST

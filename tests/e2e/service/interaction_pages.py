@@ -1,8 +1,8 @@
 """Routes for the download, leaving and page-dialog cases: one workspace page the test drives,
 exported files whose transfer the test holds, cuts or lets finish, and a frame of another origin.
 
-Every workspace address is served service/pages/interaction.html. The test posts a command to
-/e2e/interaction/command; the page with that command's instance id picks it up by long polling.
+Every workspace address is served service/pages/interaction.html, driven through the command
+channel (service/workspace.py).
 
 A file is /app/kestrino/e2e/files/<token>/<name>?size=N[&hold=1][&end=complete|short|reset]
 [&type=...][&filename=...][&encoding=gzip][&framing=chunked]: its bytes are content(name, size),
@@ -14,7 +14,6 @@ reset connection. Each step is logged to the request log as {"transfer": token, 
 """
 
 import gzip
-import json
 import random
 import socket
 import struct
@@ -25,12 +24,9 @@ from urllib.parse import quote
 
 from service import AUTH_HOST, WORKSPACE_HOST
 
-POLL_SECONDS = 15
 # A held transfer that nobody releases ends by itself, so no request thread waits forever.
 HOLD_SECONDS = 120
 
-_commands = []  # dicts with "seq" and "instance", in order
-_changed = threading.Condition()
 _released = {}  # token: threading.Event
 _released_lock = threading.Lock()
 
@@ -134,36 +130,3 @@ def register(router):
     @router.route("GET", AUTH_HOST, r"/e2e/interaction-frame")
     def frame_page(req):
         req.send_page("interaction_frame.html")
-
-    @router.route("POST", WORKSPACE_HOST, r"/e2e/interaction/command")
-    def post_command(req):
-        try:
-            command = json.loads(req.read_body() or b"null")
-        except (ValueError, UnicodeDecodeError):
-            command = None
-        if not isinstance(command, dict) or not isinstance(command.get("instance"), str):
-            req.send_body(HTTPStatus.BAD_REQUEST, b"expected a JSON object with an instance\n",
-                          "text/plain")
-            return
-        with _changed:
-            command["seq"] = len(_commands) + 1
-            _commands.append(command)
-            _changed.notify_all()
-        req.send_body(HTTPStatus.OK, json.dumps({"seq": command["seq"]}).encode(),
-                      "application/json")
-
-    @router.route("GET", WORKSPACE_HOST, r"/e2e/interaction/command")
-    def poll_commands(req):
-        instance = (req.query.get("instance") or [""])[0]
-        try:
-            after = int((req.query.get("after") or ["0"])[0])
-        except ValueError:
-            after = 0
-
-        def waiting():
-            return [c for c in _commands if c["instance"] == instance and c["seq"] > after]
-
-        with _changed:
-            _changed.wait_for(waiting, timeout=POLL_SECONDS)
-            found = waiting()
-        req.send_body(HTTPStatus.OK, json.dumps(found).encode(), "application/json")

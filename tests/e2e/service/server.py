@@ -3,8 +3,8 @@
 
 It runs inside the test network namespace only, on loopback, and answers for every host that the
 namespace's hosts file points at it. Routes are plain functions registered on a Router; a test case
-that needs more (downloads, slow or broken transfers, the sign-in bridge) ships its own route module
-and passes it with --routes, so this file stays small.
+that needs more (downloads, slow or broken transfers, the authentication bridge) ships its own
+route module and passes it with --routes, so this file stays small.
 
 Every request is logged as one JSON line (--requests); every report that a page posts to
 /e2e/report is appended as one JSON line (--reports).
@@ -134,11 +134,13 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(body)
 
-    def send_page(self, name, status=HTTPStatus.OK, headers=None):
+    def send_page(self, name, status=HTTPStatus.OK, headers=None,
+                  content_type="text/html; charset=utf-8"):
+        """A file of service/pages/ with the build's host names filled in."""
         body = (PAGES / name).read_bytes()
         for placeholder, value in PAGE_PLACEHOLDERS.items():
             body = body.replace(placeholder, value)
-        self.send_body(status, body, "text/html; charset=utf-8", headers)
+        self.send_body(status, body, content_type, headers)
 
 
 class StandInServer(ThreadingHTTPServer):

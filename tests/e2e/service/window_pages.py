@@ -1,5 +1,5 @@
 """Routes for the reconnect, menu and address cases: one workspace page (service/pages/window.html)
-that the test drives through the command channel of navigation_pages.py, a switch that makes
+that the test drives through the command channel of service/workspace.py, a switch that makes
 the workspace unreachable, and two files the page can start downloading.
 
 While the workspace is switched off (POST /e2e/window/outage?down=1) every request for a page

@@ -1,4 +1,4 @@
-#include "platform/gtk/GtkSignInSessions.h"
+#include "platform/gtk/GtkAuthenticationSessions.h"
 
 #include <gio/gio.h>
 
@@ -6,9 +6,9 @@
 
 namespace kestrino::gtk {
 
-class GtkSignInSessions::Session final : public platform::SignInSession {
+class GtkAuthenticationSessions::Session final : public platform::AuthenticationSession {
 public:
-    Session(GtkSignInSessions& owner, std::uint64_t id, std::string url)
+    Session(GtkAuthenticationSessions& owner, std::uint64_t id, std::string url)
         : owner_(owner), id_(id), url_(std::move(url)) {}
     ~Session() override { cancel(); }
 
@@ -26,12 +26,12 @@ public:
     void cancel() override { owner_.end(id_); }
 
 private:
-    GtkSignInSessions& owner_;  // lives for the whole run
+    GtkAuthenticationSessions& owner_;  // lives for the whole run
     std::uint64_t id_;
     std::string url_;
 };
 
-std::unique_ptr<platform::SignInSession> GtkSignInSessions::makeSession(
+std::unique_ptr<platform::AuthenticationSession> GtkAuthenticationSessions::makeSession(
     const std::string& url, const std::string& callbackScheme, Completion completion) {
     // A newer session replaces the one before; the controller cancels that one itself.
     const std::uint64_t id = nextID_++;
@@ -39,7 +39,7 @@ std::unique_ptr<platform::SignInSession> GtkSignInSessions::makeSession(
     return std::make_unique<Session>(*this, id, url);
 }
 
-void GtkSignInSessions::deliver(const std::string& address) {
+void GtkAuthenticationSessions::deliver(const std::string& address) {
     if (!running_) {
         return;
     }
@@ -54,7 +54,7 @@ void GtkSignInSessions::deliver(const std::string& address) {
     completion(address);
 }
 
-void GtkSignInSessions::end(std::uint64_t id) {
+void GtkAuthenticationSessions::end(std::uint64_t id) {
     if (running_ && running_->id == id) {
         running_.reset();
     }

@@ -1,68 +1,34 @@
-"""Driving the app's dialogs and the interaction page: what the download, leaving and page-dialog
-cases share.
-
-The page is service/pages/interaction.html (service/interaction_pages.py). The test sends it
-commands, waits for its reports and clicks its elements with the real pointer. The app's own
-dialogs are read the way a screen reader reads them, through the accessibility bus: their texts
-and button labels are what a person sees, and a button is pressed by a pointer click on the place
-the bus gives for it.
+"""The app as a screen reader meets it: its windows, dialogs and their controls read through the
+session's accessibility bus (at-spi2-core), with gdbus. Their texts and button labels are what a
+person sees; a control is pressed through its accessible action, or by a pointer click on the
+place the bus gives for it.
 """
 
-import argparse
 import json
-import os
 import re
 import shutil
-import ssl
-import sys
 import time
-import unittest
-import urllib.request
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-if str(HERE) not in sys.path:
-    sys.path.insert(0, str(HERE))
+import sandbox
 
-import sandbox  # noqa: E402
-
-BINARY_ENV = "KESTRINO_BINARY"
-ARTIFACTS_ENV = "KESTRINO_E2E_ARTIFACTS"
-ROUTES = HERE / "service" / "interaction_pages.py"
-WORKSPACE_ORIGIN = f"https://{sandbox.WORKSPACE_HOST}"
-ROOT = [None]
 # What the accessibility bus calls the app: its name, or its id where GTK takes the program's.
 APP_NAMES = ("Kestrino", "org.kestrino.Kestrino")
 
 
-def binary():
-    given = os.environ.get(BINARY_ENV)
-    if given:
-        return Path(given)
-    built = sorted(HERE.parents[1].glob("build*/kestrino"), key=lambda p: p.stat().st_mtime)
-    if not built:
-        raise RuntimeError(f"no kestrino binary: pass --binary or set {BINARY_ENV}")
-    return built[-1]
+def join_bus(box):
+    """Makes the apps box launches from now on join its session's accessibility bus, which the
+    sandbox otherwise keeps them off; fails when this machine cannot read the bus."""
+    if not shutil.which("gdbus"):
+        raise sandbox.SandboxError("gdbus (libglib2.0-bin) is required")
+    if not any(Path(p).exists() for p in ("/usr/libexec/at-spi-bus-launcher",
+                                          "/usr/lib/at-spi2-core/at-spi-bus-launcher")):
+        raise sandbox.SandboxError("the accessibility bus (package at-spi2-core) is required")
+    box.env.pop("GTK_A11Y", None)
+    box.env.pop("NO_AT_BRIDGE", None)
 
 
-def enter():
-    """For setUpModule: outside the sandbox this re-runs the whole command inside it."""
-    ROOT[0] = sandbox.enter_namespace()
-
-
-def main():
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--binary")
-    parser.add_argument("--artifacts")
-    known, rest = parser.parse_known_args()
-    if known.binary:
-        os.environ[BINARY_ENV] = str(Path(known.binary).resolve())
-    if known.artifacts:
-        os.environ[ARTIFACTS_ENV] = str(Path(known.artifacts).resolve())
-    unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2)
-
-
-# --- GVariant text, as gdbus prints it ---------------------------------------------------------
+# GVariant text, as gdbus prints it.
 
 _TYPE_WORDS = ("objectpath", "signature", "uint32", "int32", "uint16", "int16", "uint64",
                "int64", "byte", "boolean", "double", "handle")
@@ -134,7 +100,7 @@ def parse_gvariant(text):
     return value()
 
 
-# --- The accessibility bus ---------------------------------------------------------------------
+# The bus.
 
 # AT-SPI's relation type numbers (AtspiRelationType).
 RELATION_LABELLED_BY = 2
@@ -278,125 +244,7 @@ class AccessibilityBus:
         return found
 
 
-def window_geometry(box, window, check=True):
-    """{"X", "Y", "WIDTH", "HEIGHT"} of an X window, in screen pixels (None without check, when
-    the window has gone)."""
-    result = box.xdotool("getwindowgeometry", "--shell", str(window), check=check)
-    if result.returncode != 0:
-        return None
-    shell = result.stdout.split()
-    return {k: int(v) for k, v in (line.split("=", 1) for line in shell) if k != "SCREEN"}
-
-
-# --- The page ----------------------------------------------------------------------------------
-
-class Page:
-    """One document of the interaction page, as its load report described it."""
-
-    def __init__(self, report):
-        self.href = report["href"]
-        self.instance = report["detail"]["instance"]
-
-
-class PageDriver:
-    def __init__(self, box, app, window):
-        self.box, self.app, self.window = box, app, window
-        self._tls = ssl.create_default_context(cafile=str(box.tls / "ca.pem"))
-
-    def mark(self):
-        """A point in the report log; waits and checks look at what came after it."""
-        return len(self.box.reports())
-
-    def since(self, mark, event=None):
-        return [r for r in self.box.reports()[mark:] if event is None or r.get("event") == event]
-
-    def wait_report(self, what, match, after, timeout=30):
-        def probe():
-            if not self.app.running():
-                raise sandbox.SandboxError(f"{self.app.name} exited ({self.app.proc.returncode});"
-                                           f" stderr:\n{self.app.stderr()[-3000:]}")
-            return next((r for r in self.box.reports()[after:] if match(r)), None)
-        try:
-            return sandbox.wait_until(probe, timeout, what)
-        except TimeoutError as error:
-            raise TimeoutError(f"{error}; reports since: {self.box.reports()[after:]}") from None
-
-    def wait_load(self, after, href=None, timeout=30):
-        return self.wait_report(
-            f"a page load{f' of {href}' if href else ''}",
-            lambda r: (r.get("event") == "load" and r.get("host") == sandbox.WORKSPACE_HOST
-                       and (href is None or r.get("href") == href)), after, timeout)
-
-    def post(self, path, payload=None):
-        request = urllib.request.Request(f"{WORKSPACE_ORIGIN}{path}",
-                                         data=json.dumps(payload or {}).encode(), method="POST",
-                                         headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(request, context=self._tls, timeout=15) as response:
-            body = response.read()
-        return json.loads(body) if body else None
-
-    def command(self, page, **command):
-        command["instance"] = page.instance
-        return self.post("/e2e/interaction/command", command)["seq"]
-
-    def answer(self, seq, mark, timeout=30):
-        """The page's report once the command seq has returned (a dialog answered)."""
-        return self.wait_report(f"the page going on after command {seq}",
-                                lambda r: (r.get("event") == "answered"
-                                           and r["detail"].get("seq") == seq), mark, timeout)
-
-    def ping(self, page, timeout=20):
-        """The page's state (counter, element rectangles), or TimeoutError while it is blocked
-        or no longer there."""
-        mark = self.mark()
-        seq = self.command(page, do="ping")
-        return self.wait_report(
-            f"an answer from the page {page.href}",
-            lambda r: (r.get("event") == "pong" and r["detail"].get("instance") == page.instance
-                       and r["detail"].get("seq") == seq), mark, timeout)["detail"]
-
-    def go(self, page, path, timeout=30):
-        """Moves the window to a fresh document of the interaction page; returns it."""
-        mark = self.mark()
-        href = WORKSPACE_ORIGIN + path
-        self.command(page, do="navigate", url=href)
-        return Page(self.wait_load(mark, href, timeout))
-
-    def set_link(self, page, href):
-        mark = self.mark()
-        seq = self.command(page, do="set-link", href=href)
-        self.wait_report("the link set", lambda r: (r.get("event") == "pong"
-                                                    and r["detail"].get("seq") == seq), mark)
-
-    def click(self, page, element_id):
-        """Clicks the middle of an element with the X pointer, once the page has seen the
-        pointer enter it."""
-        geometry = window_geometry(self.box, self.window)
-        # Somewhere over the page but away from its elements, so that the next move enters one;
-        # twice, so that the page sees a move whatever the pointer's place was before.
-        for inset in (40, 30):
-            mark = self.mark()
-            self.box.xdotool("mousemove", "--window", str(self.window),
-                             str(geometry["WIDTH"] - inset), str(geometry["HEIGHT"] - inset))
-            time.sleep(0.3)
-        seen = self.wait_report(
-            "the pointer over the page",
-            lambda r: r.get("event") == "pointer" and r["detail"].get("instance") == page.instance,
-            mark, timeout=15)["detail"]
-        location = dict(line.split("=", 1)
-                        for line in self.box.xdotool("getmouselocation", "--shell").stdout.split())
-        dx, dy = int(location["X"]) - seen["x"], int(location["Y"]) - seen["y"]
-
-        left, top, w, h = self.ping(page)["rects"][element_id]
-        mark = self.mark()
-        self.box.xdotool("mousemove", str(round(dx + left + w / 2)), str(round(dy + top + h / 2)))
-        self.wait_report(f"the pointer over {element_id}",
-                         lambda r: (r.get("event") == "hover"
-                                    and r["detail"].get("id") == element_id), mark, timeout=15)
-        self.box.xdotool("click", "1")
-
-
-# --- The app's dialogs -------------------------------------------------------------------------
+# The app's windows and dialogs.
 
 class Dialog:
     """One of the app's dialog windows: its X window and what the accessibility bus says of it."""
@@ -491,7 +339,7 @@ class Dialog:
     def content_origin(self):
         """Where the window's content starts on the screen: GTK draws its client-side shadow
         margin around it, evenly here since no window manager tiles or decorates it."""
-        geometry = window_geometry(self.box, self.window)
+        geometry = self.box.window_geometry(self.window)
         _x, _y, width, height = self.node.extents()
         return (geometry["X"] + (geometry["WIDTH"] - width) // 2,
                 geometry["Y"] + (geometry["HEIGHT"] - height) // 2)
@@ -580,7 +428,7 @@ class AppDialogs:
                 continue
             # Not dialogs: GTK's 1x1 helper windows (the client leader), mapped off screen, and
             # one-line tooltips such as the page's "no file selected".
-            geometry = window_geometry(self.box, xid, check=False)
+            geometry = self.box.window_geometry(xid, check=False)
             if not geometry or geometry["WIDTH"] <= 1 or geometry["HEIGHT"] < 60:
                 continue
             name = self.box.xdotool("getwindowname", xid, check=False)
@@ -591,10 +439,7 @@ class AppDialogs:
     def wait(self, title=None, timeout=20):
         """The dialog with this title (any, when None) once it is shown."""
         def probe():
-            if not self.app.running():
-                raise sandbox.SandboxError(f"{self.app.name} exited ({self.app.proc.returncode})"
-                                           f" while a dialog was awaited; stderr:\n"
-                                           f"{self.app.stderr()[-3000:]}")
+            self.app.check_running(f"the dialog {title!r}")
             for xid, name in self.shown().items():
                 if title is None or name == title:
                     return xid, name
@@ -621,6 +466,15 @@ class AppDialogs:
         return Dialog(self.box, xid, sandbox.wait_until(
             node, 15, f"the dialog {name!r} on the accessibility bus", interval=0.3))
 
+    def main_window_node(self, timeout=15):
+        """The main window as the bus shows it, for its own views and buttons."""
+        def probe():
+            found = [w for w in self.bus.windows() if w.label == sandbox.APP_TITLE]
+            return found[0] if found else None
+        node = sandbox.wait_until(probe, timeout, "the main window on the accessibility bus",
+                                  interval=0.3)
+        return Dialog(self.box, self.main_window, node)
+
     def assert_none_for(self, seconds, what):
         """Watches for the given time that no dialog appears; fails with what did."""
         deadline = time.monotonic() + seconds
@@ -633,113 +487,3 @@ class AppDialogs:
     def wait_gone(self, dialog, timeout=10):
         sandbox.wait_until(lambda: dialog.xid not in self.shown(), timeout,
                            f"the dialog {dialog.title!r} to close")
-
-
-# --- A case with one app ------------------------------------------------------------------------
-
-def _require_accessibility_tools():
-    if not shutil.which("gdbus"):
-        raise sandbox.SandboxError("gdbus (libglib2.0-bin) is required")
-    if not any(Path(p).exists() for p in ("/usr/libexec/at-spi-bus-launcher",
-                                          "/usr/lib/at-spi2-core/at-spi-bus-launcher")):
-        raise sandbox.SandboxError("the accessibility bus (package at-spi2-core) is required")
-
-
-def start_accessible_sandbox(root, routes, artifacts, stop_with, **options):
-    """A started sandbox whose apps join its session's accessibility bus, so that their windows
-    and dialogs are read the way a screen reader reads them (the sandbox otherwise turns that
-    off). stop_with registers the sandbox's end, before it starts."""
-    _require_accessibility_tools()
-    box = sandbox.Sandbox(root, route_modules=routes, artifacts=artifacts, **options)
-    stop_with(box.stop)
-    box.start()
-    box.env.pop("GTK_A11Y", None)
-    box.env.pop("NO_AT_BRIDGE", None)
-    return box
-
-
-LEAVE_QUESTION = "まだ保存が完了していません"
-
-
-class InteractionCase(unittest.TestCase):
-    """A test class with one sandbox and, at a time, one app on the interaction page."""
-
-    app = None
-
-    @classmethod
-    def start_sandbox(cls):
-        cls.box = start_accessible_sandbox(ROOT[0], [ROUTES], os.environ.get(ARTIFACTS_ENV),
-                                           cls.addClassCleanup)
-
-    @classmethod
-    def launch(cls):
-        mark = len(cls.box.reports())
-        cls.app = cls.box.launch(binary(), ["--skip-updates"])
-        # The first WebKit start under Xvfb with a software renderer takes a few seconds.
-        cls.box.wait_for_report("load", after=mark, timeout=60, app=cls.app)
-        cls.window = cls.app.window(timeout=30)
-        cls.driver = PageDriver(cls.box, cls.app, cls.window)
-        cls.dialogs = AppDialogs(cls.box, cls.app, cls.window)
-
-    def running_app(self):
-        """The shared app, launched again if an earlier test ended it."""
-        if self.app is None or not self.app.running():
-            type(self).launch()
-        return self.app
-
-    def current_page(self):
-        loads = [r for r in self.box.reports()
-                 if r.get("event") == "load" and r.get("host") == sandbox.WORKSPACE_HOST]
-        return Page(loads[-1])
-
-    def fresh_page(self, path="/app/kestrino/e2e/interaction"):
-        """A new document of the interaction page at path, in the running app."""
-        self.running_app()
-        current = self.current_page()
-        try:
-            self.driver.ping(current, timeout=10)
-        except TimeoutError:
-            # An earlier test left the window without the page (or with a dialog open): start
-            # from a new app rather than from whatever that test left.
-            self.app.stop()
-            type(self).launch()
-            current = self.current_page()
-        mark = self.driver.mark()
-        href = WORKSPACE_ORIGIN + path
-        self.driver.command(current, do="navigate", url=href)
-        # A page an earlier case left asking to stay is asked about first; this is no case of
-        # that question, so the page is left.
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            if any(r.get("href") == href for r in self.driver.since(mark, "load")):
-                break
-            if LEAVE_QUESTION in self.dialogs.shown().values():
-                try:
-                    self.dialogs.wait(LEAVE_QUESTION, timeout=3).press("このまま移動")
-                except TimeoutError:
-                    pass  # an earlier question, gone while it was looked up
-            time.sleep(0.2)
-        return Page(self.driver.wait_load(mark, href, timeout=5))
-
-    def main_window_back(self, timeout=15):
-        """The main window, once it is on screen again (GTK may give it a new X window)."""
-        window = self.app.window(timeout=timeout)
-        type(self).window = window
-        self.driver.window = window
-        self.dialogs.main_window = str(window)
-        return window
-
-    def key_in_main_window(self, *keys):
-        """Keys typed into the main window, as a person with it in front would."""
-        self.box.xdotool("windowraise", self.window)
-        self.box.focus(self.window)
-        self.box.xdotool("key", "--clearmodifiers", *keys)
-
-    def main_window_visible(self):
-        found = self.box.xdotool("search", "--onlyvisible", "--pid", str(self.app.pid),
-                                 "--name", f"^{sandbox.APP_TITLE}$", check=False).stdout.split()
-        return self.window in found
-
-    def shot(self, dialog, step):
-        """A picture of the dialog for whoever reads a failure (and to look at)."""
-        return dialog.screenshot(f"{self.id().rsplit('.', 1)[-1]}-{step}")

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kestrino/BuildSettings.h"
-#include "navigation/AuthorizationURLs.h"
+#include "navigation/AuthenticationAddresses.h"
 #include "navigation/NavigationPolicy.h"
 #include "navigation/QueryItems.h"
 #include "navigation/URLComponents.h"
@@ -31,7 +31,7 @@ using Items = std::vector<QueryItem>;
 std::string serviceHost() {
     return std::string(build::serviceHost);
 }
-std::string authHost() {
+std::string authorizationHostName() {
     return std::string(build::authorizationHost);
 }
 std::string workspace() {
@@ -72,7 +72,7 @@ std::string repeated(std::string_view unit, std::size_t times) {
     return out;
 }
 
-TEST(AuthorizationURLsTest, ConstantsFollowTheBuildSettings) {
+TEST(AuthenticationAddressesTest, ConstantsFollowTheBuildSettings) {
     EXPECT_EQ(Policy::authorizationHost(), build::authorizationHost);
     EXPECT_EQ(Policy::authorizePath, "/auth/v1/authorize");
     EXPECT_EQ(Policy::bridgePage(), bridgePage());
@@ -117,7 +117,7 @@ std::string authorizeAt(std::string_view authority, std::string_view pathAndQuer
 }
 
 std::string authorize(std::string_view query) {
-    return authorizeAt(authHost(), "/auth/v1/authorize?" + std::string(query));
+    return authorizeAt(authorizationHostName(), "/auth/v1/authorize?" + std::string(query));
 }
 
 std::string validQuery(std::string_view provider = "google") {
@@ -136,10 +136,10 @@ std::vector<AuthorizeCase> authorizeCases() {
         {"Fragment", authorize(validQuery()) + "#section", true},
         {"RedirectWrittenUnescaped",
          authorize("provider=google&redirect_to=" + workspace() + "&" + challengeItems), true},
-        {"TrailingSlashOnPath", authorizeAt(authHost(), "/auth/v1/authorize/?" + validQuery()),
-         true},
-        {"EscapedPathLetters", authorizeAt(authHost(), "/auth/v1/%61uthorize?" + validQuery()),
-         true},
+        {"TrailingSlashOnPath",
+         authorizeAt(authorizationHostName(), "/auth/v1/authorize/?" + validQuery()), true},
+        {"EscapedPathLetters",
+         authorizeAt(authorizationHostName(), "/auth/v1/%61uthorize?" + validQuery()), true},
         {"SecondProviderNotExamined", authorize(validQuery("apple") + "&provider=github"), true},
         {"SecondRedirectNotExamined", authorize(validQuery() + "&redirect_to=x"), true},
         {"ChallengeWithPlus", authorize(validQuery() + "&code_challenge=a+b"), true},
@@ -215,41 +215,45 @@ std::vector<AuthorizeCase> authorizeCases() {
          authorize("provider=google&" + redirect(workspace()) + "&code_challenge_method=s256"),
          false},
 
-        {"ExplicitDefaultPort", authorizeAt(authHost() + ":443", path), false},
-        {"ExplicitOtherPort", authorizeAt(authHost() + ":8443", path), false},
-        {"EmptyPort", authorizeAt(authHost() + ":", path), false},
-        {"User", authorizeAt("user@" + authHost(), path), false},
-        {"UserAndPassword", authorizeAt("user:pw@" + authHost(), path), false},
-        {"EmptyUserInfo", authorizeAt("@" + authHost(), path), false},
-        {"Http", "http://" + authHost() + path, false},
-        {"UpperCaseScheme", "HTTPS://" + authHost() + path, false},
+        {"ExplicitDefaultPort", authorizeAt(authorizationHostName() + ":443", path), false},
+        {"ExplicitOtherPort", authorizeAt(authorizationHostName() + ":8443", path), false},
+        {"EmptyPort", authorizeAt(authorizationHostName() + ":", path), false},
+        {"User", authorizeAt("user@" + authorizationHostName(), path), false},
+        {"UserAndPassword", authorizeAt("user:pw@" + authorizationHostName(), path), false},
+        {"EmptyUserInfo", authorizeAt("@" + authorizationHostName(), path), false},
+        {"Http", "http://" + authorizationHostName() + path, false},
+        {"UpperCaseScheme", "HTTPS://" + authorizationHostName() + path, false},
         {"ServiceHost", authorizeAt(serviceHost(), path), false},
-        {"SubdomainOfAuthHost", authorizeAt("www." + authHost(), path), false},
-        {"AuthHostAsSubdomain", authorizeAt(authHost() + ".evil.invalid", path), false},
-        {"PathContinues", authorizeAt(authHost(), "/auth/v1/authorize/x?" + validQuery()), false},
-        {"PathWithLetters", authorizeAt(authHost(), "/auth/v1/authorizeX?" + validQuery()), false},
-        {"DoubleTrailingSlash", authorizeAt(authHost(), "/auth/v1/authorize//?" + validQuery()),
+        {"SubdomainOfAuthHost", authorizeAt("www." + authorizationHostName(), path), false},
+        {"AuthHostAsSubdomain", authorizeAt(authorizationHostName() + ".evil.invalid", path),
          false},
-        {"ShorterPath", authorizeAt(authHost(), "/auth/v1?" + validQuery()), false},
-        {"PathCase", authorizeAt(authHost(), "/auth/v1/Authorize?" + validQuery()), false},
-        {"NoQuery", authorizeAt(authHost(), "/auth/v1/authorize"), false},
-        {"EmptyQuery", authorizeAt(authHost(), "/auth/v1/authorize?"), false},
-        {"ItemsOnlyInFragment", authorizeAt(authHost(), "/auth/v1/authorize#" + validQuery()),
+        {"PathContinues",
+         authorizeAt(authorizationHostName(), "/auth/v1/authorize/x?" + validQuery()), false},
+        {"PathWithLetters",
+         authorizeAt(authorizationHostName(), "/auth/v1/authorizeX?" + validQuery()), false},
+        {"DoubleTrailingSlash",
+         authorizeAt(authorizationHostName(), "/auth/v1/authorize//?" + validQuery()), false},
+        {"ShorterPath", authorizeAt(authorizationHostName(), "/auth/v1?" + validQuery()), false},
+        {"PathCase", authorizeAt(authorizationHostName(), "/auth/v1/Authorize?" + validQuery()),
          false},
+        {"NoQuery", authorizeAt(authorizationHostName(), "/auth/v1/authorize"), false},
+        {"EmptyQuery", authorizeAt(authorizationHostName(), "/auth/v1/authorize?"), false},
+        {"ItemsOnlyInFragment",
+         authorizeAt(authorizationHostName(), "/auth/v1/authorize#" + validQuery()), false},
         {"InvalidUTF8Item", authorize(validQuery() + "&state=%FF"), false},
         {"Unparseable", authorize(validQuery() + "&state=a b"), false},
-        {"NoScheme", "//" + authHost() + path, false},
+        {"NoScheme", "//" + authorizationHostName() + path, false},
         {"Empty", "", false},
     };
-    if (upperCase(authHost()) != authHost()) {
-        cases.push_back({"HostCase", authorizeAt(upperCase(authHost()), path), false});
+    if (upperCase(authorizationHostName()) != authorizationHostName()) {
+        cases.push_back({"HostCase", authorizeAt(upperCase(authorizationHostName()), path), false});
     }
     return cases;
 }
 
-class AuthorizationURLsAuthorizeTest : public testing::TestWithParam<AuthorizeCase> {};
+class AuthenticationAddressesAuthorizeTest : public testing::TestWithParam<AuthorizeCase> {};
 
-TEST_P(AuthorizationURLsAuthorizeTest, RecognisesAndBridgesAuthorizeAddresses) {
+TEST_P(AuthenticationAddressesAuthorizeTest, RecognisesAndBridgesAuthorizeAddresses) {
     const AuthorizeCase& c = GetParam();
 
     EXPECT_EQ(Policy::isAuthorization(c.url), c.accepted);
@@ -269,8 +273,8 @@ TEST_P(AuthorizationURLsAuthorizeTest, RecognisesAndBridgesAuthorizeAddresses) {
     EXPECT_EQ(queryItems(*parsed), (Items{{"authorize", c.url}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AuthorizationURLsAuthorizeTest, testing::ValuesIn(authorizeCases()),
-                         authorizeCaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, AuthenticationAddressesAuthorizeTest,
+                         testing::ValuesIn(authorizeCases()), authorizeCaseName);
 
 // ---- Callback addresses ----
 
@@ -386,9 +390,9 @@ std::vector<CallbackCase> callbackCases() {
     };
 }
 
-class AuthorizationURLsReturnTest : public testing::TestWithParam<CallbackCase> {};
+class AuthenticationAddressesReturnTest : public testing::TestWithParam<CallbackCase> {};
 
-TEST_P(AuthorizationURLsReturnTest, CarriesOnlyAcceptableResults) {
+TEST_P(AuthenticationAddressesReturnTest, CarriesOnlyAcceptableResults) {
     const CallbackCase& c = GetParam();
 
     const std::optional<std::string> result = Policy::authReturn(c.url);
@@ -406,10 +410,10 @@ TEST_P(AuthorizationURLsReturnTest, CarriesOnlyAcceptableResults) {
     EXPECT_TRUE(Policy::isWorkspace(*result));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AuthorizationURLsReturnTest, testing::ValuesIn(callbackCases()),
-                         callbackCaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, AuthenticationAddressesReturnTest,
+                         testing::ValuesIn(callbackCases()), callbackCaseName);
 
-TEST(AuthorizationURLsTest, ReturnAddressIsTheWorkspaceWithTheItems) {
+TEST(AuthenticationAddressesTest, ReturnAddressIsTheWorkspaceWithTheItems) {
     EXPECT_EQ(Policy::authReturn("kestrino://oauth?code=abc"), workspace() + "?code=abc");
     EXPECT_EQ(Policy::authReturn("kestrino://oauth/p?error=denied&error_code#f"),
               workspace() + "?error=denied&error_code");

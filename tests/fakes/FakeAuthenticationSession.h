@@ -13,9 +13,9 @@
 
 namespace kestrino::testing {
 
-class FakeSignInSession final : public platform::SignInSession {
+class FakeAuthenticationSession final : public platform::AuthenticationSession {
 public:
-    FakeSignInSession(Journal& journal, int number, bool starts)
+    FakeAuthenticationSession(Journal& journal, int number, bool starts)
         : journal_(journal), number_(number), starts_(starts) {}
     bool start() override {
         journal_.record("session" + std::to_string(number_) + ".start");

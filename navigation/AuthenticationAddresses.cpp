@@ -1,4 +1,4 @@
-#include "navigation/AuthorizationURLs.h"
+#include "navigation/AuthenticationAddresses.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -134,7 +134,8 @@ std::span<const std::string_view> returnItemNames() {
 }
 
 bool isAuthorization(std::string_view url) {
-    // Every navigation asks; only text that starts with the sign-in origin is worth reading whole.
+    // Every navigation asks; only text that starts with the authentication origin is worth reading
+    // whole.
     static const std::string authorizationOrigin = "https://" + std::string(authorizationHost());
     if (!AddressScan::afterOrigin(url, authorizationOrigin)) {
         return false;

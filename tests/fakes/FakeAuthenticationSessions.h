@@ -8,24 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "fakes/FakeSignInSession.h"
+#include "fakes/FakeAuthenticationSession.h"
 #include "fakes/Journal.h"
 #include "platform/Platform.h"
 
 namespace kestrino::testing {
 
 // Records every session made; a test completes one by its number.
-class FakeSignInSessions final : public platform::SignInSessions {
+class FakeAuthenticationSessions final : public platform::AuthenticationSessions {
 public:
-    explicit FakeSignInSessions(Journal& journal) : journal_(journal) {}
-    std::unique_ptr<platform::SignInSession> makeSession(const std::string& url,
-                                                         const std::string& callbackScheme,
-                                                         Completion completion) override {
+    explicit FakeAuthenticationSessions(Journal& journal) : journal_(journal) {}
+    std::unique_ptr<platform::AuthenticationSession> makeSession(const std::string& url,
+                                                                 const std::string& callbackScheme,
+                                                                 Completion completion) override {
         const int number = static_cast<int>(made.size()) + 1;
-        journal_.record("signIn.makeSession" + std::to_string(number) + " " + url + " " +
+        journal_.record("authentication.makeSession" + std::to_string(number) + " " + url + " " +
                         callbackScheme);
         made.push_back(Made{url, callbackScheme, std::move(completion)});
-        return std::make_unique<FakeSignInSession>(journal_, number, sessionsStart);
+        return std::make_unique<FakeAuthenticationSession>(journal_, number, sessionsStart);
     }
 
     struct Made {

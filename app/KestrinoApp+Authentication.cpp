@@ -1,6 +1,6 @@
-// Sign-in in the user's own browser, handed back to the workspace page.
+// Authentication in the user's own browser, handed back to the workspace page.
 #include "app/KestrinoApp.h"
-#include "navigation/AuthorizationURLs.h"
+#include "navigation/AuthenticationAddresses.h"
 #include "navigation/NavigationPolicy.h"
 
 namespace kestrino {
@@ -21,7 +21,7 @@ void KestrinoApp::beginAuthentication(const std::string& url) {
 
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
     auto& mainQueue = platform_.mainQueue;
-    authSession = platform_.signInSessions.makeSession(
+    authSession = platform_.authenticationSessions.makeSession(
         *bridge, std::string(NavigationPolicy::callbackScheme),
         [weakSelf, attempt, &mainQueue](std::optional<std::string> callbackURL) {
             // May arrive on any thread: only queue the work.
@@ -67,7 +67,7 @@ void KestrinoApp::authenticationDidComplete(const AuthenticationFlow::Attempt& a
     if (window) {
         window->makeKeyAndOrderFront();
     }
-    platform_.application.activateIgnoringOtherApps(true);
+    platform_.application.bringToFront();
 }
 
 void KestrinoApp::cancelAuthentication() {

@@ -4,22 +4,23 @@
 #include <optional>
 #include <string>
 
-#include "platform/SignInSession.h"
+#include "platform/AuthenticationSession.h"
 
 namespace kestrino::gtk {
 
-// A sign-in in the user's default browser. The service's last redirect goes to the callback
+// An authentication in the user's default browser. The service's last redirect goes to the callback
 // scheme, whose handler is this application's desktop file: the desktop launches the application
 // with the address, the single instance forwards it here, and deliver() completes the session.
 // Any local program can send such an address; only one that arrives while a session runs is
 // passed on, and the address itself is judged by the address policy.
-// The browser does not tell when the user closes the sign-in tab: such a session simply stays
-// until a callback arrives, the page cancels it, a newer sign-in replaces it or the window closes.
-class GtkSignInSessions final : public platform::SignInSessions {
+// The browser does not tell when the user closes the authentication tab: such a session simply
+// stays until a callback arrives, the page cancels it, a newer authentication replaces it or the
+// window closes.
+class GtkAuthenticationSessions final : public platform::AuthenticationSessions {
 public:
-    std::unique_ptr<platform::SignInSession> makeSession(const std::string& url,
-                                                         const std::string& callbackScheme,
-                                                         Completion completion) override;
+    std::unique_ptr<platform::AuthenticationSession> makeSession(const std::string& url,
+                                                                 const std::string& callbackScheme,
+                                                                 Completion completion) override;
 
     // An address handed to the application; dropped unless a session runs and it has that
     // session's callback scheme.

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-// The addresses of a native sign-in. The workspace page starts it by navigating to an authorize
+// The addresses of an authentication. The workspace page starts it by navigating to an authorize
 // address of the hosted authentication service; the application recognises that address, wraps
 // it into the service's bridge page for the system's web-authentication session, and turns the
 // session's callback into a workspace address carrying the result. Each function accepts one

@@ -1,0 +1,237 @@
+// The web view's navigation and response decisions: the engine's signals turned into the
+// platform's actions, the controller asked, its answer applied.
+#include <libsoup/soup.h>
+
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "platform/NavigationDelegate.h"
+#include "platform/gtk/NavigationReports.h"
+#include "platform/gtk/WebKitDownloadHost.h"
+#include "platform/gtk/WebKitWebViewHost.h"
+
+namespace kestrino::gtk {
+
+GtkWidget* WebKitWebViewHost::createRequested(WebKitWebView*, WebKitNavigationAction* action,
+                                              gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    if (auto delegate = self->uiDelegate_.lock()) {
+        const platform::NavigationAction request =
+            self->facts_.derive(engineNavigation(action, true), self->url());
+        if (delegate->createWebView(*self, request) == platform::NewWindowAnswer::loadHere) {
+            // WebKit navigates this view with the page's own request (method, headers and all)
+            // as an ordinary navigation, which passes the navigation rules again.
+            WebKitURIRequest* uriRequest = webkit_navigation_action_get_request(action);
+            self->facts_.noteOwnLoad(webkit_uri_request_get_uri(uriRequest));
+            webkit_web_view_load_request(self->view_.get(), uriRequest);
+        }
+    }
+    // Kestrino never opens a second window or web view.
+    return nullptr;
+}
+
+void WebKitWebViewHost::navigationReported(WebKitUserContentManager*, JSCValue* message,
+                                           gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    auto report = readNavigationReport(message);
+    if (!report) {
+        return;
+    }
+    std::visit(
+        [self](auto&& value) {
+            using Report = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Report, NavigateReport>) {
+                self->facts_.noteNavigate(std::move(value));
+            } else if constexpr (std::is_same_v<Report, TopLinkClickReport>) {
+                self->facts_.noteTopLinkClick(std::move(value));
+            } else {
+                self->facts_.noteFrameDownload(std::move(value));
+            }
+        },
+        std::move(*report));
+}
+
+gboolean WebKitWebViewHost::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+            self->decideAction(decision, false);
+            return TRUE;
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            self->decideAction(decision, true);
+            return TRUE;
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            self->decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+            return TRUE;
+    }
+    return FALSE;
+}
+
+platform::NavigationActionPolicy WebKitWebViewHost::askAction(
+    const platform::NavigationAction& action) {
+    auto delegate = navigationDelegate_.lock();
+    if (!delegate) {
+        return platform::NavigationActionPolicy::cancel;
+    }
+    // The answer must come before the call returns; one that does not counts as cancel, and a
+    // late one lands in the shared slot, harmlessly.
+    auto answer = std::make_shared<std::optional<platform::NavigationActionPolicy>>();
+    delegate->decidePolicyForNavigationAction(
+        *this, action,
+        platform::CompletionHandler<platform::NavigationActionPolicy>(
+            [answer](platform::NavigationActionPolicy policy) { *answer = policy; }));
+    return answer->value_or(platform::NavigationActionPolicy::cancel);
+}
+
+void WebKitWebViewHost::applyActionPolicy(WebKitPolicyDecision* decision,
+                                          platform::NavigationActionPolicy policy) {
+    switch (policy) {
+        case platform::NavigationActionPolicy::allow:
+        case platform::NavigationActionPolicy::decideAtResponse:
+            webkit_policy_decision_use(decision);
+            return;
+        case platform::NavigationActionPolicy::download:
+            webkit_policy_decision_download(decision);
+            return;
+        case platform::NavigationActionPolicy::cancel:
+            webkit_policy_decision_ignore(decision);
+            return;
+    }
+}
+
+void WebKitWebViewHost::decideAction(WebKitPolicyDecision* decision, bool newWindow) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    // The engine's own document for srcdoc frames.
+    if (!newWindow && uri && g_str_equal(uri, "about:srcdoc")) {
+        webkit_policy_decision_use(decision);
+        return;
+    }
+    const EngineNavigation navigation = engineNavigation(action, newWindow);
+    const platform::NavigationAction derived = facts_.derive(navigation, url());
+    const platform::NavigationActionPolicy policy = askAction(derived);
+    facts_.noteDecision(derived, policy);
+    // A main-frame redirect stopped here ends a load under way: WebKitGTK 2.50 then reports it
+    // interrupted, which is no connection failure.
+    if (navigation.redirect && policy != platform::NavigationActionPolicy::allow &&
+        derived.targetsMainFrame()) {
+        mainFrameStoppedByDecision_ = true;
+    }
+    if (policy == platform::NavigationActionPolicy::allow && derived.targetsMainFrame()) {
+        leaving_ = navigation.type == EngineNavigation::Type::reload
+                       ? platform::PageLeaving::reload
+                       : platform::PageLeaving::navigation;
+    }
+    applyActionPolicy(decision, policy);
+}
+
+bool WebKitWebViewHost::decideWaiting(const std::string& url, bool mainFrame,
+                                      WebKitPolicyDecision* decision) {
+    auto waiting = facts_.takeWaiting(url, mainFrame);
+    if (!waiting) {
+        return true;
+    }
+    const platform::NavigationActionPolicy policy = askAction(*waiting);
+    if (policy == platform::NavigationActionPolicy::allow) {
+        return true;
+    }
+    if (decision) {
+        mainFrameStoppedByDecision_ = mainFrame;
+        applyActionPolicy(decision, policy);
+    }
+    return false;
+}
+
+namespace {
+
+// WebKit says it can show a type it can render, text/csv included, even when the server sends the
+// file as an attachment; shown, such a file would replace the workspace page. A response the
+// server marks for saving counts as one the view cannot show.
+bool canShow(WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_mime_type_supported(decision)) {
+        return false;
+    }
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    SoupMessageHeaders* headers =
+        response ? webkit_uri_response_get_http_headers(response) : nullptr;
+    if (!headers) {
+        return true;
+    }
+    char* disposition = nullptr;
+    if (!soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
+        return true;
+    }
+    GCharPtr owned(disposition);
+    return g_ascii_strcasecmp(disposition, "attachment") != 0;
+}
+
+}  // namespace
+
+void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
+    WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    // The flag is exact here: this response tells which frame the navigation was for.
+    const bool mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(decision);
+    if (mainFrame) {
+        facts_.mainFrameLoadEnded();
+    }
+    if (uri && !decideWaiting(uri, mainFrame, WEBKIT_POLICY_DECISION(decision))) {
+        return;
+    }
+    auto delegate = navigationDelegate_.lock();
+    if (!delegate) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        return;
+    }
+    platform::NavigationResponse response;
+    response.canShowMIMEType = canShow(decision);
+    response.isForMainFrame = mainFrame;
+    if (!mainFrame && uri) {
+        const FrameResponseFacts frame = facts_.frameResponseFacts(uri);
+        response.userGesture = frame.userGesture;
+        response.initiator = frame.initiator;
+    }
+    auto answer = std::make_shared<std::optional<platform::NavigationResponsePolicy>>();
+    delegate->decidePolicyForNavigationResponse(
+        *this, response,
+        platform::CompletionHandler<platform::NavigationResponsePolicy>(
+            [answer](platform::NavigationResponsePolicy policy) { *answer = policy; }));
+    const auto policy = answer->value_or(platform::NavigationResponsePolicy::cancel);
+    if (policy != platform::NavigationResponsePolicy::allow && response.isForMainFrame) {
+        mainFrameStoppedByDecision_ = true;
+    }
+    switch (policy) {
+        case platform::NavigationResponsePolicy::allow:
+            webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+            return;
+        case platform::NavigationResponsePolicy::download:
+            webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+            return;
+        case platform::NavigationResponsePolicy::cancel:
+            webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+            return;
+    }
+}
+
+void WebKitWebViewHost::downloadStarted(WebKitNetworkSession*, WebKitDownload* download,
+                                        gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    // The session is shared; only this view's downloads are this view's.
+    if (webkit_download_get_web_view(download) != self->view_.get()) {
+        return;
+    }
+    auto host = std::make_shared<WebKitDownloadHost>(download);
+    host->attach();
+    auto delegate = self->navigationDelegate_.lock();
+    if (!delegate) {
+        host->cancel();
+        return;
+    }
+    delegate->navigationDidBecomeDownload(*self, host);
+}
+
+}  // namespace kestrino::gtk
