@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <optional>
@@ -42,6 +43,12 @@ void configureToolkitRendering() {
     if (!softwareOnly()) {
         return;
     }
+    // Drawing with cairo, GTK allocates image buffers the size of the web view for a frame and
+    // frees them after it (3.5 MB each at the default window size). Freeing a mapped block that
+    // large raises glibc's dynamic mmap threshold above it, so the next ones come from the heap and
+    // stay there once freed: about 10 MB of the UI process's private memory for nothing between
+    // frames. A fixed threshold (glibc's initial one) keeps large blocks mapped only while in use.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // WebKitGTK 2.54 sets up its DMA-BUF renderer even when the view never composites through GL
     // (configureWebViewRendering): more of Mesa's llvmpipe in the UI process before it asks for
     // the web process, about 35 ms of launch and 16 MB of private memory (2.54.5). Without that
