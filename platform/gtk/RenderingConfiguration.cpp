@@ -47,7 +47,8 @@ void configureToolkitRendering() {
     // frees them after it (3.5 MB each at the default window size). Freeing a mapped block that
     // large raises glibc's dynamic mmap threshold above it, so the next ones come from the heap and
     // stay there once freed: about 10 MB of the UI process's private memory for nothing between
-    // frames. A fixed threshold (glibc's initial one) keeps large blocks mapped only while in use.
+    // frames (seen with GTK 4.18 and glibc 2.41). A fixed threshold, glibc's initial one, keeps
+    // large blocks mapped only while they are in use.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // WebKitGTK 2.54 sets up its DMA-BUF renderer even when the view never composites through GL
     // (configureWebViewRendering): more of Mesa's llvmpipe in the UI process before it asks for
