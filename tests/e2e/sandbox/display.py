@@ -60,9 +60,13 @@ def start_xvfb(children, screen):
         raise SandboxError("Xvfb is required (package xvfb)")
     sockets = Path("/tmp/.X11-unix")
     if not sockets.is_dir():
-        # Normally made at boot; this is the folder every X server expects there.
-        sockets.mkdir(mode=0o1777)
-        os.chmod(sockets, 0o1777)
+        # Normally made at boot; this is the folder every X server expects there. Sandboxes
+        # started side by side on a machine without it race to make it.
+        try:
+            sockets.mkdir(mode=0o1777)
+            os.chmod(sockets, 0o1777)
+        except FileExistsError:
+            pass
     run(["mount", "-t", "tmpfs", "-o", "mode=1777,size=1m", "tmpfs", str(sockets)])
     number, lock = _claim_display_number()
     read_end, write_end = os.pipe()
