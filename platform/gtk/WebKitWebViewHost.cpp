@@ -120,9 +120,7 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
 
 WebKitWebViewHost::~WebKitWebViewHost() {
     stopLoadTimeout();
-    if (styleFollowed_) {
-        g_signal_handlers_disconnect_by_data(adw_style_manager_get_default(), view_.get());
-    }
+    g_signal_handlers_disconnect_by_data(adw_style_manager_get_default(), view_.get());
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_.get()),
                                          this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_.get()), this);
@@ -159,7 +157,6 @@ void WebKitWebViewHost::setUnderPageBackgroundToWindowBackground() {
     AdwStyleManager* manager = adw_style_manager_get_default();
     paintWindowBackground(view_.get(), adw_style_manager_get_dark(manager));
     g_signal_connect(manager, "notify::dark", G_CALLBACK(styleChanged), view_.get());
-    styleFollowed_ = true;
 }
 
 void WebKitWebViewHost::loadRequest(const platform::URLRequest& request) {

@@ -96,8 +96,6 @@ private:
     std::function<void()> historyChanged_;
     // What the latest main-frame navigation does to the page, for the engine's leave question.
     platform::PageLeaving leaving_ = platform::PageLeaving::navigation;
-    // The view's background follows the style manager.
-    bool styleFollowed_ = false;
 };
 
 }  // namespace kestrino::gtk

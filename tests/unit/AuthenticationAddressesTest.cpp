@@ -41,6 +41,15 @@ std::string bridgePage() {
     return "https://" + serviceHost() + "/kestrino/native-auth.html";
 }
 
+// The address is page with nothing added but a query of exactly items.
+void expectPageWithQuery(const std::string& address, const std::string& page, const Items& items) {
+    const std::optional<URLComponents> parsed = parseURL(address);
+    ASSERT_TRUE(parsed.has_value()) << address;
+    EXPECT_EQ(address.substr(0, address.find('?')), page);
+    EXPECT_EQ(parsed->fragment, std::nullopt);
+    EXPECT_EQ(queryItems(*parsed), items);
+}
+
 std::string upperCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -264,13 +273,9 @@ TEST_P(AuthenticationAddressesAuthorizeTest, RecognisesAndBridgesAuthorizeAddres
         return;
     }
     ASSERT_TRUE(bridge.has_value());
-    const std::optional<URLComponents> parsed = parseURL(*bridge);
-    ASSERT_TRUE(parsed.has_value()) << *bridge;
-    // The bridge page itself, with nothing added but the query.
-    EXPECT_EQ(bridge->substr(0, bridge->find('?')), bridgePage());
-    EXPECT_EQ(parsed->fragment, std::nullopt);
-    // One item that carries the authorize address whole, fragment and all.
-    EXPECT_EQ(queryItems(*parsed), (Items{{"authorize", c.url}}));
+    // The bridge page itself, with one item that carries the authorize address whole, fragment
+    // and all.
+    expectPageWithQuery(*bridge, bridgePage(), Items{{"authorize", c.url}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AuthenticationAddressesAuthorizeTest,
@@ -402,11 +407,7 @@ TEST_P(AuthenticationAddressesReturnTest, CarriesOnlyAcceptableResults) {
         return;
     }
     ASSERT_TRUE(result.has_value());
-    const std::optional<URLComponents> parsed = parseURL(*result);
-    ASSERT_TRUE(parsed.has_value()) << *result;
-    EXPECT_EQ(result->substr(0, result->find('?')), workspace());
-    EXPECT_EQ(parsed->fragment, std::nullopt);
-    EXPECT_EQ(queryItems(*parsed), c.expected);
+    expectPageWithQuery(*result, workspace(), *c.expected);
     EXPECT_TRUE(Policy::isWorkspace(*result));
 }
 
