@@ -1,121 +1,86 @@
-// Where each navigation, response and new-window request of the web view goes.
+// Where each navigation, response and new-window request of the web view goes: the engine's
+// events reach the navigation gate, and the controller does what its answers hand over.
 #include <utility>
 
 #include "app/KestrinoApp.h"
-#include "navigation/AuthenticationAddresses.h"
-#include "navigation/FrameRules.h"
-#include "navigation/NavigationPolicy.h"
 
 namespace kestrino {
 
-using FrameRules::decideForUnknownFrame;
-using FrameRules::hasScheme;
-using FrameRules::isFromTheService;
-using FrameRules::staysInTheWindow;
+using Handoff = NavigationRules::Handoff;
 
-void KestrinoApp::decidePolicyForNavigationAction(
-    platform::WebView& view, const platform::NavigationAction& action,
-    platform::CompletionHandler<platform::NavigationActionPolicy> decisionHandler) {
-    using Policy = platform::NavigationActionPolicy;
-    if (!action.requestURL) {
-        decisionHandler(Policy::cancel);
+void KestrinoApp::perform(const std::optional<Handoff>& handoff) {
+    if (!handoff) {
         return;
     }
-    const std::string& url = *action.requestURL;
-
-    // The cancellation address is never loaded, whoever asks for it.
-    if (url == NavigationPolicy::authenticationCancellation()) {
-        const auto& source = action.sourceFrame.requestURL;
-        const bool targetIsMainFrame = action.targetsMainFrame();
-        if (NavigationPolicy::canCancelAuthentication(
-                url, source ? std::optional<std::string_view>(*source) : std::nullopt,
-                action.sourceFrame.isMainFrame, targetIsMainFrame)) {
-            cancelAuthentication();
-        }
-        decisionHandler(Policy::cancel);
-        return;
-    }
-    // A redirect never hides where its chain began (an authorize address, an outside page).
-    if (action.redirectedFrom && !staysInTheWindow(*action.redirectedFrom)) {
-        platform::NavigationAction start = action;
-        start.requestURL = std::exchange(start.redirectedFrom, std::nullopt);
-        decidePolicyForNavigationAction(view, start, std::move(decisionHandler));
-        return;
-    }
-    if (action.targetFrameUnknown) {
-        if (const auto policy = decideForUnknownFrame(action)) {
-            decisionHandler(*policy);
+    switch (handoff->kind) {
+        case Handoff::Kind::openOutside:
+            platform_.desktop.openURL(handoff->url);
             return;
-        }
-    } else if (action.targetFrame && !action.targetFrame->isMainFrame) {
-        // Embedded frames load whatever they load.
-        decisionHandler(Policy::allow);
-        return;
+        case Handoff::Kind::beginAuthentication:
+            beginAuthentication(handoff->url);
+            return;
+        case Handoff::Kind::cancelAuthentication:
+            cancelAuthentication();
+            return;
     }
-    // Only the user, or the workspace page itself, moves the main window: a frame's script
-    // without a gesture opens nothing, starts nothing and leaves the page where it is.
-    if (!action.sourceFrame.isMainFrame && !action.userGesture) {
-        decisionHandler(Policy::cancel);
-        return;
-    }
-    if (NavigationPolicy::isAuthorization(url)) {
-        decisionHandler(Policy::cancel);
-        beginAuthentication(url);
-        return;
-    }
-    if (action.shouldPerformDownload) {
-        decisionHandler(Policy::download);
-        return;
-    }
-    if (staysInTheWindow(url)) {
-        decisionHandler(Policy::allow);
-        return;
-    }
-    // Handed to the browser or mail client first; anything else is dropped.
-    if (NavigationPolicy::external(url)) {
-        platform_.desktop.openURL(url);
-    }
-    decisionHandler(Policy::cancel);
 }
 
-void KestrinoApp::decidePolicyForNavigationResponse(
-    platform::WebView&, const platform::NavigationResponse& response,
-    platform::CompletionHandler<platform::NavigationResponsePolicy> decisionHandler) {
-    using Policy = platform::NavigationResponsePolicy;
-    if (response.canShowMIMEType) {
-        decisionHandler(Policy::allow);
+void KestrinoApp::noteFrameFile(const std::string& url, const std::optional<std::string>& site) {
+    if (!site) {
         return;
     }
-    // A file from an embedded frame is saved only when the user asked for it or the frame was
-    // started by the service's own page: a third-party frame cannot queue save dialogs.
-    const bool wanted =
-        response.isForMainFrame || response.userGesture || isFromTheService(response.initiator);
-    decisionHandler(wanted ? Policy::download : Policy::cancel);
+    frameFiles.push_back(FrameFile{url, *site});
+    // Files that never started belong to transfers the engine dropped.
+    while (frameFiles.size() > 8) {
+        frameFiles.pop_front();
+    }
 }
 
-platform::NewWindowAnswer KestrinoApp::createWebView(platform::WebView&,
-                                                     const platform::NavigationAction& action) {
-    if (!action.requestURL) {
-        return platform::NewWindowAnswer::none;
+platform::NavigationAnswer KestrinoApp::decideNavigation(
+    platform::WebView& view, const platform::EngineNavigation& navigation) {
+    auto decision =
+        navigationGate.decideNavigation(navigation, view.url(), platform_.mainQueue.monotonicNow());
+    noteFrameFile(navigation.url, decision.frameFileSite);
+    perform(decision.handoff);
+    return decision.answer;
+}
+
+platform::NavigationResponsePolicy KestrinoApp::decideResponse(
+    platform::WebView&, const platform::EngineResponse& response) {
+    auto decision = navigationGate.decideResponse(response, platform_.mainQueue.monotonicNow());
+    noteFrameFile(response.url, decision.frameFileSite);
+    perform(decision.handoff);
+    return decision.policy;
+}
+
+bool KestrinoApp::decideFailedBeforeResponse(platform::WebView&, const std::string& url) {
+    auto decision =
+        navigationGate.decideFailedBeforeResponse(url, platform_.mainQueue.monotonicNow());
+    if (!decision) {
+        return false;
     }
-    const std::string& url = *action.requestURL;
-    // Which frame asked is not known: only a gesture lets a page open or start anything here.
-    if (!action.userGesture && !action.sourceFrame.isMainFrame) {
-        return platform::NewWindowAnswer::none;
-    }
-    if (NavigationPolicy::isAuthorization(url)) {
-        beginAuthentication(url);
-        return platform::NewWindowAnswer::none;
-    }
-    if (NavigationPolicy::isWorkspace(url) || hasScheme(url, "blob")) {
-        // The page opens in this window instead of a new one; the load passes the navigation
-        // rules like any other.
-        return platform::NewWindowAnswer::loadHere;
-    }
-    if (NavigationPolicy::external(url)) {
-        platform_.desktop.openURL(url);
-    }
-    return platform::NewWindowAnswer::none;
+    perform(decision->handoff);
+    // An outside address that cannot be reached from here still opened in the browser; a
+    // navigation refused here shows no failure either.
+    return decision->answer.policy != platform::NavigationActionPolicy::allow;
+}
+
+void KestrinoApp::navigationReported(platform::WebView&, const platform::NavigationReport& report) {
+    navigationGate.report(report, platform_.mainQueue.monotonicNow());
+}
+
+platform::NewWindowAnswer KestrinoApp::createWebView(platform::WebView& view,
+                                                     const platform::EngineNavigation& navigation) {
+    auto decision =
+        navigationGate.decideNewWindow(navigation, view.url(), platform_.mainQueue.monotonicNow());
+    perform(decision.handoff);
+    return decision.answer;
+}
+
+platform::NewWindowAnswer KestrinoApp::linkChosen(platform::WebView&, const std::string& url) {
+    auto decision = navigationGate.decideChosenLink(url);
+    perform(decision.handoff);
+    return decision.answer;
 }
 
 }  // namespace kestrino

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "downloads/DownloadDestination.h"
 #include "downloads/TemporaryDownloadRecord.h"
 #include "navigation/AuthenticationFlow.h"
+#include "navigation/NavigationGate.h"
 #include "platform/Application.h"
 #include "platform/AuthenticationSession.h"
 #include "platform/Download.h"
@@ -53,14 +55,17 @@ public:
     void windowWillClose(platform::Window& closing) override;
 
     // Navigation decisions of the web view.
-    void decidePolicyForNavigationAction(
-        platform::WebView& webView, const platform::NavigationAction& action,
-        platform::CompletionHandler<platform::NavigationActionPolicy> decisionHandler) override;
-    void decidePolicyForNavigationResponse(
-        platform::WebView& webView, const platform::NavigationResponse& response,
-        platform::CompletionHandler<platform::NavigationResponsePolicy> decisionHandler) override;
+    platform::NavigationAnswer decideNavigation(
+        platform::WebView& webView, const platform::EngineNavigation& navigation) override;
+    platform::NavigationResponsePolicy decideResponse(
+        platform::WebView& webView, const platform::EngineResponse& response) override;
+    bool decideFailedBeforeResponse(platform::WebView& webView, const std::string& url) override;
+    void navigationReported(platform::WebView& webView,
+                            const platform::NavigationReport& report) override;
     platform::NewWindowAnswer createWebView(platform::WebView& webView,
-                                            const platform::NavigationAction& action) override;
+                                            const platform::EngineNavigation& navigation) override;
+    platform::NewWindowAnswer linkChosen(platform::WebView& webView,
+                                         const std::string& url) override;
     void didFinishNavigation(platform::WebView& webView) override;
     void didFailProvisionalNavigation(platform::WebView& webView,
                                       const platform::NavigationError& error) override;
@@ -118,6 +123,11 @@ public:
     bool validateMenuCommand(platform::MenuCommand command) const override;
 
 private:
+    // What a navigation decision hands to another program.
+    void perform(const std::optional<NavigationRules::Handoff>& handoff);
+    // A file a frame started: its save dialog names the site.
+    void noteFrameFile(const std::string& url, const std::optional<std::string>& site);
+
     // Authentication in the user's browser.
     void beginAuthentication(const std::string& url);
     void cancelAuthentication();
@@ -149,6 +159,8 @@ private:
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::WebView> webView;
     std::shared_ptr<platform::FailureView> failureView;
+    // Who may steer the window: the navigation facts, the user's activations and the rules.
+    NavigationGate navigationGate;
     std::unique_ptr<platform::AuthenticationSession> authSession;
     AuthenticationFlow authenticationFlow;
     std::unique_ptr<platform::Updater> updater;
@@ -156,6 +168,16 @@ private:
     // Keyed by the download object's identity, never by address or name.
     std::map<const platform::Download*, std::shared_ptr<platform::Download>> downloads;
     std::map<const platform::Download*, DownloadDestination> downloadDestinations;
+    // Files that frames started, by address, and the site each comes from ("" for the service);
+    // a download that starts with one of these addresses is that frame's.
+    struct FrameFile {
+        std::string url;
+        std::string site;
+    };
+    std::deque<FrameFile> frameFiles;
+    std::map<const platform::Download*, std::string> frameDownloadSites;
+    // A frame's save dialog is showing: a frame gets one at a time.
+    bool frameSaveDialogShowing = false;
     // Every temporary file handed to the engine, on disk until it is moved into place or gone.
     TemporaryDownloadRecord temporaryDownloads;
     std::shared_ptr<platform::Window> settingsWindow;

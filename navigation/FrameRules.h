@@ -14,18 +14,20 @@ namespace kestrino::FrameRules {
 // The address has this scheme and is a URI reference at all.
 bool hasScheme(const std::string& url, std::string_view scheme);
 
-// What the main frame may show, and so what any frame may load: a workspace address, a blob
-// address or about:blank.
+// A blob the service's own origin made: its address names that origin.
+bool isServiceBlob(const std::string& url);
+
+// What the main frame may show: a workspace address, a blob of the service's origin, or
+// about:blank (which only the workspace page or the application itself may load there).
 bool staysInTheWindow(const std::string& url);
 
 // The address lies on the service's origin (the origin itself or a path below it).
 bool isFromTheService(const std::optional<std::string>& address);
 
-// A navigation that may be the main frame's or a sub-frame's. What either may do goes ahead; a
-// web address waits for its response, which tells the frame; any other address is taken as the
-// main frame's when the user's gesture led to it (no answer: decide as for the main frame) and is
-// dropped otherwise. The action must carry an address.
-std::optional<platform::NavigationActionPolicy> decideForUnknownFrame(
-    const platform::NavigationAction& action);
+// A navigation whose frame and initiator are not known, treated as the least trusted thing it
+// could be: a cross-site frame's. What such a frame may load inside itself goes ahead or waits for
+// its response, which tells the frame; no request leaves for the service's own origin unless the
+// engine names a document of that origin as its initiator; nothing is handed to another program.
+platform::NavigationActionPolicy decideForUnknownFrame(const platform::NavigationAction& action);
 
 }  // namespace kestrino::FrameRules

@@ -45,21 +45,24 @@ void keepBounded(std::deque<Entry>& entries, std::size_t most) {
 }  // namespace
 
 void NavigationFacts::noteNavigate(NavigateReport report) {
-    // Some engines report form submissions and meta refreshes only after asking about them
-    // (WebKitGTK 2.52): a navigation that waits for its response is then known to be the main
-    // frame's own.
+    // WebKitGTK 2.52 and later report form submissions and meta refreshes only after asking about
+    // them: a navigation that waits for its response is then known to be the main frame's own.
     const auto waiting =
         std::find_if(waiting_.rbegin(), waiting_.rend(), [&](const NavigationAction& action) {
             return action.requestURL && sameAddress(report.url, *action.requestURL);
         });
     if (waiting != waiting_.rend()) {
         waiting->sourceFrame = FrameInfo{lastShownAddress_, true};
-        waiting->userGesture = waiting->userGesture || report.userInitiated;
         waiting->shouldPerformDownload = waiting->shouldPerformDownload || report.download;
         return;
     }
     navigateReports_.push_back(std::move(report));
     keepBounded(navigateReports_, keptEntries);
+}
+
+void NavigationFacts::noteFrameNavigate(FrameNavigateReport report) {
+    frameNavigateReports_.push_back(std::move(report));
+    keepBounded(frameNavigateReports_, keptEntries);
 }
 
 void NavigationFacts::noteTopLinkClick(TopLinkClickReport report) {
@@ -104,6 +107,7 @@ std::optional<NavigationAction> NavigationFacts::ownNavigation(const EngineNavig
     action.requestURL = navigation.url;
     action.sourceFrame = main;
     action.targetFrame = main;
+    action.byApplication = true;
     return action;
 }
 
@@ -112,6 +116,7 @@ NavigationAction NavigationFacts::derive(const EngineNavigation& navigation,
     const FrameInfo main{shownAddress, true};
     lastShownAddress_ = shownAddress;
     const auto navigate = takeReport(navigateReports_, navigation.url);
+    const auto frameNavigate = takeReport(frameNavigateReports_, navigation.url);
     const auto click = takeReport(clickReports_, navigation.url);
     const auto frameDownload = takeReport(downloadReports_, navigation.url);
 
@@ -121,11 +126,12 @@ NavigationAction NavigationFacts::derive(const EngineNavigation& navigation,
         return action;
     }
     action.requestURL = navigation.url;
-    action.userGesture = navigation.userGesture;
 
     if (navigation.newWindow) {
-        // Which frame asked is not known; a page cannot open a window without a gesture here.
+        // Which frame asked is not known; the engine's flag says a gesture came before it, which
+        // the caller checks against the user's activations.
         action.sourceFrame = FrameInfo{std::nullopt, false};
+        action.userGesture = navigation.userGesture;
         return action;
     }
     if (auto own = ownNavigation(navigation, main)) {
@@ -141,26 +147,26 @@ NavigationAction NavigationFacts::derive(const EngineNavigation& navigation,
         return action;
     }
     if (exactDestination && navigation.redirect) {
-        // A main-frame redirect continues the main frame's load in progress; without one it
-        // continues a navigation whose frame was not known before its request.
+        action.targetFrame = main;
         if (mainFrameLoad_) {
+            // It continues the main frame's load in progress, and only that load's gesture.
             action.sourceFrame = mainFrameLoad_->sourceFrame;
-            action.userGesture = mainFrameLoad_->userGesture || navigation.userGesture;
+            action.userGesture = mainFrameLoad_->userGesture;
+            action.byApplication = mainFrameLoad_->byApplication;
+            return action;
+        }
+        // It continues a navigation that waited for its response. Only one that a trusted report
+        // claimed as the main frame's own can be told; any other start is a cross-site frame's.
+        const auto claimed = std::find_if(
+            waiting_.rbegin(), waiting_.rend(),
+            [](const NavigationAction& waiting) { return waiting.sourceFrame.isMainFrame; });
+        if (claimed != waiting_.rend()) {
+            action.redirectedFrom = claimed->requestURL;
+            action.sourceFrame = claimed->sourceFrame;
+            waiting_.erase(std::next(claimed).base());
         } else {
             action.sourceFrame = FrameInfo{navigation.referrer, false};
-            // The chain began as a navigation that waited for its response; a frame moves the top
-            // only with the user's activation, so the latest one with a gesture is that start.
-            const auto start =
-                std::find_if(waiting_.rbegin(), waiting_.rend(),
-                             [](const NavigationAction& waiting) { return waiting.userGesture; });
-            if (start != waiting_.rend()) {
-                action.redirectedFrom = start->requestURL;
-                action.sourceFrame = start->sourceFrame;
-                action.userGesture = true;
-                waiting_.erase(std::next(start).base());
-            }
         }
-        action.targetFrame = main;
         return action;
     }
     if (exactDestination) {
@@ -172,15 +178,20 @@ NavigationAction NavigationFacts::derive(const EngineNavigation& navigation,
     if (navigate) {
         action.sourceFrame = main;
         action.targetFrame = main;
-        action.userGesture = navigation.userGesture || navigate->userInitiated;
         action.shouldPerformDownload = navigate->download;
         return action;
     }
     if (click) {
         action.sourceFrame = click->fromTopFrame ? main : FrameInfo{click->frameURL, false};
         action.targetFrame = main;
-        action.userGesture = true;
+        // The trusted click is the gesture; the engine must agree that one led here.
+        action.userGesture = !click->fromTopFrame && navigation.userGesture;
         action.shouldPerformDownload = click->download;
+        return action;
+    }
+    if (frameNavigate) {
+        action.sourceFrame = FrameInfo{frameNavigate->frameURL, false};
+        action.targetFrame = FrameInfo{std::nullopt, false};
         return action;
     }
     action.targetFrameUnknown = true;
@@ -212,8 +223,7 @@ void NavigationFacts::noteDecision(const NavigationAction& action,
     }
     if (policy == Policy::allow || policy == Policy::decideAtResponse) {
         frameNavigations_.push_back(
-            FrameNavigation{*action.requestURL,
-                            FrameResponseFacts{action.userGesture, action.sourceFrame.requestURL}});
+            FrameNavigation{*action.requestURL, action.sourceFrame.requestURL});
         keepBounded(frameNavigations_, keptEntries);
     }
 }
@@ -233,15 +243,25 @@ std::optional<NavigationAction> NavigationFacts::takeWaiting(const std::string& 
     return action;
 }
 
-FrameResponseFacts NavigationFacts::frameResponseFacts(const std::string& url) const {
+std::optional<std::string> NavigationFacts::frameInitiator(const std::string& url) const {
     const auto entry =
         std::find_if(frameNavigations_.rbegin(), frameNavigations_.rend(),
                      [&](const FrameNavigation& navigation) { return navigation.url == url; });
-    return entry == frameNavigations_.rend() ? FrameResponseFacts{} : entry->facts;
+    return entry == frameNavigations_.rend() ? std::nullopt : entry->initiator;
 }
 
 void NavigationFacts::mainFrameLoadEnded() {
     mainFrameLoad_.reset();
+}
+
+void NavigationFacts::pageReplaced() {
+    mainFrameLoad_.reset();
+    waiting_.clear();
+    frameNavigations_.clear();
+    navigateReports_.clear();
+    frameNavigateReports_.clear();
+    clickReports_.clear();
+    downloadReports_.clear();
 }
 
 }  // namespace kestrino

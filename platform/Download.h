@@ -34,6 +34,8 @@ public:
     virtual void setDelegate(std::weak_ptr<DownloadDelegate> delegate) = 0;
     // Stops the transfer. The engine keeps nothing to resume from.
     virtual void cancel() = 0;
+    // The address the transfer comes from.
+    virtual std::string url() const = 0;
 };
 
 }  // namespace kestrino::platform

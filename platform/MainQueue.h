@@ -17,6 +17,8 @@ public:
     virtual void post(Task task) = 0;
     // Runs the task on the main thread once the delay has passed. Never cancelled.
     virtual void postAfter(std::chrono::milliseconds delay, Task task) = 0;
+    // The clock the delays are measured on, which no change of the time of day moves.
+    virtual std::chrono::steady_clock::time_point monotonicNow() const = 0;
 };
 
 }  // namespace kestrino::platform

@@ -24,6 +24,8 @@ struct NavigationAction {
     // A redirect of the main frame whose first request left before its frame was known: the
     // first address of the chain, which the rules see before the redirect's own.
     std::optional<std::string> redirectedFrom;
+    // The application itself asked for it: its own load, reload or history move.
+    bool byApplication = false;
 
     // The engine told, or the facts show, that the main frame navigates.
     bool targetsMainFrame() const {
@@ -32,15 +34,6 @@ struct NavigationAction {
 };
 
 enum class NavigationActionPolicy { cancel, allow, download, decideAtResponse };
-
-struct NavigationResponse {
-    bool canShowMIMEType = false;
-    bool isForMainFrame = false;
-    // For a sub-frame: whether a user gesture led to its navigation, and the address of the
-    // document that started it, when known.
-    bool userGesture = false;
-    std::optional<std::string> initiator;
-};
 
 enum class NavigationResponsePolicy { cancel, allow, download };
 

@@ -9,22 +9,26 @@
 #include "platform/CompletionHandler.h"
 #include "platform/Download.h"
 #include "platform/Navigation.h"
+#include "platform/NavigationEvents.h"
 
 namespace kestrino::platform {
 
 class WebView;
 
-// Decides where navigations of the web view go. Each decision handler must be called exactly
-// once, before the callback returns.
+// Decides where navigations of the web view go, from the engine's events as they come; every
+// decision is the return value.
 class NavigationDelegate {
 public:
     virtual ~NavigationDelegate() = default;
-    virtual void decidePolicyForNavigationAction(
-        WebView& webView, const NavigationAction& action,
-        CompletionHandler<NavigationActionPolicy> decisionHandler) = 0;
-    virtual void decidePolicyForNavigationResponse(
-        WebView& webView, const NavigationResponse& response,
-        CompletionHandler<NavigationResponsePolicy> decisionHandler) = 0;
+    virtual NavigationAnswer decideNavigation(WebView& webView,
+                                              const EngineNavigation& navigation) = 0;
+    virtual NavigationResponsePolicy decideResponse(WebView& webView,
+                                                    const EngineResponse& response) = 0;
+    // The main frame's load failed before its response: true when that was the decision of a
+    // navigation that waited for the response (no failure to show).
+    virtual bool decideFailedBeforeResponse(WebView& webView, const std::string& url) = 0;
+    // A trusted event of a frame, or something the view was asked to do.
+    virtual void navigationReported(WebView& webView, const NavigationReport& report) = 0;
     // Loads of the main frame. A finished load is one that no failure came for.
     virtual void didFinishNavigation(WebView& webView) = 0;
     // Before the page was committed; NavigationFailure::cancelled when stopped or replaced.
@@ -58,7 +62,9 @@ class UIDelegate {
 public:
     virtual ~UIDelegate() = default;
     // The page asked for a new window.
-    virtual NewWindowAnswer createWebView(WebView& webView, const NavigationAction& action) = 0;
+    virtual NewWindowAnswer createWebView(WebView& webView, const EngineNavigation& navigation) = 0;
+    // The user chose "open link" in the page's context menu; loadHere: the view loads it.
+    virtual NewWindowAnswer linkChosen(WebView& webView, const std::string& url) = 0;
 
     // The page's own dialogs. Each completion runs exactly once.
     virtual void runJavaScriptAlertPanel(WebView& webView, const std::string& message,

@@ -31,4 +31,8 @@ void GtkMainQueue::postAfter(std::chrono::milliseconds delay, Task task) {
     g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, runOnce, owned.release(), deleteTask);
 }
 
+std::chrono::steady_clock::time_point GtkMainQueue::monotonicNow() const {
+    return std::chrono::steady_clock::now();
+}
+
 }  // namespace kestrino::gtk

@@ -9,6 +9,7 @@ class GtkMainQueue final : public platform::MainQueue {
 public:
     void post(Task task) override;
     void postAfter(std::chrono::milliseconds delay, Task task) override;
+    std::chrono::steady_clock::time_point monotonicNow() const override;
 };
 
 }  // namespace kestrino::gtk

@@ -21,6 +21,8 @@ const char* const navigationReporterScript = R"JS(
               download: event.downloadRequest !== null});
       } else if (event.downloadRequest !== null) {
         post({kind: 'download', url: event.destination.url, frameUrl: location.href});
+      } else {
+        post({kind: 'frame-navigate', url: event.destination.url, frameUrl: location.href});
       }
     });
   }
@@ -39,6 +41,16 @@ const char* const navigationReporterScript = R"JS(
   };
   window.addEventListener('click', report, true);
   window.addEventListener('auxclick', report, true);
+  // The user's activations, as the web platform counts them: a pointer pressed, or a key other
+  // than Escape and the modifiers.
+  const modifiers = new Set(['Alt', 'AltGraph', 'Control', 'Meta', 'Shift', 'CapsLock', 'Escape']);
+  const activated = (event) => {
+    if (!event.isTrusted) return;
+    if (event.type === 'keydown' && (event.repeat || modifiers.has(event.key))) return;
+    post({kind: 'activation', top, frameUrl: location.href});
+  };
+  window.addEventListener('pointerdown', activated, true);
+  window.addEventListener('keydown', activated, true);
 })();
 )JS";
 
@@ -74,8 +86,8 @@ struct FeatureListDeleter {
 };
 using FeatureListPtr = std::unique_ptr<WebKitFeatureList, FeatureListDeleter>;
 
-EngineNavigation::Type typeOf(WebKitNavigationType type) {
-    using Type = EngineNavigation::Type;
+platform::EngineNavigation::Type typeOf(WebKitNavigationType type) {
+    using Type = platform::EngineNavigation::Type;
     switch (type) {
         case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
             return Type::linkClicked;
@@ -95,32 +107,39 @@ EngineNavigation::Type typeOf(WebKitNavigationType type) {
 
 }  // namespace
 
-std::optional<NavigationReport> readNavigationReport(JSCValue* message) {
+std::optional<platform::NavigationReport> readNavigationReport(JSCValue* message) {
     if (!message || !jsc_value_is_object(message)) {
         return std::nullopt;
     }
     const std::string kind = stringProperty(message, "kind");
+    if (kind == "activation") {
+        return platform::ActivationReport{booleanProperty(message, "top"),
+                                          stringProperty(message, "frameUrl")};
+    }
     std::string url = stringProperty(message, "url");
     if (url.empty()) {
         return std::nullopt;
     }
     if (kind == "navigate") {
-        return NavigateReport{std::move(url), booleanProperty(message, "userInitiated"),
-                              booleanProperty(message, "download")};
+        return platform::NavigateReport{std::move(url), booleanProperty(message, "userInitiated"),
+                                        booleanProperty(message, "download")};
     }
     if (kind == "click") {
-        return TopLinkClickReport{std::move(url), booleanProperty(message, "download"),
-                                  stringProperty(message, "frameUrl"),
-                                  booleanProperty(message, "top")};
+        return platform::TopLinkClickReport{std::move(url), booleanProperty(message, "download"),
+                                            stringProperty(message, "frameUrl"),
+                                            booleanProperty(message, "top")};
     }
     if (kind == "download") {
-        return FrameDownloadReport{std::move(url), stringProperty(message, "frameUrl")};
+        return platform::FrameDownloadReport{std::move(url), stringProperty(message, "frameUrl")};
+    }
+    if (kind == "frame-navigate") {
+        return platform::FrameNavigateReport{std::move(url), stringProperty(message, "frameUrl")};
     }
     return std::nullopt;
 }
 
-EngineNavigation engineNavigation(WebKitNavigationAction* action, bool newWindow) {
-    EngineNavigation navigation;
+platform::EngineNavigation engineNavigation(WebKitNavigationAction* action, bool newWindow) {
+    platform::EngineNavigation navigation;
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     if (uri) {

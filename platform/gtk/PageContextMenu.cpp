@@ -16,7 +16,6 @@ struct Entry {
 // The engine's items kept, with their labels. Every other item (new windows, frames, the
 // inspector, input methods, fonts, stop) is left out.
 constexpr Entry keptEntries[] = {
-    {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, "リンクを開く"},
     {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, "リンクのアドレスをコピー"},
     {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, "リンク先を保存…"},
     {WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, "画像をコピー"},
@@ -63,11 +62,17 @@ WebKitContextMenuItem* owned(WebKitContextMenuItem* item) {
 }
 
 // The item that stands for `item`, owned by the caller; null when it is left out.
-WebKitContextMenuItem* replacement(WebKitContextMenuItem* item) {
+WebKitContextMenuItem* replacement(WebKitContextMenuItem* item, GAction* openLink,
+                                   const char* linkURI) {
     if (webkit_context_menu_item_is_separator(item)) {
         return owned(webkit_context_menu_item_new_separator());
     }
     const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+    if (action == WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK) {
+        return linkURI && openLink ? owned(webkit_context_menu_item_new_from_gaction(
+                                         openLink, "リンクを開く", g_variant_new_string(linkURI)))
+                                   : nullptr;
+    }
     if (action == WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS) {
         // The suggested word is its own label.
         return WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(item));
@@ -94,10 +99,11 @@ WebKitContextMenuItem* replacement(WebKitContextMenuItem* item) {
 
 }  // namespace
 
-void trimPageContextMenu(WebKitContextMenu* menu) {
+void trimPageContextMenu(WebKitContextMenu* menu, GAction* openLink, const char* linkURI) {
     std::vector<WebKitContextMenuItem*> kept;
     for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
-        WebKitContextMenuItem* item = replacement(WEBKIT_CONTEXT_MENU_ITEM(node->data));
+        WebKitContextMenuItem* item =
+            replacement(WEBKIT_CONTEXT_MENU_ITEM(node->data), openLink, linkURI);
         if (!item) {
             continue;
         }

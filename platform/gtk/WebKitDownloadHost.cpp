@@ -30,6 +30,12 @@ void WebKitDownloadHost::setDelegate(std::weak_ptr<platform::DownloadDelegate> d
     delegate_ = std::move(delegate);
 }
 
+std::string WebKitDownloadHost::url() const {
+    WebKitURIRequest* request = webkit_download_get_request(download_.get());
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    return uri ? uri : "";
+}
+
 void WebKitDownloadHost::cancel() {
     if (!ended_) {
         webkit_download_cancel(download_.get());

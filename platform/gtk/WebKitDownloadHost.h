@@ -36,6 +36,7 @@ public:
 
     void setDelegate(std::weak_ptr<platform::DownloadDelegate> delegate) override;
     void cancel() override;
+    std::string url() const override;
 
 private:
     static gboolean decideDestination(WebKitDownload* download, const char* suggestedFilename,

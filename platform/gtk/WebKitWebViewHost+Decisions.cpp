@@ -3,10 +3,9 @@
 #include <libsoup/soup.h>
 
 #include <string>
-#include <type_traits>
-#include <variant>
 
 #include "platform/NavigationDelegate.h"
+#include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/NavigationReports.h"
 #include "platform/gtk/WebKitDownloadHost.h"
 #include "platform/gtk/WebKitWebViewHost.h"
@@ -17,13 +16,13 @@ GtkWidget* WebKitWebViewHost::createRequested(WebKitWebView*, WebKitNavigationAc
                                               gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
     if (auto delegate = self->uiDelegate_.lock()) {
-        const platform::NavigationAction request =
-            self->facts_.derive(engineNavigation(action, true), self->url());
-        if (delegate->createWebView(*self, request) == platform::NewWindowAnswer::loadHere) {
+        if (delegate->createWebView(*self, engineNavigation(action, true)) ==
+            platform::NewWindowAnswer::loadHere) {
             // WebKit navigates this view with the page's own request (method, headers and all)
             // as an ordinary navigation, which passes the navigation rules again.
             WebKitURIRequest* uriRequest = webkit_navigation_action_get_request(action);
-            self->facts_.noteOwnLoad(webkit_uri_request_get_uri(uriRequest));
+            self->reportOwn(platform::OwnNavigationReport::Kind::load,
+                            webkit_uri_request_get_uri(uriRequest));
             webkit_web_view_load_request(self->view_.get(), uriRequest);
         }
     }
@@ -31,25 +30,36 @@ GtkWidget* WebKitWebViewHost::createRequested(WebKitWebView*, WebKitNavigationAc
     return nullptr;
 }
 
+void WebKitWebViewHost::linkChosen(const char* uri) {
+    auto delegate = uiDelegate_.lock();
+    if (!delegate || !uri) {
+        return;
+    }
+    if (delegate->linkChosen(*this, uri) == platform::NewWindowAnswer::loadHere) {
+        GObjectPtr<WebKitURIRequest> request =
+            GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(uri));
+        reportOwn(platform::OwnNavigationReport::Kind::load,
+                  webkit_uri_request_get_uri(request.get()));
+        webkit_web_view_load_request(view_.get(), request.get());
+    }
+}
+
+void WebKitWebViewHost::report(const platform::NavigationReport& report) {
+    if (auto delegate = navigationDelegate_.lock()) {
+        delegate->navigationReported(*this, report);
+    }
+}
+
+void WebKitWebViewHost::reportOwn(platform::OwnNavigationReport::Kind kind, const char* uri) {
+    report(platform::OwnNavigationReport{kind, uri ? uri : ""});
+}
+
 void WebKitWebViewHost::navigationReported(WebKitUserContentManager*, JSCValue* message,
                                            gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
-    auto report = readNavigationReport(message);
-    if (!report) {
-        return;
+    if (auto report = readNavigationReport(message)) {
+        self->report(*report);
     }
-    std::visit(
-        [self](auto&& value) {
-            using Report = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Report, NavigateReport>) {
-                self->facts_.noteNavigate(std::move(value));
-            } else if constexpr (std::is_same_v<Report, TopLinkClickReport>) {
-                self->facts_.noteTopLinkClick(std::move(value));
-            } else {
-                self->facts_.noteFrameDownload(std::move(value));
-            }
-        },
-        std::move(*report));
 }
 
 gboolean WebKitWebViewHost::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -67,22 +77,6 @@ gboolean WebKitWebViewHost::decidePolicy(WebKitWebView*, WebKitPolicyDecision* d
             return TRUE;
     }
     return FALSE;
-}
-
-platform::NavigationActionPolicy WebKitWebViewHost::askAction(
-    const platform::NavigationAction& action) {
-    auto delegate = navigationDelegate_.lock();
-    if (!delegate) {
-        return platform::NavigationActionPolicy::cancel;
-    }
-    // The answer must come before the call returns; one that does not counts as cancel, and a
-    // late one lands in the shared slot, harmlessly.
-    auto answer = std::make_shared<std::optional<platform::NavigationActionPolicy>>();
-    delegate->decidePolicyForNavigationAction(
-        *this, action,
-        platform::CompletionHandler<platform::NavigationActionPolicy>(
-            [answer](platform::NavigationActionPolicy policy) { *answer = policy; }));
-    return answer->value_or(platform::NavigationActionPolicy::cancel);
 }
 
 void WebKitWebViewHost::applyActionPolicy(WebKitPolicyDecision* decision,
@@ -111,39 +105,25 @@ void WebKitWebViewHost::decideAction(WebKitPolicyDecision* decision, bool newWin
         webkit_policy_decision_use(decision);
         return;
     }
-    const EngineNavigation navigation = engineNavigation(action, newWindow);
-    const platform::NavigationAction derived = facts_.derive(navigation, url());
-    const platform::NavigationActionPolicy policy = askAction(derived);
-    facts_.noteDecision(derived, policy);
+    auto delegate = navigationDelegate_.lock();
+    if (!delegate) {
+        webkit_policy_decision_ignore(decision);
+        return;
+    }
+    const platform::EngineNavigation navigation = engineNavigation(action, newWindow);
+    const platform::NavigationAnswer answer = delegate->decideNavigation(*this, navigation);
     // A main-frame redirect stopped here ends a load under way: WebKitGTK 2.50 then reports it
     // interrupted, which is no connection failure.
-    if (navigation.redirect && policy != platform::NavigationActionPolicy::allow &&
-        derived.targetsMainFrame()) {
+    if (navigation.redirect && answer.policy != platform::NavigationActionPolicy::allow &&
+        answer.mainFrame) {
         mainFrameStoppedByDecision_ = true;
     }
-    if (policy == platform::NavigationActionPolicy::allow && derived.targetsMainFrame()) {
-        leaving_ = navigation.type == EngineNavigation::Type::reload
+    if (answer.policy == platform::NavigationActionPolicy::allow && answer.mainFrame) {
+        leaving_ = navigation.type == platform::EngineNavigation::Type::reload
                        ? platform::PageLeaving::reload
                        : platform::PageLeaving::navigation;
     }
-    applyActionPolicy(decision, policy);
-}
-
-bool WebKitWebViewHost::decideWaiting(const std::string& url, bool mainFrame,
-                                      WebKitPolicyDecision* decision) {
-    auto waiting = facts_.takeWaiting(url, mainFrame);
-    if (!waiting) {
-        return true;
-    }
-    const platform::NavigationActionPolicy policy = askAction(*waiting);
-    if (policy == platform::NavigationActionPolicy::allow) {
-        return true;
-    }
-    if (decision) {
-        mainFrameStoppedByDecision_ = mainFrame;
-        applyActionPolicy(decision, policy);
-    }
-    return false;
+    applyActionPolicy(decision, answer.policy);
 }
 
 namespace {
@@ -174,34 +154,18 @@ bool canShow(WebKitResponsePolicyDecision* decision) {
 void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
     WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    // The flag is exact here: this response tells which frame the navigation was for.
-    const bool mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(decision);
-    if (mainFrame) {
-        facts_.mainFrameLoadEnded();
-    }
-    if (uri && !decideWaiting(uri, mainFrame, WEBKIT_POLICY_DECISION(decision))) {
-        return;
-    }
     auto delegate = navigationDelegate_.lock();
     if (!delegate) {
         webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
         return;
     }
-    platform::NavigationResponse response;
+    platform::EngineResponse response;
+    response.url = uri ? uri : "";
+    // The flag is exact here: this response tells which frame the navigation was for.
+    response.mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(decision);
     response.canShowMIMEType = canShow(decision);
-    response.isForMainFrame = mainFrame;
-    if (!mainFrame && uri) {
-        const FrameResponseFacts frame = facts_.frameResponseFacts(uri);
-        response.userGesture = frame.userGesture;
-        response.initiator = frame.initiator;
-    }
-    auto answer = std::make_shared<std::optional<platform::NavigationResponsePolicy>>();
-    delegate->decidePolicyForNavigationResponse(
-        *this, response,
-        platform::CompletionHandler<platform::NavigationResponsePolicy>(
-            [answer](platform::NavigationResponsePolicy policy) { *answer = policy; }));
-    const auto policy = answer->value_or(platform::NavigationResponsePolicy::cancel);
-    if (policy != platform::NavigationResponsePolicy::allow && response.isForMainFrame) {
+    const auto policy = delegate->decideResponse(*this, response);
+    if (policy != platform::NavigationResponsePolicy::allow && response.mainFrame) {
         mainFrameStoppedByDecision_ = true;
     }
     switch (policy) {

@@ -109,17 +109,30 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
     g_signal_connect(webkit_web_view_get_back_forward_list(view_.get()), "changed",
                      G_CALLBACK(backForwardListChanged), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(createRequested), this);
+    // "Open link" is the user's gesture for that one link: it goes through the application's
+    // rules instead of the engine, which would load it in the frame that shows it.
+    openLinkAction_ =
+        GObjectPtr<GSimpleAction>::adopt(g_simple_action_new("open-link", G_VARIANT_TYPE_STRING));
+    g_signal_connect(openLinkAction_.get(), "activate",
+                     G_CALLBACK(+[](GSimpleAction*, GVariant* parameter, gpointer data) {
+                         static_cast<WebKitWebViewHost*>(data)->linkChosen(
+                             parameter ? g_variant_get_string(parameter, nullptr) : nullptr);
+                     }),
+                     this);
     g_signal_connect(view_.get(), "context-menu",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,
-                                    gpointer) -> gboolean {
-                         trimPageContextMenu(menu);
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu,
+                                    WebKitHitTestResult* hit, gpointer data) -> gboolean {
+                         auto* self = static_cast<WebKitWebViewHost*>(data);
+                         trimPageContextMenu(menu, G_ACTION(self->openLinkAction_.get()),
+                                             webkit_hit_test_result_get_link_uri(hit));
                          return FALSE;
                      }),
-                     nullptr);
+                     this);
 }
 
 WebKitWebViewHost::~WebKitWebViewHost() {
     stopLoadTimeout();
+    g_signal_handlers_disconnect_by_data(openLinkAction_.get(), this);
     g_signal_handlers_disconnect_by_data(adw_style_manager_get_default(), view_.get());
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_.get()),
                                          this);
@@ -164,7 +177,8 @@ void WebKitWebViewHost::loadRequest(const platform::URLRequest& request) {
     // protocol's caching is WebKit's normal behaviour, and the timeout is kept here.
     GObjectPtr<WebKitURIRequest> uriRequest =
         GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(request.url.c_str()));
-    facts_.noteOwnLoad(webkit_uri_request_get_uri(uriRequest.get()));
+    reportOwn(platform::OwnNavigationReport::Kind::load,
+              webkit_uri_request_get_uri(uriRequest.get()));
     // The request leaves only once the web process has started, which takes a while at launch;
     // the network process resolves the host meanwhile and keeps the answer for it.
     const GUriPtr parsed(g_uri_parse(request.url.c_str(), G_URI_FLAGS_NONE, nullptr));
@@ -207,7 +221,7 @@ void WebKitWebViewHost::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpoin
             break;
         case WEBKIT_LOAD_COMMITTED:
             self->stopLoadTimeout();
-            self->facts_.mainFrameLoadEnded();
+            self->report(platform::MainFrameLoadEndedReport{});
             break;
         case WEBKIT_LOAD_FINISHED:
             // WebKitGTK 2.50 reports every load finished, failed ones too: only one that no
@@ -230,12 +244,11 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
                                        GError* error, gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
     self->loadFailed_ = true;
-    self->facts_.mainFrameLoadEnded();
     bool reported = true;
     // A navigation that waited for a response that never came was the main frame's (only the
-    // main frame reports failures here): decide it now, so an outside address that cannot be
-    // reached from here still opens in the browser, and show no failure for it.
-    if (uri && !self->decideWaiting(uri, true, nullptr)) {
+    // main frame reports failures here): it is decided now, and a refused one shows no failure.
+    auto delegate = self->navigationDelegate_.lock();
+    if (delegate && uri && delegate->decideFailedBeforeResponse(*self, uri)) {
         reported = false;
     }
     platform::NavigationError failure{platform::NavigationFailure::failed,
@@ -252,13 +265,11 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
     self->mainFrameStoppedByDecision_ = false;
     self->stopLoadTimeout();
     self->loadTimedOut_ = false;
-    if (reported) {
-        if (auto delegate = self->navigationDelegate_.lock()) {
-            if (event == WEBKIT_LOAD_COMMITTED) {
-                delegate->didFailNavigation(*self, failure);
-            } else {
-                delegate->didFailProvisionalNavigation(*self, failure);
-            }
+    if (reported && delegate) {
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            delegate->didFailNavigation(*self, failure);
+        } else {
+            delegate->didFailProvisionalNavigation(*self, failure);
         }
     }
     // Returning TRUE keeps WebKit (2.50) from drawing its own English error page; the
@@ -301,15 +312,15 @@ void WebKitWebViewHost::print() {
 }
 
 void WebKitWebViewHost::reload() {
-    facts_.noteOwnReload();
+    reportOwn(platform::OwnNavigationReport::Kind::reload, nullptr);
     webkit_web_view_reload(view_.get());
 }
 void WebKitWebViewHost::goBack() {
-    facts_.noteOwnHistoryMove();
+    reportOwn(platform::OwnNavigationReport::Kind::historyMove, nullptr);
     webkit_web_view_go_back(view_.get());
 }
 void WebKitWebViewHost::goForward() {
-    facts_.noteOwnHistoryMove();
+    reportOwn(platform::OwnNavigationReport::Kind::historyMove, nullptr);
     webkit_web_view_go_forward(view_.get());
 }
 bool WebKitWebViewHost::canGoBack() const {

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "navigation/NavigationFacts.h"
 #include "platform/Navigation.h"
 #include "platform/NavigationDelegate.h"
+#include "platform/NavigationEvents.h"
 #include "platform/WebView.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/WebKitPageServices.h"
@@ -71,11 +71,11 @@ private:
     static void navigationReported(WebKitUserContentManager* manager, JSCValue* message,
                                    gpointer self);
     void decideAction(WebKitPolicyDecision* decision, bool newWindow);
-    // Asks the rules again about a navigation that waited for its frame to be known; true when
-    // it may go on.
-    bool decideWaiting(const std::string& url, bool mainFrame, WebKitPolicyDecision* decision);
     void decideResponse(WebKitResponsePolicyDecision* decision);
-    platform::NavigationActionPolicy askAction(const platform::NavigationAction& action);
+    void report(const platform::NavigationReport& report);
+    void reportOwn(platform::OwnNavigationReport::Kind kind, const char* uri);
+    // The user chose "open link" on a link in the page.
+    void linkChosen(const char* uri);
     void applyActionPolicy(WebKitPolicyDecision* decision, platform::NavigationActionPolicy policy);
     void startLoadTimeout(std::chrono::seconds timeout);
     void stopLoadTimeout();
@@ -85,7 +85,7 @@ private:
     GObjectPtr<WebKitNetworkSession> session_;
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate_;
     std::weak_ptr<platform::UIDelegate> uiDelegate_;
-    NavigationFacts facts_;
+    GObjectPtr<GSimpleAction> openLinkAction_;
     guint loadTimeoutSource_ = 0;
     bool loadTimedOut_ = false;
     // Whether the current main-frame load already failed: WebKit reports it finished afterwards.

@@ -17,8 +17,10 @@ public:
         delegate = std::move(newDelegate);
     }
     void cancel() override { journal_.record(name_ + ".cancel"); }
+    std::string url() const override { return address; }
 
     std::weak_ptr<platform::DownloadDelegate> delegate;
+    std::string address = "https://workspace.kestrino.test/app/kestrino/export.csv";
 
 private:
     Journal& journal_;

@@ -33,6 +33,9 @@ public:
     }
     std::size_t pendingCount() const { return tasks_.size(); }
     std::chrono::milliseconds now() const { return now_; }
+    std::chrono::steady_clock::time_point monotonicNow() const override {
+        return std::chrono::steady_clock::time_point(now_);
+    }
 
 private:
     std::chrono::milliseconds now_{0};

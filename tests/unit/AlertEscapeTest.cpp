@@ -37,17 +37,11 @@ public:
 
     void authenticationThatCannotStart() {
         fakes.authenticationSessions.sessionsStart = false;
-        platform::NavigationAction navigation;
-        navigation.requestURL =
+        testing::pageNavigatesOnClick(
+            *controller, webView(),
             "https://" + std::string(build::authorizationHost) +
-            "/auth/v1/authorize?provider=google&redirect_to=" + NavigationPolicy::workspace() +
-            "&code_challenge_method=s256&code_challenge=abc";
-        navigation.sourceFrame = platform::FrameInfo{NavigationPolicy::workspace(), true};
-        navigation.targetFrame = platform::FrameInfo{NavigationPolicy::workspace(), true};
-        controller->decidePolicyForNavigationAction(
-            webView(), navigation,
-            platform::CompletionHandler<platform::NavigationActionPolicy>(
-                [](platform::NavigationActionPolicy) {}));
+                "/auth/v1/authorize?provider=google&redirect_to=" + NavigationPolicy::workspace() +
+                "&code_challenge_method=s256&code_challenge=abc");
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "app/KestrinoApp.h"
 #include "fakes/FakePlatform.h"
+#include "navigation/NavigationPolicy.h"
 
 namespace kestrino::testing {
 
@@ -26,6 +27,22 @@ public:
     FakePlatform fakes;
     std::shared_ptr<KestrinoApp> controller;
 };
+
+// The workspace page, shown in the view, navigates its own top frame to `url` right after the
+// user's click in it, as its link or its script does.
+inline platform::NavigationAnswer pageNavigatesOnClick(KestrinoApp& controller, FakeWebView& view,
+                                                       const std::string& url) {
+    if (!view.currentURL) {
+        view.currentURL = NavigationPolicy::workspace();
+    }
+    controller.navigationReported(view, platform::ActivationReport{true, *view.currentURL});
+    controller.navigationReported(view, platform::NavigateReport{url, true, false});
+    platform::EngineNavigation navigation;
+    navigation.url = url;
+    navigation.type = platform::EngineNavigation::Type::linkClicked;
+    navigation.userGesture = true;
+    return controller.decideNavigation(view, navigation);
+}
 
 inline const platform::ScriptResult pageHasNothingUnsaved{true, "", false};
 inline const platform::ScriptResult pageHoldsUnsavedWork{true, "", true};

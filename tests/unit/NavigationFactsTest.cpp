@@ -88,10 +88,9 @@ TEST(NavigationFactsTest, EventSequences) {
         {"the main frame's own script navigation",
          [](NavigationFacts& f) { f.noteNavigate({outside, false, false}); }, request(outside),
          mainFromMain},
-        {"the main frame's link click, reported with its gesture",
-         [](NavigationFacts& f) { f.noteNavigate({outside, true, false}); },
-         request(outside),
-         {Facts::Target::main, true, true, false}},
+        {"the main frame's link click: its gesture is the user's activations', not the report's",
+         [](NavigationFacts& f) { f.noteNavigate({outside, true, false}); }, request(outside, true),
+         mainFromMain},
         {"the main frame's download link",
          [](NavigationFacts& f) { f.noteNavigate({shown + "/f.csv", false, true}); },
          request(shown + "/f.csv"),
@@ -99,10 +98,8 @@ TEST(NavigationFactsTest, EventSequences) {
         {"a report matches without the fragment",
          [](NavigationFacts& f) { f.noteNavigate({outside + "#top", false, false}); },
          request(outside), mainFromMain},
-        {"no report: a cross-origin frame's top navigation or a frame's own",
-         [](NavigationFacts&) {},
-         request(outside, true),
-         {Facts::Target::unknown, false, true, false}},
+        {"no report: a cross-origin frame's top navigation or a frame's own, with no gesture",
+         [](NavigationFacts&) {}, request(outside, true), unknown},
         {"a report for another address says nothing of this one",
          [](NavigationFacts& f) { f.noteNavigate({shown + "/other", false, false}); },
          request(outside), unknown},
@@ -120,12 +117,19 @@ TEST(NavigationFactsTest, EventSequences) {
          request(outside), unknown},
         {"a trusted click on a frame's link aimed at the top",
          [](NavigationFacts& f) { f.noteTopLinkClick({outside, false, frameURL}); },
-         request(outside),
+         request(outside, true),
          {Facts::Target::main, false, true, false}},
+        {"a frame's click report without the engine's gesture: its script clicked",
+         [](NavigationFacts& f) { f.noteTopLinkClick({outside, false, frameURL}); },
+         request(outside),
+         {Facts::Target::main, false, false, false}},
         {"a trusted click on a link of the top frame",
          [](NavigationFacts& f) { f.noteTopLinkClick({outside, true, shown, true}); },
-         request(outside),
-         {Facts::Target::main, true, true, true}},
+         request(outside, true),
+         {Facts::Target::main, true, false, true}},
+        {"a frame navigating itself",
+         [](NavigationFacts& f) { f.noteFrameNavigate({outside, frameURL}); }, request(outside),
+         subFrame},
         {"a click report for another address is no fact for this one",
          [](NavigationFacts& f) { f.noteTopLinkClick({outside, false, frameURL}); },
          request(outside + "/other"), unknown},
@@ -175,10 +179,12 @@ TEST(NavigationFactsTest, EventSequences) {
          }(),
          unknown},
         {"a frame's redirect", [](NavigationFacts&) {}, redirect(outside, "iframe"), subFrame},
-        {"the main frame's redirect continues its load's facts",
+        {"the main frame's redirect continues its load's facts, and only its gesture",
          [](NavigationFacts& f) {
              f.noteNavigate({shown + "/go", true, false});
-             f.noteDecision(f.derive(request(shown + "/go"), shown), Policy::allow);
+             auto go = f.derive(request(shown + "/go"), shown);
+             go.userGesture = true;
+             f.noteDecision(go, Policy::allow);
          },
          redirect(outside, "document"),
          {Facts::Target::main, true, true, false}},
@@ -238,38 +244,54 @@ TEST(NavigationFactsTest, ANavigationWaitsForItsResponseOnce) {
 
     const auto asMain = facts.takeWaiting(outside, true);
     ASSERT_TRUE(asMain.has_value());
-    EXPECT_EQ(summary(*asMain), (Facts{Facts::Target::main, false, true, false}));
+    // Whoever it was, the engine's gesture flag does not make it the user's.
+    EXPECT_EQ(summary(*asMain), (Facts{Facts::Target::main, false, false, false}));
     EXPECT_EQ(asMain->sourceFrame.requestURL, frameURL);
     EXPECT_FALSE(facts.takeWaiting(outside, true).has_value());
 
-    // What a frame's response is told: the gesture and who started it.
-    const FrameResponseFacts frame = facts.frameResponseFacts(outside);
-    EXPECT_TRUE(frame.userGesture);
-    EXPECT_EQ(frame.initiator, frameURL);
-    EXPECT_FALSE(facts.frameResponseFacts(outside + "/other").userGesture);
+    // What a frame's response is told: who started it.
+    EXPECT_EQ(facts.frameInitiator(outside), frameURL);
+    EXPECT_EQ(facts.frameInitiator(outside + "/other"), std::nullopt);
 
     // Cancelled navigations wait for nothing and tell no response anything.
-    facts.noteDecision(facts.derive(request(outside + "/x", true), shown), Policy::cancel);
+    auto cancelled = request(outside + "/x", true);
+    cancelled.referrer = frameURL;
+    facts.noteDecision(facts.derive(cancelled, shown), Policy::cancel);
     EXPECT_FALSE(facts.takeWaiting(outside + "/x", false).has_value());
-    EXPECT_FALSE(facts.frameResponseFacts(outside + "/x").userGesture);
+    EXPECT_EQ(facts.frameInitiator(outside + "/x"), std::nullopt);
+
+    // A new page in the main frame: nothing waits any more.
+    facts.noteDecision(facts.derive(started, shown), Policy::decideAtResponse);
+    facts.pageReplaced();
+    EXPECT_FALSE(facts.takeWaiting(outside, true).has_value());
+    EXPECT_EQ(facts.frameInitiator(outside), std::nullopt);
 }
 
-TEST(NavigationFactsTest, AMainFrameRedirectOfAWaitingNavigationNamesWhereItBegan) {
+TEST(NavigationFactsTest, AMainFrameRedirectContinuesOnlyALoadItCanTell) {
     const std::string authorize = "https://auth.test/authorize?x=1";
     NavigationFacts facts;
-    // A frame's load without a gesture, then a top navigation that the user's click in a frame
-    // led to: neither was known to be the main frame's before its request.
+    // A frame's load, then a top navigation a frame made with the engine's gesture: neither was
+    // known to be the main frame's before its request.
     facts.noteDecision(facts.derive(request(outside + "/ad"), shown), Policy::decideAtResponse);
     auto started = request(authorize, true);
     started.referrer = frameURL;
     facts.noteDecision(facts.derive(started, shown), Policy::decideAtResponse);
 
+    // A redirect of the top borrows neither's start nor gesture: it is a cross-site frame's.
     const NavigationAction consent =
         facts.derive(redirect("https://auth.test/consent", "document"), shown);
-    EXPECT_EQ(consent.redirectedFrom, authorize);
-    EXPECT_EQ(summary(consent), (Facts{Facts::Target::main, false, true, false}));
-    EXPECT_EQ(consent.sourceFrame.requestURL, frameURL);
-    EXPECT_FALSE(facts.takeWaiting(authorize, true).has_value());
+    EXPECT_EQ(consent.redirectedFrom, std::nullopt);
+    EXPECT_EQ(summary(consent), (Facts{Facts::Target::main, false, false, false}));
+
+    // One the top frame's late report claimed is the main frame's own, and names its start.
+    auto submitted = request(shown + "/login");
+    submitted.referrer = shown;
+    facts.noteDecision(facts.derive(submitted, shown), Policy::decideAtResponse);
+    facts.noteNavigate({shown + "/login", false, false});
+    const NavigationAction home = facts.derive(redirect(shown + "/home", "document"), shown);
+    EXPECT_EQ(home.redirectedFrom, shown + "/login");
+    EXPECT_EQ(summary(home), mainFromMain);
+    EXPECT_FALSE(facts.takeWaiting(shown + "/login", true).has_value());
 
     // A known main-frame load names no other start.
     facts.noteNavigate({shown + "/go", false, false});
@@ -288,7 +310,7 @@ TEST(NavigationFactsTest, AReportAfterItsDecisionMakesTheWaitingNavigationTheMai
     facts.noteNavigate({outside + "/form?q=1", false, false});
     const auto atResponse = facts.takeWaiting(outside + "/form?q=1", true);
     ASSERT_TRUE(atResponse.has_value());
-    EXPECT_EQ(summary(*atResponse), (Facts{Facts::Target::main, true, true, false}));
+    EXPECT_EQ(summary(*atResponse), mainFromMain);
     EXPECT_EQ(atResponse->sourceFrame.requestURL, shown);
     // The late report is used up there, not kept for the next decision.
     EXPECT_EQ(summary(facts.derive(request(outside + "/form?q=1"), shown)).target,

@@ -21,13 +21,7 @@ protected:
             "/auth/v1/authorize?provider=apple&redirect_to=" + NavigationPolicy::workspace() +
             "&code_challenge_method=s256&code_challenge=xyz";
         ASSERT_TRUE(NavigationPolicy::isAuthorization(authorize));
-        platform::NavigationAction navigation;
-        navigation.requestURL = authorize;
-        navigation.sourceFrame = platform::FrameInfo{NavigationPolicy::workspace(), true};
-        navigation.targetFrame = platform::FrameInfo{std::nullopt, true};
-        controller->decidePolicyForNavigationAction(
-            webView(), navigation,
-            platform::CompletionHandler<platform::NavigationActionPolicy>([](auto) {}));
+        testing::pageNavigatesOnClick(*controller, webView(), authorize);
         fakes.journal.clear();
     }
 };
