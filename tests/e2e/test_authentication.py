@@ -40,7 +40,9 @@ class AuthenticationTest(driver.PageCase):
             self.driver.set_link(page, "link-custom", authorize)
             self.driver.click(page, "link-custom")
         else:
-            self.driver.command(page, do="navigate", url=authorize)
+            # The page's own script, on the user's click.
+            self.driver.send(page, "the button armed", do="arm", action="href", url=authorize)
+            self.driver.click(page, "button-action")
         handed = self.driver.wait_opened(opened)
         self.assertEqual(len(handed), 1, f"one authentication, these hand-offs: {handed}")
         self.assertEqual(urlsplit(handed[0]).fragment, "")

@@ -294,8 +294,10 @@ class CallbackFloodTest(driver.PageCase):
 
     def start_authentication(self, challenge):
         page = self.fresh_page()
+        self.driver.send(page, "the button armed", do="arm", action="href",
+                         url=authorize_address(challenge))
         opened = len(self.box.opened())
-        self.driver.command(page, do="navigate", url=authorize_address(challenge))
+        self.driver.click(page, "button-action")
         handed = self.driver.wait_opened(opened)
         self.assertEqual(len(handed), 1, f"one authentication, these hand-offs: {handed}")
         self.assertTrue(handed[0].startswith(BRIDGE + "?"), handed[0])

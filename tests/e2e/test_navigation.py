@@ -60,13 +60,20 @@ class NavigationTest(driver.PageCase):
         self.assertEqual(self.box.opened()[opened:], [], "a phone link was handed on")
         self.assert_page_stays(page, mark, "after a phone link")
 
-    def test_script_navigation_to_an_outside_site_ends_in_the_browser(self):
+    def test_script_navigation_to_an_outside_site_ends_in_the_browser_only_on_a_click(self):
         page = self.fresh_page()
-        opened, mark = len(self.box.opened()), self.driver.mark()
         outside = f"{OUTSIDE_ORIGIN}/e2e/landing?via=script"
-        self.driver.command(page, do="navigate", url=outside)
+        self.driver.send(page, "the button armed", do="arm", action="href", url=outside)
+        opened, mark = len(self.box.opened()), self.driver.mark()
+        self.driver.click(page, "button-action")
         self.assertEqual(self.driver.wait_opened(opened), [outside])
         self.assert_page_stays(page, mark, "after the page sent itself to an outside site")
+        # With no click before it, the page's script hands nothing over.
+        opened, mark = len(self.box.opened()), self.driver.mark()
+        self.driver.command(page, do="navigate", url=outside + "-unclicked")
+        time.sleep(self.quiet_seconds)
+        self.assertEqual(self.box.opened()[opened:], [], "opened without the user's click")
+        self.assert_page_stays(page, mark, "after the page's unclicked navigation outside")
 
     def test_frame_loads_an_outside_site_inside_and_never_opens_the_browser(self):
         opened, mark = len(self.box.opened()), self.driver.mark()

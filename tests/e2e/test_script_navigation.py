@@ -115,7 +115,7 @@ class ScriptNavigationTest(driver.PageCase):
 
     def test_outside_address_by_the_pages_own_script_opens_the_browser_and_sends_nothing(self):
         # A one-time link (confirmation, payment, magic sign-in) is used up by whoever requests
-        # it first: only the browser may.
+        # it first: only the browser may. Without the user's click, not even the browser.
         cases = (("button", "assign"), ("button", "href"), ("button", "replace"),
                  ("command", "navigate"), ("command", "replace"))
         for how, action in cases:
@@ -126,10 +126,14 @@ class ScriptNavigationTest(driver.PageCase):
                 if how == "button":
                     self.driver.send(page, "the button armed", do="arm", action=action,
                                      url=outside)
+                    opened = len(self.box.opened())
                     self.driver.click(page, "button-action")
+                    self.assertEqual(self.driver.wait_opened(opened), [outside])
                 else:
                     self.driver.command(page, do=action, url=outside)
-                self.assertEqual(self.driver.wait_opened(opened), [outside])
+                    time.sleep(self.quiet_seconds)
+                    self.assertEqual(self.box.opened()[opened:], [],
+                                     f"{action} without a click reached the browser")
                 self.assertEqual(self.requests_for(OUTSIDE_HOST, "/e2e/landing", start), [],
                                  f"the window itself requested {outside} before the browser")
                 self.assert_page_stays(page, mark, f"after {how} {action} to an outside site")
