@@ -151,6 +151,87 @@ class FrameAttackTest(driver.PageCase):
         written = [str(p) for name in names for p in self.box.home.rglob(f"{name}*")]
         self.assertEqual(written, [], "a frame's attachment was written")
 
+    def click_in_the_frame(self, page):
+        """A real click in the frame that navigates nowhere: the user's activation there."""
+        self.driver.in_frame(page, "the frame's link made inert", do="set-link",
+                             href=f"{OUTSIDE_ORIGIN}/e2e/attack-frame#clicked")
+        self.driver.click(page, "frame", hover_host=OUTSIDE_HOST)
+        time.sleep(0.5)
+
+    def test_a_frames_own_documents_never_fill_the_window(self):
+        rows = (
+            ("a real click on its target=_top link to its own blob", "blob-link", None),
+            ("its blob as top.location, 4 s after a click in it", "top-once", "own-blob"),
+            ("about:blank as top.location, 4 s after a click in it", "top-once", "about:blank"),
+            ("a data document as top.location, 4 s after a click", "top-once",
+             "data:text/html,%3Ctitle%3EKestrino%3C/title%3E%3Cinput%20type=password%3E"),
+        )
+        for what, command, url in rows:
+            with self.subTest(what):
+                page = self.attacked_page()
+                opened, mark = len(self.box.opened()), self.driver.mark()
+                if command == "blob-link":
+                    self.driver.in_frame(page, "the frame's link to its blob", do="blob-link")
+                    self.driver.click(page, "frame", hover_host=OUTSIDE_HOST)
+                else:
+                    self.click_in_the_frame(page)
+                    self.driver.in_frame(page, what, do="top-once", url=url, after=4000)
+                self.assert_nothing_happens(page, mark, opened, f"after {what}")
+                self.assertEqual(self.box.xdotool("getwindowname", self.window).stdout.strip(),
+                                 sandbox.APP_TITLE)
+
+    def test_one_click_in_a_frame_is_not_lent_to_its_later_navigations(self):
+        # The click starts a navigation of the frame that never gets its answer; later the frame
+        # moves the top, with no gesture, through a redirect to an outside page.
+        page = self.attacked_page()
+        self.driver.in_frame(page, "the frame's link to a hanging address", do="set-link",
+                             href=f"{OUTSIDE_ORIGIN}/e2e/hang")
+        self.driver.click(page, "frame", hover_host=OUTSIDE_HOST)
+        opened, mark = len(self.box.opened()), self.driver.mark()
+        landing = f"{OUTSIDE_ORIGIN}/e2e/landing?via=borrowed"
+        for n in range(3):
+            self.driver.in_frame(page, "the frame's top.location through a redirect",
+                                 do="top-once", after=1500,
+                                 url=f"{OUTSIDE_ORIGIN}/e2e/redirect?to={landing}%26n={n}")
+        self.assert_nothing_happens(page, mark, opened, "after the redirects")
+
+    def test_an_unclicked_frame_sends_no_request_of_the_service_and_loads_no_page_of_it(self):
+        for what, path in (("the service's logout", "/api/logout"),
+                           ("a workspace deep link of the frame's choosing",
+                            "/app/kestrino/e2e/room?invite=from-the-frame")):
+            with self.subTest(what):
+                page = self.attacked_page()
+                opened, mark, start = len(self.box.opened()), self.driver.mark(), time.time()
+                self.driver.in_frame(page, f"top.location to {what}", do="top-once",
+                                     url=WORKSPACE_ORIGIN + path)
+                self.assert_nothing_happens(page, mark, opened, f"after top.location to {what}")
+                sent = [r["path"] for r in self.driver.requests_to(sandbox.WORKSPACE_HOST, start)
+                        if r.get("path", "").startswith(path.split("?")[0])]
+                self.assertEqual(sent, [], f"{what}: the window sent the frame's request")
+
+    def test_one_click_in_a_frame_buys_one_save_dialog_that_names_the_site(self):
+        page = self.attacked_page()
+        self.click_in_the_frame(page)
+        self.driver.in_frame(page, "three hidden attachment frames", do="attachments",
+                             urls=[f"{OUTSIDE_ORIGIN}/e2e/attachment/clicked-{n}.bin"
+                                   for n in range(3)])
+        dialog = self.dialogs.wait(f"{OUTSIDE_HOST} からのファイルを保存", timeout=15)
+        self.shot(dialog, "frame-save-dialog")
+        self.cancel_save_dialog(dialog)
+        self.dialogs.assert_none_for(self.quiet_seconds, "after the first of three files")
+        # A file that arrives after the click's time has passed asks nothing.
+        time.sleep(4)
+        self.driver.in_frame(page, "a later attachment", do="attachments",
+                             urls=[f"{OUTSIDE_ORIGIN}/e2e/attachment/later.bin"])
+        self.dialogs.assert_none_for(self.quiet_seconds, "after a file 4 s after the click")
+
+    def test_the_pages_own_blob_document_still_shows_in_the_window(self):
+        page = self.attacked_page()
+        mark = self.driver.mark()
+        self.driver.command(page, do="open-own-blob")
+        self.driver.wait_report("the page's own blob document",
+                                lambda r: r.get("event") == "blob-document", mark, timeout=15)
+
     # What the user and the page itself do keeps working.
 
     def test_real_click_on_a_top_link_in_the_frame_opens_the_browser(self):

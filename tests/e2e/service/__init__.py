@@ -14,9 +14,10 @@ if os.environ.get(SETTINGS_ENV):
 
 WORKSPACE_HOST = _settings.get("service_host", "workspace.kestrino.test")
 AUTH_HOST = _settings.get("authorization_host", "auth.kestrino.test")
-# A site outside the service; a sandbox that lists it in extra_hosts sends it to the stand-in too,
-# so any request that reaches it shows in the request log.
-OUTSIDE_HOST = "outside.kestrino.test"
+# A site outside the service, and another site to it (no subdomain of the service's: a browser
+# treats those as the same site); a sandbox that lists it in extra_hosts sends it to the stand-in
+# too, so any request that reaches it shows in the request log.
+OUTSIDE_HOST = "outside-site.test"
 
 # The pages name the hosts with these placeholders; send_page fills them in.
 PAGE_PLACEHOLDERS = {b"@WORKSPACE_HOST@": WORKSPACE_HOST.encode(),

@@ -8,13 +8,18 @@ Use before navigation_pages.py, whose workspace route takes every other /app/kes
 - /auth/v1/authorize on the authorization host: a 302 to its consent page, /e2e/consent.
 - /e2e/attack-frame on the outside host: service/pages/frame_attacks.html, a frame that does
   what the main page's "frame" command tells it (navigation.html passes it on).
+- /e2e/redirect?to=<address> on the outside host: a 302 to that address; /e2e/hang there: a
+  request that gets no answer for a minute.
+- /api/logout on the workspace: a state-changing GET, which no frame may make the window send.
 - /e2e/picture.svg on the workspace: a picture, for a page's image.
 - /e2e/attachment/<name> on any host, /app/kestrino/e2e/attachment/<name> on the workspace: a
   small file sent as an attachment.
 """
 
+import time
 from http import HTTPStatus
 from pathlib import Path
+from urllib.parse import parse_qs, urlsplit
 
 from service import AUTH_HOST, OUTSIDE_HOST, WORKSPACE_HOST
 
@@ -51,6 +56,20 @@ def register(router):
     @router.route("GET", AUTH_HOST, r"/e2e/consent")
     def consent(req):
         req.send_page("auth.html")
+
+    @router.route("GET", OUTSIDE_HOST, r"/e2e/redirect")
+    def redirect(req):
+        to = parse_qs(urlsplit(req.path).query).get("to", ["/"])[0]
+        req.send_body(HTTPStatus.FOUND, b"", "text/plain", {"Location": to})
+
+    @router.route("GET", OUTSIDE_HOST, r"/e2e/hang")
+    def hang(req):
+        time.sleep(60)
+        req.send_body(HTTPStatus.NO_CONTENT, b"", "text/plain")
+
+    @router.route("GET", WORKSPACE_HOST, r"/api/logout")
+    def logout(req):
+        req.send_body(HTTPStatus.OK, b"signed out\n", "text/plain")
 
     @router.route("GET", OUTSIDE_HOST, r"/e2e/attack-frame")
     def attack_frame(req):
