@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/update/Signature.h"
+#include "commands/update/UpdateDownloads.h"
 #include "commands/update/UpdateFeed.h"
 #include "commands/update/UpdateWindowTexts.h"
 #include "commands/update/Version.h"
@@ -27,7 +28,6 @@ constexpr std::string_view skippedVersionKey = "skipped-version";
 // The publication time (seconds since the Unix epoch) of the newest feed read so far.
 constexpr std::string_view newestFeedKey = "newest-feed";
 constexpr std::string_view signatureSuffix = ".sig";
-constexpr std::string_view packageSuffix = ".deb";
 // How every Debian package begins: an ar archive whose first member is debian-binary.
 constexpr std::string_view packageMagic = "!<arch>\ndebian-binary";
 

@@ -57,4 +57,8 @@ struct FeedParse {
 
 FeedParse parseUpdateFeed(std::string_view json);
 
+// True for a name the package's address may give its file: letters, digits and ". _ - + ~", at
+// most 128 of them, not hidden. Nothing a shell or a file manager would read specially.
+bool isPackageFileName(std::string_view name);
+
 }  // namespace kestrino::update
