@@ -66,6 +66,12 @@ std::chrono::system_clock::time_point modified(const struct stat& status) {
 
 }  // namespace
 
+std::chrono::seconds downloadDeadline(std::uint64_t packageBytes) {
+    const std::uint64_t seconds =
+        (packageBytes + slowestDownloadBytesPerSecond - 1) / slowestDownloadBytesPerSecond;
+    return downloadBaseTime + std::chrono::seconds(static_cast<std::int64_t>(seconds));
+}
+
 std::filesystem::path downloadFolder(const std::filesystem::path& userCache) {
     std::filesystem::path folder = userCache;
     for (const char* part : folderBelowCache) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,6 +16,15 @@ namespace kestrino::update {
 inline constexpr std::string_view packageSuffix = ".deb";
 // An installer may still be reading what an earlier run handed it; a day later it is done.
 inline constexpr std::chrono::hours downloadsKeptFor{24};
+
+// The whole download of a package ends by this deadline, or fails: a base for the connection
+// and the server's first answer, plus the package's size at a slow minimum rate (32 KiB/s,
+// 256 kbit/s). A transfer that stalls or trickles below that rate cannot hold the updater for
+// ever. deadline = 120 s + ceil(size / 32 KiB) s: 26.5 minutes for 48 MB, 2.3 hours for the
+// largest package (UpdateFeed.h).
+inline constexpr std::chrono::seconds downloadBaseTime{120};
+inline constexpr std::uint64_t slowestDownloadBytesPerSecond = 32 * 1024;
+std::chrono::seconds downloadDeadline(std::uint64_t packageBytes);
 
 // userCache/kestrino/updates.
 std::filesystem::path downloadFolder(const std::filesystem::path& userCache);
