@@ -43,7 +43,7 @@ struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
-// The folder `name` inside `parent`, if it is one the owner made: never through a link.
+// The folder `name` inside `parent`, if the owner owns it; never reached through a link.
 int openOwnFolder(int parent, const char* name, uid_t owner) {
     const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat status{};
