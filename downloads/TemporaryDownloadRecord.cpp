@@ -1,5 +1,10 @@
 #include "downloads/TemporaryDownloadRecord.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <string_view>
@@ -34,6 +39,41 @@ bool mayRemoveAt(const fs::path& listed) {
     std::error_code error;
     const fs::path folder = fs::canonical(listed.parent_path(), error);
     return !error && folder == listed.parent_path();
+}
+
+bool writeAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// A fresh file at `path`, the user's only from its first moment, made without following a link
+// there: a link planted at the name never gets its target written. Whatever sits at the name is
+// a crashed run's leftover (the folder is Kestrino's own), so the name itself goes first, a link
+// as a link: unlink() never follows one. Whatever still stands there then (a folder, or a name
+// that came back in between) makes the creation fail, and the record stays as it was.
+int createFresh(const fs::path& path) {
+    ::unlink(path.c_str());
+    int descriptor = -1;
+    do {
+        descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
+    } while (descriptor < 0 && errno == EINTR);
+    // Exactly 0600 whatever the umask took away.
+    if (descriptor >= 0 && ::fchmod(descriptor, S_IRUSR | S_IWUSR) != 0) {
+        ::close(descriptor);
+        ::unlink(path.c_str());
+        return -1;
+    }
+    return descriptor;
 }
 
 }  // namespace
@@ -144,27 +184,37 @@ void TemporaryDownloadRecord::save() const {
     fs::permissions(recordFile_.parent_path(), fs::perms::owner_all, error);
     // Written beside the record and renamed over it: a reader sees the old or the new record.
     const fs::path next = recordFile_.string() + ".new";
-    {
-        std::ofstream out(next, std::ios::binary | std::ios::trunc);
-        // Before anything is written into it.
-        fs::permissions(next, fs::perms::owner_read | fs::perms::owner_write, error);
-        out << header;
-        for (const auto& [given, listed] : thisRun_) {
-            out << listed.string() << '\0';
-        }
-        for (const auto& listed : earlierRuns_) {
-            out << listed.string() << '\0';
-        }
-        out.close();
-        if (!out) {
-            fs::remove(next, error);
-            return;
-        }
+    if (!writeNew(next)) {
+        return;
     }
     fs::rename(next, recordFile_, error);
     if (error) {
         fs::remove(next, error);
     }
+}
+
+bool TemporaryDownloadRecord::writeNew(const fs::path& next) const {
+    const int descriptor = createFresh(next);
+    if (descriptor < 0) {
+        return false;
+    }
+    std::string text(header);
+    for (const auto& [given, listed] : thisRun_) {
+        text += listed.string();
+        text += '\0';
+    }
+    for (const auto& listed : earlierRuns_) {
+        text += listed.string();
+        text += '\0';
+    }
+    // On disk before the rename, so that a power cut leaves the old record or the whole new one.
+    const bool written = writeAll(descriptor, text) && ::fsync(descriptor) == 0;
+    const bool closed = ::close(descriptor) == 0;
+    if (!written || !closed) {
+        ::unlink(next.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kestrino

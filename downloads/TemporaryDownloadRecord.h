@@ -14,7 +14,8 @@ namespace kestrino {
 // following a symbolic link.
 //
 // The record is a file of its own, replaced in one rename whenever it changes: a run killed at
-// any moment leaves either the old record or the new one.
+// any moment leaves either the old record or the new one. The next text is written to a fresh
+// file beside it, made without following links and the user's only (0600).
 class TemporaryDownloadRecord {
 public:
     // engineSuffixes: what the engine appends to a destination for its own file while it writes;
@@ -33,6 +34,8 @@ public:
 private:
     void load();
     void save() const;
+    // The record's next text, in a file of its own at `next`; false when it could not be made.
+    bool writeNew(const std::filesystem::path& next) const;
     std::vector<std::filesystem::path> filesOf(const std::filesystem::path& temporary) const;
     bool anyLeft(const std::filesystem::path& temporary) const;
 

@@ -173,7 +173,9 @@ std::optional<std::string> authReturn(std::string_view url) {
         if (!contains(returnItemNameList, item->name)) {
             return std::nullopt;
         }
-        if (item->value && !hasAtMostGraphemes(*item->value, longestReturnedValue)) {
+        // The bytes first: they also bound what the count of characters reads.
+        if (item->value && (item->value->size() > longestReturnedValueBytes ||
+                            !hasAtMostGraphemes(*item->value, longestReturnedValue))) {
             return std::nullopt;
         }
     }

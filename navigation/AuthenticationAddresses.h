@@ -29,6 +29,9 @@ std::span<const std::string_view> returnItemNames();
 inline constexpr std::size_t mostReturnedItems = 4;
 // In user-perceived characters (grapheme clusters); a value of 2048 or more is refused.
 inline constexpr std::size_t longestReturnedValue = 2047;
+// In bytes of its decoded UTF-8 as well: one character may hold any number of combining marks,
+// so the count of characters alone bounds nothing. A value longer than 2048 bytes is refused.
+inline constexpr std::size_t longestReturnedValueBytes = 2048;
 
 // An https address on authorizationHost() at authorizePath, with no port and no user
 // information, whose first "provider" item is one of authorizationProviders(), whose first
@@ -42,8 +45,9 @@ std::optional<std::string> authBridge(std::string_view url);
 
 // For a callback kestrino://oauth?... with no port or user information and one to
 // mostReturnedItems items, each name once and from returnItemNames(), values shorter than 2048
-// characters, and a "code" or "error" among them: workspace() carrying the same items in the same
-// order. The callback's path and fragment are neither examined nor carried. Absent otherwise.
+// characters and at most 2048 bytes long, and a "code" or "error" among them: workspace() carrying
+// the same items in the same order. The callback's path and fragment are neither examined nor
+// carried. Absent otherwise.
 std::optional<std::string> authReturn(std::string_view url);
 
 }  // namespace kestrino::NavigationPolicy

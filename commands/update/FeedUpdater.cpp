@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/update/Signature.h"
+#include "commands/update/UpdateDownloads.h"
 #include "commands/update/UpdateFeed.h"
 #include "commands/update/UpdateWindowTexts.h"
 #include "commands/update/Version.h"
@@ -27,7 +28,6 @@ constexpr std::string_view skippedVersionKey = "skipped-version";
 // The publication time (seconds since the Unix epoch) of the newest feed read so far.
 constexpr std::string_view newestFeedKey = "newest-feed";
 constexpr std::string_view signatureSuffix = ".sig";
-constexpr std::string_view packageSuffix = ".deb";
 // How every Debian package begins: an ar archive whose first member is debian-binary.
 constexpr std::string_view packageMagic = "!<arch>\ndebian-binary";
 
@@ -350,8 +350,23 @@ private:
             return;
         }
         const UpdateFeed& feed = *parsed.feed;
-        const auto newestSeen =
-            storedSeconds(services_.settings.string(settingsGroup, newestFeedKey));
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                     services_.clock.now().time_since_epoch())
+                                     .count();
+        // Checked before anything of the feed is kept (UpdateFeed.h).
+        if (feed.published > now + feedDateSlack.count()) {
+            fail(CheckFailure::invalid, "the feed is dated more than a day ahead");
+            return;
+        }
+        if (feed.published < now - longestFeedAge.count()) {
+            fail(CheckFailure::outdated, "the feed was published more than 30 days ago");
+            return;
+        }
+        auto newestSeen = storedSeconds(services_.settings.string(settingsGroup, newestFeedKey));
+        if (newestSeen && *newestSeen > now + feedDateSlack.count()) {
+            // Kept by a build that took feeds dated ahead: it would refuse every feed until then.
+            newestSeen.reset();
+        }
         if (newestSeen && feed.published < *newestSeen) {
             // Signed once, an old feed could be served for ever in place of newer ones.
             fail(CheckFailure::stale, "the feed was published before one read earlier");
@@ -414,9 +429,32 @@ private:
                     self->downloaded(std::move(result));
                 }
             });
+        services_.mainQueue.postAfter(
+            downloadDeadline(package.size), [weak = weak_from_this(), id = session_->id] {
+                if (auto self = weak.lock();
+                    self && self->isCurrent(id) && self->session_->stage == Stage::downloading) {
+                    self->downloadTimedOut();
+                }
+            });
+    }
+
+    void downloadTimedOut() {
+        // Dropping the transfer cancels it, and a cancelled download leaves no file behind.
+        session_->transfer.reset();
+        services_.log.write("Kestrino stopped downloading an update: it took longer than the " +
+                            std::to_string(downloadDeadline(session_->feed->package.size).count()) +
+                            " seconds allowed for its size.");
+        report(texts::installFailed(InstallFailure::tooSlow));
     }
 
     void downloaded(platform::DownloadResult result) {
+        if (session_->stage != Stage::downloading) {
+            // Stopped at its deadline; a file that was finished meanwhile goes too.
+            if (result.path) {
+                services_.packages.remove(*result.path);
+            }
+            return;
+        }
         session_->transfer.reset();
         if (!result.path) {
             services_.log.write(

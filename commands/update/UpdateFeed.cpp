@@ -43,8 +43,7 @@ std::optional<std::string> packageFileName(std::string_view url) {
     std::string_view path = rest.substr(pathStart);
     path = path.substr(0, std::min(path.find_first_of("?#"), path.size()));
     const std::string_view name = path.substr(path.rfind('/') + 1);
-    if (name.empty() || name.size() > maxFileNameLength || name.front() == '.' ||
-        !std::all_of(name.begin(), name.end(), isFileNameCharacter)) {
+    if (!isPackageFileName(name)) {
         return std::nullopt;
     }
     return std::string(name);
@@ -65,6 +64,11 @@ std::optional<std::uint64_t> byteCount(const JsonValue& number) {
 }
 
 }  // namespace
+
+bool isPackageFileName(std::string_view name) {
+    return !name.empty() && name.size() <= maxFileNameLength && name.front() != '.' &&
+           std::all_of(name.begin(), name.end(), isFileNameCharacter);
+}
 
 FeedParse parseUpdateFeed(std::string_view json) {
     if (json.size() > maxFeedBytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,9 +32,18 @@ namespace kestrino::update {
 // epoch: signed with the rest, it lets the updater refuse an old feed served again in place of
 // a newer one. The package's file name (the last part of its address's path) names the
 // download.
+//
+// Publishers sign the feed again at least monthly: a feed published longer ago than
+// longestFeedAge is out of date, and one published more than feedDateSlack ahead of the
+// computer's clock is refused.
 inline constexpr std::size_t maxFeedBytes = 256 * 1024;
 inline constexpr std::size_t maxFeedSignatureBytes = 1024;
 inline constexpr std::uint64_t maxPackageBytes = 256ull * 1024 * 1024;
+// Without a date limit, a feed signed once could be served for ever in place of every later one.
+inline constexpr std::chrono::seconds longestFeedAge = std::chrono::hours(24 * 30);
+// Clocks that are a little wrong, and time zones misread by a publisher, stay within a day. A
+// feed from further ahead would, once stored as the newest, refuse every genuine feed after it.
+inline constexpr std::chrono::seconds feedDateSlack = std::chrono::hours(24);
 
 struct UpdatePackage {
     std::string url;
@@ -56,5 +66,9 @@ struct FeedParse {
 };
 
 FeedParse parseUpdateFeed(std::string_view json);
+
+// True for a name the package's address may give its file: letters, digits and ". _ - + ~", at
+// most 128 of them, not hidden. Nothing a shell or a file manager would read specially.
+bool isPackageFileName(std::string_view name);
 
 }  // namespace kestrino::update

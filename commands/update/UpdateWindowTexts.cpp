@@ -59,6 +59,9 @@ UpdateWindowContent checkFailed(CheckFailure failure) {
                 "受け取ったアップデート情報が以前のものより古いため、使用しませんでした。"
                 "しばらくしてからもう一度お試しください。";
             break;
+        case CheckFailure::outdated:
+            body = "アップデート情報が古くなっています。しばらくしてからもう一度お試しください。";
+            break;
         case CheckFailure::flatpak:
             body =
                 "この Kestrino は Flatpak で動作しています。アップデートは Flatpak から行ってくださ"
@@ -104,6 +107,14 @@ UpdateWindowContent installFailed(InstallFailure failure) {
         case InstallFailure::download:
             return UpdateWindowContent{"ダウンロードできませんでした",
                                        "しばらくしてからもう一度お試しください。",
+                                       std::nullopt,
+                                       false,
+                                       {closeButton()}};
+        case InstallFailure::tooSlow:
+            return UpdateWindowContent{"ダウンロードできませんでした",
+                                       "ダウンロードに時間がかかりすぎたため、中止しました。ネット"
+                                       "ワーク接続を確認して、もう"
+                                       "一度お試しください。",
                                        std::nullopt,
                                        false,
                                        {closeButton()}};

@@ -13,6 +13,7 @@ enum class CheckFailure {
     missing,       // the server has no feed there
     invalid,       // too large, malformed, unsigned or wrongly signed
     stale,         // published before a feed read earlier
+    outdated,      // published longer ago than a feed may be (UpdateFeed.h)
     flatpak,       // the application runs inside a Flatpak, which updates it
     unpackaged,    // the application runs from a path no package owns
 };
@@ -20,6 +21,7 @@ enum class CheckFailure {
 // What made an installation fail.
 enum class InstallFailure {
     download,        // the package could not be downloaded in full
+    tooSlow,         // the download took longer than its deadline: stopped, its file deleted
     verification,    // its signature does not verify: the file was deleted
     notPackage,      // the feed's package address does not name a Debian package: not downloaded
     notPackageFile,  // the downloaded file is not a Debian package: it was deleted

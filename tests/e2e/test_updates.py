@@ -24,6 +24,7 @@ import hashlib
 import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import time
@@ -60,6 +61,10 @@ NOT_A_PACKAGE_FILE = ("ダウンロードしたファイルが Debian パッケ�
                       "た。")
 STALE = ("受け取ったアップデート情報が以前のものより古いため、使用しませんでした。しばらくして"
          "からもう一度お試しください。")
+OUTDATED = "アップデート情報が古くなっています。しばらくしてからもう一度お試しください。"
+DOWNLOAD_FAILED = "ダウンロードできませんでした"
+TOO_SLOW = ("ダウンロードに時間がかかりすぎたため、中止しました。ネットワーク接続を確認して、もう"
+            "一度お試しください。")
 IN_FLATPAK = "この Kestrino は Flatpak で動作しています。アップデートは Flatpak から行ってください。"
 UNPACKAGED = ("この Kestrino は Debian パッケージからインストールされていないため、アップデートを"
               "確認しません。インストールしたときと同じ方法で更新してください。")
@@ -564,6 +569,124 @@ class StaleFeedTest(BrokenFeedCase):
             ("older", {"feed": answer(feed), "signature": answer(self.signer.sign(feed).encode())},
              STALE, "the feed was published before one read earlier", None),
         ])
+
+
+class FeedDateTest(BrokenFeedCase):
+    def test_a_feed_dated_ahead_or_a_month_old_is_a_failed_check(self):
+        package = package_bytes(size=4096, seed=6)
+        now = int(time.time())
+        day = 24 * 3600
+
+        def signed(published):
+            feed = self.feed("1.2.0", package, "kestrino_1.2.0_amd64.deb", published=published)
+            return {"feed": answer(feed), "signature": answer(self.signer.sign(feed).encode())}
+
+        self.expect_failed_checks([
+            ("years-ahead", signed(now + 3650 * day), INVALID,
+             "the feed is dated more than a day ahead", None),
+            ("two-days-ahead", signed(now + 2 * day), INVALID,
+             "the feed is dated more than a day ahead", None),
+            ("31-days-old", signed(now - 31 * day), OUTDATED,
+             "the feed was published more than 30 days ago", None),
+            ("years-old", signed(now - 3650 * day), OUTDATED,
+             "the feed was published more than 30 days ago", None),
+        ])
+        # None of them was kept as the newest feed: the genuine one of today is announced.
+        settings = self.box.config_home / "kestrino" / "settings.ini"
+        self.assertNotIn("newest-feed", settings.read_text() if settings.exists() else "")
+        self.serve(**signed(now))
+        self.launch_app()
+        window = self.update_window(AVAILABLE, timeout=30)
+        window.press("後で")
+        self.dialogs.wait_gone(window)
+        self.assertIn(f"newest-feed={now}", settings.read_text())
+
+
+class CacheFolderTest(UpdateCase):
+    """The clean-up at launch deletes the updater's own day-old downloads in its own folder, and
+    nothing through a link put in place of that folder."""
+
+    OWN = "Ab3xZ9-kestrino_1.0.0_amd64.deb"
+
+    def launch_and_wait_for_the_check(self):
+        """The clean-up runs just before the check at launch asks for the feed."""
+        since = len(self.box.requests())
+        self.launch_app()
+        sandbox.wait_until(lambda: FEED_PATH in self.update_requests(since), 30,
+                           "the check at launch asking for the feed")
+        self.app.stop()
+
+    @staticmethod
+    def write_aged(path, days=2):
+        path.write_bytes(b"!<arch>\ndebian-binary   old")
+        then = time.time() - days * 24 * 3600
+        os.utime(path, (then, then))
+
+    def test_only_its_own_names_in_its_own_folder_are_deleted(self):
+        package = package_bytes(size=4096, seed=8)
+        self.serve_release("1.0.0", package, "kestrino_1.0.0_amd64.deb")
+        self.updates_folder.mkdir(parents=True, exist_ok=True)
+        self.write_aged(self.updates_folder / self.OWN)
+        self.write_aged(self.updates_folder / "notes.txt")
+        self.write_aged(self.updates_folder / "Qq1111-kestrino_1.1.0_amd64.deb", days=0)
+        self.launch_and_wait_for_the_check()
+        self.assertEqual(self.downloads(), ["Qq1111-kestrino_1.1.0_amd64.deb", "notes.txt"])
+
+        # A link in place of the folder, or of kestrino/ above it: nothing is deleted there.
+        elsewhere = self.box.root / "elsewhere"
+        kestrino = self.updates_folder.parent
+        rows = [("updates", self.updates_folder, elsewhere),
+                ("kestrino", kestrino, elsewhere / "kestrino")]
+        for case, link, target in rows:
+            with self.subTest(case):
+                shutil.rmtree(kestrino)
+                shutil.rmtree(elsewhere, ignore_errors=True)
+                old = (elsewhere / "kestrino" / "updates" if case == "kestrino" else elsewhere)
+                old.mkdir(parents=True)
+                self.write_aged(old / self.OWN)
+                link.parent.mkdir(parents=True, exist_ok=True)
+                link.symlink_to(target, target_is_directory=True)
+                self.launch_and_wait_for_the_check()
+                self.assertEqual(sorted(p.name for p in old.iterdir()), [self.OWN])
+                link.unlink()
+        shutil.rmtree(elsewhere, ignore_errors=True)
+
+
+class StalledDownloadTest(UpdateCase):
+    """A package that trickles in, a byte a second, never stalls long enough for a read to time
+    out: the download's deadline (two minutes and a second for each 32 KiB) ends it."""
+
+    def test_a_package_that_never_finishes_fails_and_leaves_no_file(self):
+        name = "kestrino_1.2.0_amd64.deb"
+        package = package_bytes(size=4096, seed=10)
+        feed = self.feed("1.2.0", package, name)
+        self.serve(feed=answer(feed), signature=answer(self.signer.sign(feed).encode()),
+                   package=answer(package, mode="trickle"))
+        since, before = len(self.box.requests()), self.downloads()
+        self.launch_app()
+        window = self.update_window(AVAILABLE, timeout=30)
+        window.press("インストール")
+        started = sandbox.wait_until(
+            lambda: next((r for r in self.box.requests()[since:]
+                          if r.get("path") == PACKAGES_PATH + name), None),
+            30, "the package asked for")
+        # The partial file is there while it trickles.
+        sandbox.wait_until(lambda: len(self.downloads()) > len(before), 10, "the partial file")
+        window = self.update_window(DOWNLOAD_FAILED, timeout=200)
+        ended = time.time()
+        self.capture(window.xid, "stalled-download")
+        self.assertIn(TOO_SLOW, window.texts())
+        self.assertEqual(self.buttons(window), ["閉じる"])
+        self.wait_log("Kestrino stopped downloading an update: it took longer than the 121 "
+                      "seconds allowed for its size.")
+        self.assertGreater(ended - started["time"], 115)
+        self.assertLess(ended - started["time"], 150)
+        served = self.served(PACKAGES_PATH + name, since)
+        self.assertFalse(served[0]["complete"])
+        self.assertEqual(self.downloads(), before, "the partial file was left behind")
+        window.press("閉じる")
+        self.dialogs.wait_gone(window)
+        self.assertTrue(self.app.running())
 
 
 class StalledFeedTest(UpdateCase):

@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < items->size(); ++i) {
         const auto& name = (*items)[i].name;
         FUZZ_CHECK(isReturnItemName(name));
+        const auto& value = (*items)[i].value;
+        FUZZ_CHECK(!value || value->size() <= Policy::longestReturnedValueBytes);
         for (std::size_t k = 0; k < i; ++k) {
             FUZZ_CHECK((*items)[k].name != name);
         }

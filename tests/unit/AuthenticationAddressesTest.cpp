@@ -88,6 +88,7 @@ TEST(AuthenticationAddressesTest, ConstantsFollowTheBuildSettings) {
     EXPECT_EQ(Policy::callbackHost, "oauth");
     EXPECT_EQ(Policy::mostReturnedItems, 4U);
     EXPECT_EQ(Policy::longestReturnedValue, 2047U);
+    EXPECT_EQ(Policy::longestReturnedValueBytes, 2048U);
 
     const auto providers = Policy::authorizationProviders();
     EXPECT_EQ(std::vector<std::string_view>(providers.begin(), providers.end()),
@@ -318,6 +319,7 @@ const std::string regionalIndicator = "\xF0\x9F\x87\xAB";     // half a flag
 const std::string accentedE = "e\xCC\x81";                    // e + combining acute
 const std::string thumbWithSkinTone = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
 const std::string combiningAcute = "\xCC\x81";
+const std::string precomposedE = "\xC3\xA9";  // e with acute, one code point of two bytes
 
 std::vector<CallbackCase> callbackCases() {
     const Items code{{"code", "abc"}};
@@ -377,21 +379,34 @@ std::vector<CallbackCase> callbackCases() {
         // Length in user-perceived characters, at the edge.
         codeOf("Ascii2047", repeated("a", 2047), true),
         codeOf("Ascii2048", repeated("a", 2048), false),
-        codeOf("Family2047", repeated(family, 2047), true),
+        // 2047 characters of more than 2048 bytes: refused by their bytes.
+        codeOf("Family2047", repeated(family, 2047), false),
         codeOf("Family2048", repeated(family, 2048), false),
-        codeOf("Flags2047", repeated(flag, 2047), true),
+        codeOf("Flags2047", repeated(flag, 2047), false),
         codeOf("Flags2048", repeated(flag, 2048), false),
         codeOf("Flags2047AndHalf", repeated(flag, 2047) + regionalIndicator, false),
-        codeOf("Accented2047", repeated(accentedE, 2047), true),
+        codeOf("Accented2047", repeated(accentedE, 2047), false),
         codeOf("Accented2048", repeated(accentedE, 2048), false),
-        codeOf("Ascii2047WithTrailingMark", repeated("a", 2047) + combiningAcute, true),
-        codeOf("SkinTone2047", repeated(thumbWithSkinTone, 2047), true),
+        codeOf("Ascii2047WithTrailingMark", repeated("a", 2047) + combiningAcute, false),
+        codeOf("SkinTone2047", repeated(thumbWithSkinTone, 2047), false),
         codeOf("SkinTone2048", repeated(thumbWithSkinTone, 2048), false),
-        codeOf("CRLF2047", repeated("\r\n", 2047), true),
+        codeOf("CRLF2047", repeated("\r\n", 2047), false),
         {"LongDetail2048", callback("error=e&error_description=" + repeated("a", 2048)),
          std::nullopt},
         {"LongDetail2047", callback("error=e&error_description=" + encode(repeated(family, 2047))),
-         Items{{"error", "e"}, {"error_description", repeated(family, 2047)}}},
+         std::nullopt},
+
+        // Length in bytes, at the edge: 2048 code points and 2047 characters fit; 2049 bytes of
+        // 2047 characters do not.
+        codeOf("Bytes2048", repeated("a", 2046) + "\r\n", true),
+        codeOf("Bytes2049", repeated("a", 2045) + repeated(precomposedE, 2), false),
+        codeOf("OneCharacterOf12KB", "a" + repeated(combiningAcute, 6000), false),
+        {"DetailOfOneCharacterOf12KB",
+         callback("error=e&error_description=" + encode("a" + repeated(combiningAcute, 6000))),
+         std::nullopt},
+        {"DetailBytes2048",
+         callback("error=e&error_description=" + encode(repeated("a", 2046) + precomposedE)),
+         Items{{"error", "e"}, {"error_description", repeated("a", 2046) + precomposedE}}},
     };
 }
 

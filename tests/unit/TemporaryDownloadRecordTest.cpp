@@ -278,6 +278,45 @@ TEST_F(TemporaryDownloadRecordTest, TheRecordIsReplacedWholeAndLeavesNothingBesi
     EXPECT_THAT(names, ElementsAre("temporary-downloads"));
 }
 
+TEST_F(TemporaryDownloadRecordTest, WhatSitsAtTheNextRecordsNameIsReplacedNeverFollowed) {
+    ScratchFolder::write(outside / "precious", "outside the folder");
+    const fs::path next = record.string() + ".new";
+    struct Case {
+        std::string what;
+        std::function<void()> plant;
+    };
+    const std::vector<Case> cases = {
+        {"a link to a file outside", [&] { fs::create_symlink(outside / "precious", next); }},
+        {"a link to a missing file outside", [&] { fs::create_symlink(outside / "made", next); }},
+        {"a hard link to a file outside",
+         [&] { fs::create_hard_link(outside / "precious", next); }},
+        {"a crashed run's partial record",
+         [&] { ScratchFolder::write(next, "kestrino temporary downloads 1\n/tmp/partial"); }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        fs::create_directories(record.parent_path());
+        testCase.plant();
+        fs::path left;
+        {
+            auto crashed = run();
+            left = transferInto(crashed, "report.csv");
+        }
+        EXPECT_FALSE(there(next));
+        EXPECT_EQ(ScratchFolder::read(outside / "precious"), "outside the folder");
+        EXPECT_THAT(outside.entries(), ElementsAre("precious"));
+        ASSERT_EQ(fs::symlink_status(record).type(), fs::file_type::regular);
+        EXPECT_EQ(fs::status(record).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+        // The record was written all the same: the next start cleans up after the crash.
+        auto later = run();
+        later.removeEarlierRunsFiles();
+        EXPECT_FALSE(there(left));
+        EXPECT_FALSE(there(record));
+        EXPECT_FALSE(there(next));
+    }
+}
+
 }  // namespace
 TEST_F(TemporaryDownloadRecordTest, TheRecordAndItsFolderAreTheUsersOnly) {
     // Whatever the umask, and a folder left open by an earlier version is closed.

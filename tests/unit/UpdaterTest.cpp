@@ -416,6 +416,8 @@ TEST_F(UpdaterTest, FailuresAreShownOnlyWhenTheUserAsked) {
 
 TEST_F(UpdaterTest, AFeedPublishedBeforeOneReadEarlierIsAFailedCheck) {
     launch();
+    // The clock where these feeds are new.
+    clock->offline = std::chrono::seconds(2'000'000'000 - 1'700'000'000);
     ASSERT_TRUE(start());
     serveFeed("1.2.0", package, packageURL, 2'000'000'000);
     updater->checkForUpdates();
@@ -451,6 +453,81 @@ TEST_F(UpdaterTest, AFeedPublishedBeforeOneReadEarlierIsAFailedCheck) {
     fetcher.answerPending();
     EXPECT_EQ(heading(), "Kestrino は最新です");
     EXPECT_EQ(setting("newest-feed"), "2000000500");
+}
+
+TEST_F(UpdaterTest, AFeedDatedAheadIsRefusedAndAMonthOldOneIsOutOfDate) {
+    constexpr std::int64_t now = 1'700'000'000;
+    constexpr std::int64_t days = 24 * 3600;
+    struct Case {
+        const char* name;
+        std::int64_t published;
+        const char* heading;  // of the user's check; the quiet check shows nothing on failure
+        const char* body;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"a day ahead", now + days, "アップデートがあります", "1.2.0", nullptr},
+        {"further ahead", now + days + 1, "アップデートを確認できませんでした",
+         "受け取ったアップデート情報が正しくありません", "dated more than a day ahead"},
+        {"years ahead", now + 3650 * days, "アップデートを確認できませんでした",
+         "受け取ったアップデート情報が正しくありません", "dated more than a day ahead"},
+        {"30 days old", now - 30 * days, "アップデートがあります", "1.2.0", nullptr},
+        {"older", now - 30 * days - 1, "アップデートを確認できませんでした",
+         "アップデート情報が古くなっています。しばらくしてからもう一度お試しください。",
+         "published more than 30 days ago"},
+        {"years old", 1, "アップデートを確認できませんでした",
+         "アップデート情報が古くなっています。", "published more than 30 days ago"},
+    };
+    for (const auto& c : cases) {
+        settings.values.clear();
+        log.lines.clear();
+        journal.clear();
+        launch();
+        ASSERT_TRUE(start());
+        serveFeed("1.2.0", package, packageURL, c.published);
+
+        updater->checkForUpdatesInBackground();
+        fetcher.answerPending();
+        if (c.log) {
+            EXPECT_FALSE(updater->sessionInProgress()) << c.name;
+            EXPECT_THAT(headings(), IsEmpty()) << c.name;
+            EXPECT_THAT(log.lines, ElementsAre(HasSubstr(c.log))) << c.name;
+        } else {
+            EXPECT_EQ(heading(), c.heading) << c.name;
+            windows.dismiss();
+        }
+        updater->checkForUpdates();
+        fetcher.answerPending();
+        EXPECT_EQ(heading(), c.heading) << c.name;
+        EXPECT_THAT(windows.shown->body, HasSubstr(c.body)) << c.name;
+        windows.dismiss();
+        // Only a feed that was taken is remembered as the newest.
+        EXPECT_EQ(setting("newest-feed"),
+                  c.log ? std::nullopt : std::optional(std::to_string(c.published)))
+            << c.name;
+    }
+
+    // A feed from years ahead locks out nothing: the genuine one after it is taken, and so is
+    // one after a newest time that an earlier build kept from such a feed.
+    for (const bool keptByAnEarlierBuild : {false, true}) {
+        settings.values.clear();
+        launch();
+        ASSERT_TRUE(start());
+        if (keptByAnEarlierBuild) {
+            settings.setString("Updates", "newest-feed", std::to_string(now + 3650 * days));
+        } else {
+            serveFeed("9.0.0", package, packageURL, now + 3650 * days);
+            updater->checkForUpdatesInBackground();
+            fetcher.answerPending();
+        }
+        serveFeed("1.2.0", package, packageURL, now);
+        updater->checkForUpdates();
+        fetcher.answerPending();
+        EXPECT_EQ(heading(), "アップデートがあります") << keptByAnEarlierBuild;
+        EXPECT_THAT(windows.shown->body, HasSubstr("1.2.0"));
+        EXPECT_EQ(setting("newest-feed"), std::to_string(now));
+        windows.dismiss();
+    }
 }
 
 TEST_F(UpdaterTest, StandsAsideUnlessADebianPackageInstalledIt) {
@@ -660,6 +737,75 @@ TEST_F(UpdaterInstallTest, ShortOrFailedDownloadsAndAFailedHandOffAreReported) {
     EXPECT_THAT(windows.shown->body, HasSubstr("インストーラーを開けませんでした"));
     windows.dismiss();
     EXPECT_FALSE(updater->sessionInProgress());
+}
+
+TEST_F(UpdaterInstallTest, ADownloadPastItsDeadlineFailsAndLeavesNoFile) {
+    // The deadline follows the size: two minutes, and a second for every 32 KiB begun.
+    struct Case {
+        std::string bytes;
+        std::chrono::seconds deadline;
+        bool finishedMeanwhile;  // the transfer had its file before the cancellation reached it
+    };
+    const Case cases[] = {
+        {package, 121s, false},
+        {package + std::string(1024 * 1024 + 1 - package.size(), 'x'), 153s, false},
+        {package, 121s, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deadline.count());
+        launch();
+        serveFeed("1.2.0", c.bytes);
+        ASSERT_TRUE(start());
+        updater->checkForUpdates();
+        fetcher.answerPending();
+        ASSERT_TRUE(windows.press(UpdateChoice::install));
+        ASSERT_TRUE(fetcher.requests.back().fileName.has_value());
+        const auto& transfer = fetcher.requests.back();
+        log.lines.clear();
+        journal.clear();
+
+        // Stalled, or trickling: nothing arrives in time.
+        advance(c.deadline - 1ms);
+        EXPECT_EQ(heading(), "アップデートをダウンロードしています…");
+        EXPECT_FALSE(*transfer.cancelled);
+        advance(1ms);
+        EXPECT_TRUE(*transfer.cancelled);
+        EXPECT_EQ(heading(), "ダウンロードできませんでした");
+        EXPECT_THAT(windows.shown->body, HasSubstr("時間がかかりすぎたため、中止しました"));
+        EXPECT_THAT(log.lines, ElementsAre("Kestrino stopped downloading an update: it took "
+                                           "longer than the " +
+                                           std::to_string(c.deadline.count()) +
+                                           " seconds allowed for its size."));
+        EXPECT_TRUE(updater->sessionInProgress()) << "until its window closes";
+
+        // What the cancelled transfer reports after that changes nothing, and leaves no file.
+        if (c.finishedMeanwhile) {
+            const std::string path = "/cache/kestrino/updates/late-kestrino_1.2.0_amd64.deb";
+            files.files[path] = std::vector<unsigned char>(c.bytes.begin(), c.bytes.end());
+            auto completion = std::exchange(fetcher.requests.back().downloaded, nullptr);
+            fetcher.answeredIndexes.push_back(fetcher.requests.size() - 1);
+            completion(platform::DownloadResult{path, FetchFailure::connection});
+            EXPECT_THAT(calls("files."), ElementsAre("remove " + path));
+        } else {
+            fetcher.answers[packageURL] = body(c.bytes);
+            EXPECT_EQ(fetcher.answerPending(), 1);
+            EXPECT_THAT(calls("files."), IsEmpty());
+        }
+        EXPECT_TRUE(files.files.empty());
+        EXPECT_EQ(heading(), "ダウンロードできませんでした");
+        EXPECT_EQ(headings().size(), 1u);
+        EXPECT_TRUE(windows.press(UpdateChoice::close));
+        EXPECT_FALSE(updater->sessionInProgress());
+        fetcher.answers.erase(packageURL);
+    }
+
+    // A download in time is untouched by its deadline passing later.
+    announceAndInstall(package, package);
+    EXPECT_THAT(calls("files.openWithInstaller "), ElementsAre(downloaded()));
+    journal.clear();
+    advance(1h);
+    EXPECT_THAT(calls("window."), IsEmpty());
+    EXPECT_THAT(calls("files."), IsEmpty());
 }
 
 TEST_F(UpdaterInstallTest, CancellingTheDownloadEndsTheSession) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/update/FeedUpdater.h"
+#include "commands/update/UpdateDownloads.h"
 #include "kestrino/BuildSettings.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/updater/AdwUpdateWindows.h"
@@ -23,8 +24,7 @@ public:
 };
 
 std::string downloadDirectory() {
-    GCharPtr path(g_build_filename(g_get_user_cache_dir(), "kestrino", "updates", nullptr));
-    return path.get();
+    return update::downloadFolder(g_get_user_cache_dir()).string();
 }
 
 update::UpdaterConfiguration buildConfiguration() {
@@ -40,7 +40,7 @@ update::UpdaterConfiguration buildConfiguration() {
 // The desktop pieces the updater works through.
 struct DesktopUpdaterParts {
     explicit DesktopUpdaterParts(GtkApplication* application)
-        : fetcher(downloadDirectory()), packages(downloadDirectory()), windows(application) {}
+        : fetcher(downloadDirectory()), packages(g_get_user_cache_dir()), windows(application) {}
 
     SystemWallClock clock;
     SoupHttpFetcher fetcher;

@@ -4,18 +4,19 @@
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "commands/update/UpdateDownloads.h"
 #include "platform/gtk/GObjectPtr.h"
 
 namespace kestrino::gtk {
 
 namespace {
 
-// An installer may still be reading what an earlier run handed it; a day later it is done.
-constexpr auto keptFor = std::chrono::hours(24);
 constexpr const char* debianPackageType = "application/vnd.debian.binary-package";
 
 }  // namespace
@@ -63,19 +64,7 @@ bool GioUpdatePackageFiles::openWithInstaller(const std::string& path) {
 }
 
 void GioUpdatePackageFiles::removeEarlierDownloads() {
-    std::error_code error;
-    const auto now = std::filesystem::file_time_type::clock::now();
-    std::filesystem::directory_iterator entry(directory_, error);
-    // Iterating with an error code: a missing folder or an unreadable entry ends the clean-up
-    // quietly instead of throwing.
-    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        std::error_code entryError;
-        const bool regular = entry->is_regular_file(entryError);
-        const auto written = entry->last_write_time(entryError);
-        if (regular && !entryError && now - written > keptFor) {
-            std::filesystem::remove(entry->path(), entryError);
-        }
-    }
+    update::removeEarlierDownloads(userCache_, ::geteuid(), std::chrono::system_clock::now());
 }
 
 }  // namespace kestrino::gtk

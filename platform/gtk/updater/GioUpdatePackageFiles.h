@@ -10,7 +10,8 @@ namespace kestrino::gtk {
 // desktop's default application for Debian packages, through GIO.
 class GioUpdatePackageFiles final : public platform::UpdatePackageFiles {
 public:
-    explicit GioUpdatePackageFiles(std::string directory) : directory_(std::move(directory)) {}
+    // userCache: the user cache directory, which holds the updater's folder.
+    explicit GioUpdatePackageFiles(std::string userCache) : userCache_(std::move(userCache)) {}
 
     std::optional<std::vector<unsigned char>> read(const std::string& path,
                                                    std::uint64_t maxBytes) override;
@@ -19,7 +20,7 @@ public:
     void removeEarlierDownloads() override;
 
 private:
-    std::string directory_;
+    std::string userCache_;
 };
 
 }  // namespace kestrino::gtk

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "commands/update/UpdateDownloads.h"
 #include "kestrino/BuildSettings.h"
 
 namespace kestrino::gtk {
@@ -324,7 +325,8 @@ std::unique_ptr<platform::HttpFetcher::Transfer> SoupHttpFetcher::download(
     std::function<void(platform::DownloadResult)> completion) {
     auto operation = std::make_shared<Operation>(session_, maxBytes);
     // A fresh name per download, private to the user; the name keeps its type's extension.
-    std::string path = downloadDirectory_ + G_DIR_SEPARATOR_S + "XXXXXX-" + fileName;
+    std::string path =
+        downloadDirectory_ + G_DIR_SEPARATOR_S + update::downloadNameTemplate(fileName);
     int descriptor = -1;
     if (g_mkdir_with_parents(downloadDirectory_.c_str(), 0700) == 0) {
         descriptor = g_mkstemp_full(path.data(), O_RDWR | O_CLOEXEC, 0600);
