@@ -264,5 +264,49 @@ class FrameAttackTest(driver.PageCase):
         self.assertEqual(Page(self.driver.ping(page)).instance, page.instance)
 
 
+class FrameContextMenuTest(driver.WindowCase):
+    """"リンクを開く" in the context menu of a frame's link is the user's gesture for that link."""
+
+    routes = FrameAttackTest.routes
+    start_path = FrameAttackTest.start_path
+    extra_hosts = (OUTSIDE_HOST,)
+    attacked_page = FrameAttackTest.attacked_page
+
+    def open_link_from_the_menu(self, page):
+        before = set(self.driver.visible_windows())
+        self.driver.click(page, "frame", hover_host=OUTSIDE_HOST, button=3)
+        popover = sandbox.wait_until(lambda: sorted(set(self.driver.visible_windows()) - before),
+                                     10, "the context menu's window")[0]
+        menu = sandbox.wait_until(
+            lambda: next((m for m in self.main_window_node().node.descendants()
+                          if m.role == "menu" and self.shown_items(m)), None),
+            10, "the context menu on the bus", interval=0.3)
+        self.click_item(popover, menu, "リンクを開く")
+
+    def test_open_link_on_a_frames_outside_top_link_reaches_the_browser_once_and_nothing_else(self):
+        page = self.attacked_page()
+        outside = f"{OUTSIDE_ORIGIN}/e2e/landing?via=open-link"
+        self.driver.in_frame(page, "the frame's link set", do="set-link", href=outside,
+                             target="_top")
+        opened, mark, start = len(self.box.opened()), self.driver.mark(), time.time()
+        self.open_link_from_the_menu(page)
+        self.assertEqual(self.driver.wait_opened(opened), [outside])
+        time.sleep(self.quiet_seconds)
+        self.assertEqual(self.box.opened()[opened:], [outside])
+        self.assertEqual([r["path"] for r in self.driver.requests_to(OUTSIDE_HOST, start)
+                          if r.get("path", "").startswith("/e2e/landing")], [],
+                         "the window itself requested the link's address")
+        self.assert_page_stays(page, mark, "after リンクを開く on the frame's link")
+
+    def test_open_link_on_a_frames_link_to_its_own_blob_does_nothing(self):
+        page = self.attacked_page()
+        self.driver.in_frame(page, "the frame's link to its blob", do="blob-link")
+        opened, mark = len(self.box.opened()), self.driver.mark()
+        self.open_link_from_the_menu(page)
+        time.sleep(self.quiet_seconds)
+        self.assertEqual(self.box.opened()[opened:], [])
+        self.assert_page_stays(page, mark, "after リンクを開く on the frame's blob link")
+
+
 if __name__ == "__main__":
     driver.main()
