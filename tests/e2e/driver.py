@@ -577,11 +577,11 @@ class WindowCase(AppCase):
 
     # The engine's context menu.
 
-    def open_context_menu(self, page, element_id):
-        """A right click on an element of the page; returns the menu's X window and node, or
-        (None, None) when no menu comes."""
+    def open_context_menu(self, page, element_id, hover_host=None):
+        """A right click on an element of the page (for a frame, hover_host as for click);
+        returns the menu's X window and node, or (None, None) when no menu comes."""
         before = set(self.driver.visible_windows())
-        self.driver.click(page, element_id, button=3)
+        self.driver.click(page, element_id, hover_host=hover_host, button=3)
         try:
             popover = sandbox.wait_until(
                 lambda: sorted(set(self.driver.visible_windows()) - before), 5,

@@ -273,14 +273,8 @@ class FrameContextMenuTest(driver.WindowCase):
     attacked_page = FrameAttackTest.attacked_page
 
     def open_link_from_the_menu(self, page):
-        before = set(self.driver.visible_windows())
-        self.driver.click(page, "frame", hover_host=OUTSIDE_HOST, button=3)
-        popover = sandbox.wait_until(lambda: sorted(set(self.driver.visible_windows()) - before),
-                                     10, "the context menu's window")[0]
-        menu = sandbox.wait_until(
-            lambda: next((m for m in self.main_window_node().node.descendants()
-                          if m.role == "menu" and self.shown_items(m)), None),
-            10, "the context menu on the bus", interval=0.3)
+        popover, menu = self.open_context_menu(page, "frame", hover_host=OUTSIDE_HOST)
+        self.assertIsNotNone(menu, "no context menu on the frame's link")
         self.click_item(popover, menu, "リンクを開く")
 
     def test_open_link_on_a_frames_outside_top_link_reaches_the_browser_once_and_nothing_else(self):
