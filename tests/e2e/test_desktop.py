@@ -20,6 +20,7 @@ sys.path.insert(0, str(HERE))
 
 import driver  # noqa: E402
 import sandbox  # noqa: E402
+from service import OUTSIDE_HOST  # noqa: E402
 
 START = "/app/kestrino/e2e/desktop"
 APP_ID = "org.kestrino.Kestrino"
@@ -288,6 +289,22 @@ class MediaQuestionTest(DesktopCase):
     """The question for the one capture device the sandbox can give: a microphone, the silent
     source of its own sound server. There is no camera or screen source to ask for."""
 
+    extra_hosts = (OUTSIDE_HOST,)
+    # Each way the workspace page can give a frame the microphone (service/desktop_pages.py).
+    DELEGATED = (
+        ("an outside frame given allow=microphone after the page loaded",
+         "?frame=microphone&site=outside"),
+        ("an outside frame inserted by script with allow=microphone",
+         "?frame=microphone%20*&site=outside&insert=script"),
+        ("an outside frame with allow=microphone in the served markup",
+         "?frame=fullscreen;%20microphone%20*;%20camera&site=outside&markup=1"),
+        ("a frame of the workspace's own origin, inserted by script",
+         "?frame=microphone&site=workspace&insert=script"),
+        # Its origin's own: the default allowlist ('self') would let it ask.
+        ("a frame of the workspace's own origin not given the microphone",
+         "?frame=autoplay&site=workspace"),
+    )
+
     @classmethod
     def prepare(cls):
         cls.box.start_sound_server()
@@ -348,6 +365,29 @@ class MediaQuestionTest(DesktopCase):
         self.start_capture(page)
         self.assertEqual(self.page_event("capture", mark)["answer"], "granted")
         self.dialogs.assert_none_for(1, "a second request for the microphone")
+
+    def test_a_frame_given_the_microphone_is_refused_without_a_question_whatever_was_answered(self):
+        self.without_kept_answers()
+        for answered in ("nothing", "許可"):
+            if answered == "許可":
+                # The page's own request still asks, and its answer is the workspace's.
+                page = self.fresh_page()
+                mark = self.driver.mark()
+                self.start_capture(page)
+                question = self.dialogs.wait()
+                self.assertIn("ワークスペースにマイクの使用を許可しますか？", question.texts())
+                question.press("許可")
+                self.dialogs.wait_gone(question)
+                self.assertEqual(self.page_event("capture", mark)["answer"], "granted")
+            for what, query in self.DELEGATED:
+                with self.subTest(what, answered=answered):
+                    framed = self.fresh_page(START + query)
+                    self.assertEqual(
+                        self.evaluate(framed, "return await askFrame('microphone');"),
+                        "NotAllowedError", f"{what}, after {answered}")
+                    self.assertEqual(self.dialogs.shown(), {}, f"{what}: a question was shown")
+        # The frames' refusals were not kept as the workspace's.
+        self.assertRegex(self.settings_text(), r"(?m)^microphone=allow$")
 
 
 LOOPBACK_CALL = """
