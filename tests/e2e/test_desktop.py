@@ -33,6 +33,7 @@ def setUpModule():
 class DesktopCase(driver.WindowCase):
     routes = (HERE / "service" / "desktop_pages.py", driver.NAVIGATION_ROUTES)
     start_path = START
+    extra_hosts = (OUTSIDE_HOST,)
 
     def evaluate(self, page, code):
         """Runs code (an async function's body) in the page; returns what it returned."""
@@ -149,33 +150,69 @@ class FindTest(DesktopCase):
         return self.evaluate(page, "const s = getSelection(); return s.rangeCount ? "
                                    "[s.toString(), s.anchorOffset] : null;")
 
+    def count_reads(self, expected, what):
+        """The bar's count reads expected, and keeps reading it (a count that follows a move
+        reads "1件" a moment after)."""
+        sandbox.wait_until(lambda: expected in self.find_bar_texts(), 10, f"{expected} {what}")
+        time.sleep(0.5)
+        texts = self.find_bar_texts()
+        self.assertIn(expected, texts, what)
+        self.assertNotIn("1件", texts, what)
+
     def test_find_bar_counts_matches_steps_through_them_and_gives_the_page_back(self):
         page = self.fresh_page()
+        # The user was writing in the page's field.
+        self.driver.click(page, "field")
+        self.type("abc")
+        self.wait_fields(page, "the typed text in the field", field="abc", focused="field")
         self.keys("ctrl+f")
         sandbox.wait_until(lambda: self.main_window_node().find(
             lambda n: n.label == "ページ内を検索"), 10, "the find field")
+        close = self.main_window_node().find(lambda n: n.role == "button" and n.label == "閉じる")
+        self.assertIsNotNone(close, "no button named 閉じる in the find bar")
         self.type("議事録")
-        sandbox.wait_until(lambda: "2件" in self.find_bar_texts(), 10, "the match count")
+        self.count_reads("2件", "after typing")
         self.box.screenshot(self.window, name="find-bar")
         first = self.selection(page)
         self.assertEqual(first[0], "議事録")
         seen = [first[1]]
         for key in ("Return", "shift+Return", "ctrl+g", "ctrl+shift+g"):
             self.keys(key)
-            time.sleep(0.5)
+            self.count_reads("2件", f"after {key}")
             seen.append(self.selection(page)[1])
         self.assertEqual(len(set(seen)), 2, f"selection offsets {seen}")
         self.assertEqual(seen, [seen[0], seen[1], seen[0], seen[1], seen[0]])
 
+        # The keys go back to the page, and typing to the field that had them.
         self.keys("Escape")
         sandbox.wait_until(lambda: "2件" not in self.find_bar_texts(), 10, "the bar to close")
         mark = self.driver.mark()
-        self.keys("x")
+        self.type("x")
         self.assertEqual(self.page_event("key", mark)["key"], "x")
+        self.wait_fields(page, "typing after the find bar closed", field="abcx")
 
         self.keys("ctrl+f")
         self.type("存在しない語")
         sandbox.wait_until(lambda: "一致なし" in self.find_bar_texts(), 10, "no match")
+        self.keys("Escape")
+
+    def test_a_frame_sees_no_typed_prefix(self):
+        # The frame of another site holds the only matches: each search selects in it.
+        self.fresh_page(START + "?frame=autoplay&site=outside")
+        mark = self.driver.mark()
+        self.keys("ctrl+f")
+        sandbox.wait_until(lambda: self.main_window_node().find(
+            lambda n: n.label == "ページ内を検索"), 10, "the find field")
+        self.type("カワセミ")
+        sandbox.wait_until(lambda: "1件" in self.find_bar_texts(), 10, "the match count")
+        # Another word, then Return before the pause is over: searched at once, as it stands.
+        self.keys("ctrl+a")
+        self.type("合言葉")
+        self.keys("Return")
+        self.page_event("frame-selection", mark, lambda d: d["text"] == "合言葉", timeout=10)
+        seen = [r["detail"]["text"] for r in self.box.reports()[mark:]
+                if r.get("event") == "frame-selection" and r["detail"]["text"]]
+        self.assertEqual(set(seen), {"カワセミ", "合言葉"}, f"the frame's selections: {seen}")
         self.keys("Escape")
 
 
@@ -289,7 +326,6 @@ class MediaQuestionTest(DesktopCase):
     """The question for the one capture device the sandbox can give: a microphone, the silent
     source of its own sound server. There is no camera or screen source to ask for."""
 
-    extra_hosts = (OUTSIDE_HOST,)
     # Each way the workspace page can give a frame the microphone (service/desktop_pages.py).
     DELEGATED = (
         ("an outside frame given allow=microphone after the page loaded",
