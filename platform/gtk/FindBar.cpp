@@ -28,15 +28,18 @@ constexpr const char* keepSelectionScript =
     "[focused.selectionStart, focused.selectionEnd, focused.selectionDirection] : null, "
     "ranges: Array.from({ length: s.rangeCount }, (_, i) => s.getRangeAt(i).cloneRange()) }; "
     "})()";
-// After the bar closes: a field that still has the focus gets its caret and selection back, so
-// typing reaches it again where it left off; the search left the document's selection on the
-// last match, and a text field's own selection at its start.
+// After the bar closes: the field that had the focus gets it back if nothing else took it (the
+// search leaves it on the body on WebKitGTK 2.54), and its caret and selection, so typing reaches
+// it again where it left off; the search left the document's selection on the last match, and a
+// text field's own selection at its start (2.50).
 constexpr const char* restoreSelectionScript =
     "(() => { const kept = globalThis.kestrinoFindKept; delete globalThis.kestrinoFindKept; "
-    "const focused = document.activeElement; if (!kept || !focused || focused !== kept.focused "
-    "|| focused === document.body) return; "
-    "if (kept.field) { focused.setSelectionRange(...kept.field); return; } "
-    "if (focused.isContentEditable) { const s = getSelection(); s.removeAllRanges(); "
+    "if (!kept || !kept.focused || kept.focused === document.body || !kept.focused.isConnected) "
+    "return; const focused = document.activeElement; if (focused !== kept.focused) { "
+    "if (focused && focused !== document.body) return; "
+    "kept.focused.focus({ preventScroll: true }); } "
+    "if (kept.field) { kept.focused.setSelectionRange(...kept.field); return; } "
+    "if (kept.focused.isContentEditable) { const s = getSelection(); s.removeAllRanges(); "
     "kept.ranges.forEach((range) => s.addRange(range)); } })()";
 
 void runInFindWorld(WebKitWebView* view, const char* script) {
