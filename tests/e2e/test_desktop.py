@@ -20,7 +20,7 @@ sys.path.insert(0, str(HERE))
 
 import driver  # noqa: E402
 import sandbox  # noqa: E402
-from service import OUTSIDE_HOST  # noqa: E402
+from service import OUTSIDE_HOST, WORKSPACE_HOST  # noqa: E402
 
 START = "/app/kestrino/e2e/desktop"
 APP_ID = "org.kestrino.Kestrino"
@@ -247,17 +247,46 @@ class FullScreenTest(DesktopCase):
                             "document.documentElement.requestFullscreen();")
         mark = self.driver.mark()
         self.driver.click(page, "field")
-        full = self.page_event("fullscreen", mark, lambda d: d["fullscreen"])
+        self.page_event("fullscreen", mark, lambda d: d["fullscreen"])
         sandbox.wait_until(lambda: self.driver.state(page)["height"] == height, 10,
                            "the page to fill the screen")
         self.assertEqual(self.driver.state(page)["width"], width)
-        self.box.screenshot(name="full-screen-page")
-        del full
+        self.assert_notice(WORKSPACE_HOST, "full-screen-page")
+        # The page cannot keep Escape from leaving.
+        self.evaluate(page, "addEventListener('keydown', (e) => { if (e.key === 'Escape') {"
+                            " e.preventDefault(); e.stopImmediatePropagation(); } }, true);")
         mark = self.driver.mark()
         self.keys("Escape")
         self.page_event("fullscreen", mark, lambda d: not d["fullscreen"])
         sandbox.wait_until(lambda: self.driver.state(page)["height"] == before["height"], 10,
                            "the window back from full screen")
+        self.assertNotIn(self.notice(WORKSPACE_HOST), self.main_window_node().texts())
+
+    def notice(self, host):
+        return f"{host} が全画面表示になりました。終了するには Esc キーを押してください。"
+
+    def assert_notice(self, host, name):
+        """The notice names host over the full-screen page, and goes a few seconds later."""
+        shown = sandbox.wait_until(lambda: self.notice(host) in self.main_window_node().texts(),
+                                   5, f"the notice naming {host}")
+        del shown
+        self.box.screenshot(name=name)
+        texts = self.main_window_node().texts()
+        self.assertEqual([t for t in texts if "全画面表示" in t], [self.notice(host)])
+        sandbox.wait_until(lambda: self.notice(host) not in self.main_window_node().texts(),
+                           10, "the notice to go")
+
+    def test_a_frame_given_full_screen_is_named_and_escape_leaves(self):
+        page = self.fresh_page(START + "?frame=fullscreen&site=outside")
+        self.assertEqual(self.evaluate(page, "return await askFrame('arm-fullscreen');"), "armed")
+        mark = self.driver.mark()
+        self.driver.click(page, "frame")
+        self.page_event("frame-fullscreen", mark, lambda d: d["fullscreen"])
+        self.assert_notice(OUTSIDE_HOST, "full-screen-frame")
+        mark = self.driver.mark()
+        self.keys("Escape")
+        self.page_event("frame-fullscreen", mark, lambda d: not d["fullscreen"])
+        self.page_event("fullscreen", mark, lambda d: not d["fullscreen"])
 
 
 class DetailsTest(DesktopCase):
