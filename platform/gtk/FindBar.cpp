@@ -28,10 +28,10 @@ constexpr const char* keepSelectionScript =
     "[focused.selectionStart, focused.selectionEnd, focused.selectionDirection] : null, "
     "ranges: Array.from({ length: s.rangeCount }, (_, i) => s.getRangeAt(i).cloneRange()) }; "
     "})()";
-// After the bar closes: the field that had the focus gets it back if nothing else took it (the
-// search leaves it on the body on WebKitGTK 2.54), and its caret and selection, so typing reaches
-// it again where it left off; the search left the document's selection on the last match, and a
-// text field's own selection at its start (2.50).
+// After the bar closes: the field that had the focus gets it back if nothing else took it, and
+// its caret and selection, so typing reaches it again where it left off; the search left the
+// document's selection on the last match, and a text field's own selection at its start
+// (WebKitGTK 2.50).
 constexpr const char* restoreSelectionScript =
     "(() => { const kept = globalThis.kestrinoFindKept; delete globalThis.kestrinoFindKept; "
     "if (!kept || !kept.focused || kept.focused === document.body || !kept.focused.isConnected) "
