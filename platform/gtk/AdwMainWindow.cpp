@@ -189,8 +189,9 @@ void AdwMainWindow::setContent(platform::WebView& webView, platform::ProgressInd
     gtk_box_append(GTK_BOX(body_), findBar_->widget());
     gtk_box_append(GTK_BOX(body_), overlay);
     addPageUndoKeys(overlay);
-    fullScreen_ = std::make_unique<FullScreen>(gtkWindow(), WEBKIT_WEB_VIEW(page),
-                                               std::vector<GtkWidget*>{headerBar_}, bar);
+    fullScreen_ =
+        std::make_unique<FullScreen>(gtkWindow(), WEBKIT_WEB_VIEW(page), GTK_OVERLAY(overlay),
+                                     std::vector<GtkWidget*>{headerBar_}, bar);
     reconnectFocus_ = std::make_unique<ReconnectFocus>(gtkWindow(), page, failure);
     // Typing goes to the page from the start, as in a browser tab, not to the header bar.
     gtk_window_set_focus(GTK_WINDOW(window_.get()), page);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/gtk/FrameScripts.h"
+
 namespace kestrino::gtk {
 
 namespace {
@@ -28,6 +30,9 @@ std::optional<std::string> originOf(const char* uri) {
 WebKitPageServices::WebKitPageServices(WebKitWebView* view, platform::WebView& owner,
                                        std::vector<std::string> notificationOrigins)
     : view_(view), owner_(owner), notificationOrigins_(std::move(notificationOrigins)) {
+    // A frame's capture request is refused by the engine itself; what reaches permission-request
+    // is the top document's own.
+    addFrameCaptureGuard(webkit_web_view_get_user_content_manager(view_));
     g_signal_connect(view_, "permission-request", G_CALLBACK(permissionRequested), this);
     g_signal_connect(view_, "show-notification", G_CALLBACK(showNotification), this);
     // The engine asks for the initial permissions when it starts a web process for the context,

@@ -20,8 +20,9 @@ namespace kestrino::gtk {
 // before any page runs, so a page of such an origin never asks, and every request that does
 // reach the engine's permission-request signal comes from some other origin and is refused.
 // Capture requests carry no origin in WebKitGTK; the top document's origin stands for it. A
-// frame of another site reaches that request only where the page delegated capture to it
-// (the frame's allow attribute; the engine refuses any other frame itself).
+// frame would reach that request only where the page delegated capture to it (the frame's allow
+// attribute); the frame capture guard (FrameScripts.h) takes that delegation away, so a request
+// that arrives is the top document's own.
 class WebKitPageServices final {
 public:
     WebKitPageServices(WebKitWebView* view, platform::WebView& owner,

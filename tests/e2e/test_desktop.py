@@ -20,6 +20,7 @@ sys.path.insert(0, str(HERE))
 
 import driver  # noqa: E402
 import sandbox  # noqa: E402
+from service import OUTSIDE_HOST, WORKSPACE_HOST  # noqa: E402
 
 START = "/app/kestrino/e2e/desktop"
 APP_ID = "org.kestrino.Kestrino"
@@ -32,6 +33,7 @@ def setUpModule():
 class DesktopCase(driver.WindowCase):
     routes = (HERE / "service" / "desktop_pages.py", driver.NAVIGATION_ROUTES)
     start_path = START
+    extra_hosts = (OUTSIDE_HOST,)
 
     def evaluate(self, page, code):
         """Runs code (an async function's body) in the page; returns what it returned."""
@@ -148,33 +150,69 @@ class FindTest(DesktopCase):
         return self.evaluate(page, "const s = getSelection(); return s.rangeCount ? "
                                    "[s.toString(), s.anchorOffset] : null;")
 
+    def count_reads(self, expected, what):
+        """The bar's count reads expected, and keeps reading it (a count that follows a move
+        reads "1件" a moment after)."""
+        sandbox.wait_until(lambda: expected in self.find_bar_texts(), 10, f"{expected} {what}")
+        time.sleep(0.5)
+        texts = self.find_bar_texts()
+        self.assertIn(expected, texts, what)
+        self.assertNotIn("1件", texts, what)
+
     def test_find_bar_counts_matches_steps_through_them_and_gives_the_page_back(self):
         page = self.fresh_page()
+        # The user was writing in the page's field.
+        self.driver.click(page, "field")
+        self.type("abc")
+        self.wait_fields(page, "the typed text in the field", field="abc", focused="field")
         self.keys("ctrl+f")
         sandbox.wait_until(lambda: self.main_window_node().find(
             lambda n: n.label == "ページ内を検索"), 10, "the find field")
+        close = self.main_window_node().find(lambda n: n.role == "button" and n.label == "閉じる")
+        self.assertIsNotNone(close, "no button named 閉じる in the find bar")
         self.type("議事録")
-        sandbox.wait_until(lambda: "2件" in self.find_bar_texts(), 10, "the match count")
+        self.count_reads("2件", "after typing")
         self.box.screenshot(self.window, name="find-bar")
         first = self.selection(page)
         self.assertEqual(first[0], "議事録")
         seen = [first[1]]
         for key in ("Return", "shift+Return", "ctrl+g", "ctrl+shift+g"):
             self.keys(key)
-            time.sleep(0.5)
+            self.count_reads("2件", f"after {key}")
             seen.append(self.selection(page)[1])
         self.assertEqual(len(set(seen)), 2, f"selection offsets {seen}")
         self.assertEqual(seen, [seen[0], seen[1], seen[0], seen[1], seen[0]])
 
+        # The keys go back to the page, and typing to the field that had them.
         self.keys("Escape")
         sandbox.wait_until(lambda: "2件" not in self.find_bar_texts(), 10, "the bar to close")
         mark = self.driver.mark()
-        self.keys("x")
+        self.type("x")
         self.assertEqual(self.page_event("key", mark)["key"], "x")
+        self.wait_fields(page, "typing after the find bar closed", field="abcx")
 
         self.keys("ctrl+f")
         self.type("存在しない語")
         sandbox.wait_until(lambda: "一致なし" in self.find_bar_texts(), 10, "no match")
+        self.keys("Escape")
+
+    def test_a_frame_sees_no_typed_prefix(self):
+        # The frame of another site holds the only matches: each search selects in it.
+        self.fresh_page(START + "?frame=autoplay&site=outside")
+        mark = self.driver.mark()
+        self.keys("ctrl+f")
+        sandbox.wait_until(lambda: self.main_window_node().find(
+            lambda n: n.label == "ページ内を検索"), 10, "the find field")
+        self.type("カワセミ")
+        sandbox.wait_until(lambda: "1件" in self.find_bar_texts(), 10, "the match count")
+        # Another word, then Return before the pause is over: searched at once, as it stands.
+        self.keys("ctrl+a")
+        self.type("合言葉")
+        self.keys("Return")
+        self.page_event("frame-selection", mark, lambda d: d["text"] == "合言葉", timeout=10)
+        seen = [r["detail"]["text"] for r in self.box.reports()[mark:]
+                if r.get("event") == "frame-selection" and r["detail"]["text"]]
+        self.assertEqual(set(seen), {"カワセミ", "合言葉"}, f"the frame's selections: {seen}")
         self.keys("Escape")
 
 
@@ -209,17 +247,46 @@ class FullScreenTest(DesktopCase):
                             "document.documentElement.requestFullscreen();")
         mark = self.driver.mark()
         self.driver.click(page, "field")
-        full = self.page_event("fullscreen", mark, lambda d: d["fullscreen"])
+        self.page_event("fullscreen", mark, lambda d: d["fullscreen"])
         sandbox.wait_until(lambda: self.driver.state(page)["height"] == height, 10,
                            "the page to fill the screen")
         self.assertEqual(self.driver.state(page)["width"], width)
-        self.box.screenshot(name="full-screen-page")
-        del full
+        self.assert_notice(WORKSPACE_HOST, "full-screen-page")
+        # The page cannot keep Escape from leaving.
+        self.evaluate(page, "addEventListener('keydown', (e) => { if (e.key === 'Escape') {"
+                            " e.preventDefault(); e.stopImmediatePropagation(); } }, true);")
         mark = self.driver.mark()
         self.keys("Escape")
         self.page_event("fullscreen", mark, lambda d: not d["fullscreen"])
         sandbox.wait_until(lambda: self.driver.state(page)["height"] == before["height"], 10,
                            "the window back from full screen")
+        self.assertNotIn(self.notice(WORKSPACE_HOST), self.main_window_node().texts())
+
+    def notice(self, host):
+        return f"{host} が全画面表示になりました。終了するには Esc キーを押してください。"
+
+    def assert_notice(self, host, name):
+        """The notice names host over the full-screen page, and goes a few seconds later."""
+        shown = sandbox.wait_until(lambda: self.notice(host) in self.main_window_node().texts(),
+                                   5, f"the notice naming {host}")
+        del shown
+        self.box.screenshot(name=name)
+        texts = self.main_window_node().texts()
+        self.assertEqual([t for t in texts if "全画面表示" in t], [self.notice(host)])
+        sandbox.wait_until(lambda: self.notice(host) not in self.main_window_node().texts(),
+                           10, "the notice to go")
+
+    def test_a_frame_given_full_screen_is_named_and_escape_leaves(self):
+        page = self.fresh_page(START + "?frame=fullscreen&site=outside")
+        self.assertEqual(self.evaluate(page, "return await askFrame('arm-fullscreen');"), "armed")
+        mark = self.driver.mark()
+        self.driver.click(page, "frame")
+        self.page_event("frame-fullscreen", mark, lambda d: d["fullscreen"])
+        self.assert_notice(OUTSIDE_HOST, "full-screen-frame")
+        mark = self.driver.mark()
+        self.keys("Escape")
+        self.page_event("frame-fullscreen", mark, lambda d: not d["fullscreen"])
+        self.page_event("fullscreen", mark, lambda d: not d["fullscreen"])
 
 
 class DetailsTest(DesktopCase):
@@ -288,6 +355,21 @@ class MediaQuestionTest(DesktopCase):
     """The question for the one capture device the sandbox can give: a microphone, the silent
     source of its own sound server. There is no camera or screen source to ask for."""
 
+    # Each way the workspace page can give a frame the microphone (service/desktop_pages.py).
+    DELEGATED = (
+        ("an outside frame given allow=microphone after the page loaded",
+         "?frame=microphone&site=outside"),
+        ("an outside frame inserted by script with allow=microphone",
+         "?frame=microphone%20*&site=outside&insert=script"),
+        ("an outside frame with allow=microphone in the served markup",
+         "?frame=fullscreen;%20microphone%20*;%20camera&site=outside&markup=1"),
+        ("a frame of the workspace's own origin, inserted by script",
+         "?frame=microphone&site=workspace&insert=script"),
+        # Its origin's own: the default allowlist ('self') would let it ask.
+        ("a frame of the workspace's own origin not given the microphone",
+         "?frame=autoplay&site=workspace"),
+    )
+
     @classmethod
     def prepare(cls):
         cls.box.start_sound_server()
@@ -348,6 +430,29 @@ class MediaQuestionTest(DesktopCase):
         self.start_capture(page)
         self.assertEqual(self.page_event("capture", mark)["answer"], "granted")
         self.dialogs.assert_none_for(1, "a second request for the microphone")
+
+    def test_a_frame_given_the_microphone_is_refused_without_a_question_whatever_was_answered(self):
+        self.without_kept_answers()
+        for answered in ("nothing", "許可"):
+            if answered == "許可":
+                # The page's own request still asks, and its answer is the workspace's.
+                page = self.fresh_page()
+                mark = self.driver.mark()
+                self.start_capture(page)
+                question = self.dialogs.wait()
+                self.assertIn("ワークスペースにマイクの使用を許可しますか？", question.texts())
+                question.press("許可")
+                self.dialogs.wait_gone(question)
+                self.assertEqual(self.page_event("capture", mark)["answer"], "granted")
+            for what, query in self.DELEGATED:
+                with self.subTest(what, answered=answered):
+                    framed = self.fresh_page(START + query)
+                    self.assertEqual(
+                        self.evaluate(framed, "return await askFrame('microphone');"),
+                        "NotAllowedError", f"{what}, after {answered}")
+                    self.assertEqual(self.dialogs.shown(), {}, f"{what}: a question was shown")
+        # The frames' refusals were not kept as the workspace's.
+        self.assertRegex(self.settings_text(), r"(?m)^microphone=allow$")
 
 
 LOOPBACK_CALL = """

@@ -135,10 +135,11 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def send_page(self, name, status=HTTPStatus.OK, headers=None,
-                  content_type="text/html; charset=utf-8"):
-        """A file of service/pages/ with the build's host names filled in."""
+                  content_type="text/html; charset=utf-8", replacements=None):
+        """A file of service/pages/ with the build's host names filled in, and each of
+        replacements' keys (bytes) by its value."""
         body = (PAGES / name).read_bytes()
-        for placeholder, value in PAGE_PLACEHOLDERS.items():
+        for placeholder, value in {**PAGE_PLACEHOLDERS, **(replacements or {})}.items():
             body = body.replace(placeholder, value)
         self.send_body(status, body, content_type, headers)
 
