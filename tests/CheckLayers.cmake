@@ -10,7 +10,7 @@ set(layers
     "page|platform navigation"
     "commands|platform"
     "app|platform navigation downloads page commands"
-    "platform/gtk|platform navigation downloads commands bench")
+    "platform/gtk|platform navigation downloads page commands bench")
 # The project's top folders: an include that starts with one of them is a project header.
 set(project_folders app navigation downloads page commands platform bench)
 # The toolkit layer's entry is where the controller is made; nothing else there sees app/.

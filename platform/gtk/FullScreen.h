@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "navigation/FullScreenNotice.h"
+#include "page/FullScreenNotice.h"
 
 namespace kestrino::gtk {
 

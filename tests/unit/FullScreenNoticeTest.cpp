@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "navigation/FullScreenNotice.h"
+#include "page/FullScreenNotice.h"
 
 namespace kestrino {
 namespace {

@@ -1,4 +1,4 @@
-#include "navigation/FullScreenNotice.h"
+#include "page/FullScreenNotice.h"
 
 #include <algorithm>
 #include <string_view>
