@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    GtkWidget* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "settings",
-                                   settings, NULL);
+    GtkWidget* view =
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "settings", settings, NULL);
     g_object_unref(settings);
     GtkWidget* window = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), 1180, 800);

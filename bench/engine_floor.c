@@ -11,9 +11,9 @@
  * configuration on a machine without a GPU. --setting sets a boolean, integer or enumeration
  * property of the view's WebKitSettings and --gtk-setting one of GtkSettings, so the benchmark can
  * measure what each one saves; --feature turns one of the engine's features (the identifiers of
- * webkit_settings_get_all_features) on or off the same way. --cookies keeps the default session's cookies in an SQLite file
- * (relative: under the XDG data folder), as Kestrino keeps its own. Standard error carries the
- * launch timeline of launch_trace.h. */
+ * webkit_settings_get_all_features) on or off the same way. --cookies keeps the default session's
+ * cookies in an SQLite file (relative: under the XDG data folder), as Kestrino keeps its own.
+ * Standard error carries the launch timeline of launch_trace.h. */
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>

@@ -20,6 +20,7 @@ apt-get update -q >/dev/null
 # the screenshots of startup.py --screenshots.
 apt-get install -y -q --no-install-recommends chromium libnss3-tools curl linux-perf strace \
     x11-apps imagemagick >/dev/null
+# shellcheck disable=SC1091
 echo "in-other-release: $(. /etc/os-release && echo "$PRETTY_NAME"), WebKitGTK" \
     "$(pkg-config --modversion webkitgtk-6.0), $(chromium --version 2>/dev/null)"
 

@@ -8,6 +8,8 @@
 #        install-deps.sh --list [CODENAME] [--run]
 #                                   print the packages for CODENAME (default: this machine's
 #                                   release), one a line, and install nothing
+#        install-deps.sh --missing [--run]
+#                                   print the packages this machine lacks, and install nothing
 set -euo pipefail
 
 this_release() {
@@ -40,10 +42,11 @@ packages_for() {
     if [ "$set" = run ]; then
         return 0
     fi
-    # tests, checks, the Debian package (dpkg-shlibdeps, lintian), the fuzz targets and the
-    # other release's root for the tests (mmdebstrap)
+    # tests, checks (the formatter, the Python and shell checkers), the Debian package
+    # (dpkg-shlibdeps, lintian), the fuzz targets and the other release's root for the tests
+    # (mmdebstrap)
     printf '%s\n' \
-        clang-format-19 libgtest-dev libgmock-dev \
+        clang-format-19 pyflakes3 shellcheck libgtest-dev libgmock-dev \
         clang libclang-rt-dev \
         xvfb xauth xdotool x11-apps x11-utils imagemagick at-spi2-core desktop-file-utils appstream \
         dpkg-dev file lintian mmdebstrap python3-gi openbox hunspell-en-us \
@@ -73,6 +76,12 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
+if [ "${arguments[0]:-}" = "--missing" ]; then
+    if [ ${#missing[@]} -gt 0 ]; then
+        printf '%s\n' "${missing[@]}"
+    fi
+    exit 0
+fi
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi

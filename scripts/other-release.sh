@@ -13,8 +13,13 @@
 # under a chroot and allows in a mount namespace whose root was pivoted and whose only /proc is
 # its own.
 #
-# Usage: other-release.sh [--bare] [RELEASE] [-- COMMAND...]
+# The build and tests are made with build settings other than the defaults (another service's
+# hosts, a feed on a host of its own, a throwaway key, another version and build number), so that
+# a run shows the whole suite passing for a build configured for any service and version.
+#
+# Usage: other-release.sh [--bare] [--default-settings] [RELEASE] [-- COMMAND...]
 #   RELEASE   bookworm or trixie; the one this machine does not run unless given
+#   --default-settings  builds with the default settings (the stand-in's names, 1.0.0) instead
 #   COMMAND   run in the root's source folder (/src) in place of the build and tests, e.g. bash
 #   --bare    a root as a fresh machine has it (mmdebstrap's "important" variant: none of the
 #             project's packages), for following the README as a new user would; needs COMMAND.
@@ -22,6 +27,9 @@
 #             its own root inside it; this machine's X sockets (/tmp/.X11-unix) and its cache of
 #             roots (so scripts/test.sh inside reuses a root made here) are shared with it.
 #   KESTRINO_OTHER_BUILD_DIR  build folder inside the source tree; build-<RELEASE> unless given
+#             (build-<RELEASE>-default-settings with --default-settings).
+#             It, and everything in it, is given back to the owner of the source tree at the end:
+#             nothing in the tree stays root's.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mirror="http://deb.debian.org/debian"
@@ -33,6 +41,11 @@ here="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
 bare=0
 if [ "${1:-}" = --bare ]; then
     bare=1
+    shift
+fi
+settings=other
+if [ "${1:-}" = --default-settings ]; then
+    settings=default
     shift
 fi
 case "${1:-}" in
@@ -59,7 +72,12 @@ if [ "$bare" = 1 ] && [ ${#command[@]} -eq 0 ]; then
     echo "other-release.sh: --bare needs a COMMAND" >&2
     exit 2
 fi
-build_name="${KESTRINO_OTHER_BUILD_DIR:-build-$release}"
+# One folder per choice of settings, so that neither keeps the other's cached values.
+if [ "$settings" = other ]; then
+    build_name="${KESTRINO_OTHER_BUILD_DIR:-build-$release}"
+else
+    build_name="${KESTRINO_OTHER_BUILD_DIR:-build-$release-default-settings}"
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "other-release.sh: needs root (mmdebstrap, mounts and pivot_root)" >&2
@@ -69,6 +87,7 @@ if ! command -v mmdebstrap >/dev/null; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends mmdebstrap
 fi
 
+# shellcheck disable=SC2016  # the script inside is expanded by the shell that runs it
 # Runs a command in DIR as its root, with /src the source tree, a private /tmp, /run, /dev/shm
 # and the machine's network (the root's packages come from the archive). With --bare, the X
 # sockets and the cache of roots are this machine's.
@@ -102,8 +121,9 @@ enter() {
         umount -l /.old-root
         rmdir /.old-root
         cd /src
+        # No __pycache__ of root in the source tree.
         exec env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" "$@"
+            HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" PYTHONDONTWRITEBYTECODE=1 "$@"
     ' enter "$dir" "$root" "$bare" "$roots" "$@"
 }
 
@@ -160,9 +180,14 @@ make_root "$pristine" --variant=apt --include=ca-certificates,mount,util-linux -
 
 # A fresh system for this run: the pristine root under a throw-away overlay.
 run="$(mktemp -d /var/tmp/kestrino-other-release.XXXXXX)"
+owner="$(stat -c %u:%g "$root")"
 cleanup() {
     umount "$run/merged" 2>/dev/null || true
     rm -rf "$run"
+    # What root made in the source tree goes back to the tree's owner.
+    if [ -e "$root/$build_name" ]; then
+        chown -R "$owner" "$root/$build_name"
+    fi
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
@@ -176,14 +201,32 @@ if [ ${#command[@]} -gt 0 ]; then
 fi
 
 started=$SECONDS
+# shellcheck disable=SC2016  # expanded inside the root
 enter "$run/merged" bash -euo pipefail -c '
-    build="$1"
+    build="$1" settings="$2"
     echo "other-release: $(. /etc/os-release && echo "$PRETTY_NAME"), $(g++ --version | head -1)"
     scripts/install-deps.sh
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRINO_WARNINGS_AS_ERRORS=ON
+    options=()
+    if [ "$settings" = other ]; then
+        # A key whose private half is thrown away at once: the updater cases use a key of their
+        # own; this one only makes the application build trust some key, as a release does.
+        key="$(openssl genpkey -algorithm ed25519 | openssl pkey -pubout -outform DER |
+            tail -c 32 | base64 -w0)"
+        options=(-DKESTRINO_SERVICE_HOST=workspace.example.org
+            -DKESTRINO_AUTHORIZATION_HOST=login.example.net
+            -DKESTRINO_UPDATE_FEED_URL=https://downloads.example.com/kestrino/feed.json
+            -DKESTRINO_UPDATE_PUBLIC_KEY="$key" -DKESTRINO_VERSION=3.1.4 -DKESTRINO_BUILD_NUMBER=271)
+    fi
+    echo "other-release: build settings: $settings${options[*]:+ (${options[*]})}"
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRINO_WARNINGS_AS_ERRORS=ON \
+        "${options[@]}"
     cmake --build "$build" -j"$(nproc)"
-    # The soak (minutes of reloads, downloads and authentications against a memory limit) runs
-    # once, on the release of the machine itself.
-    ctest --test-dir "$build" --output-on-failure --timeout 600 -j"$(nproc)" -L "unit|e2e" -E soak
-' build "$build_name"
+    # The soak (minutes of reloads, downloads and authentications, memory read after every step)
+    # runs once, on the release of the machine itself.
+    status=0
+    ctest --test-dir "$build" --output-on-failure --timeout 600 -j"$(nproc)" \
+        -L "unit|e2e|lint" -E soak || status=$?
+    scripts/ctest-skips.sh "$build"
+    exit "$status"
+' build "$build_name" "$settings"
 echo "other-release: $release build and tests done after $((SECONDS - started)) s"

@@ -87,7 +87,30 @@ def main(argv=None, paths=()):
         given = getattr(known, variable)
         if given:
             os.environ[variable] = str(Path(given).resolve())
-    unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2)
+    program = unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2,
+                            exit=False)
+    sys.exit(exit_status(program.result))
+
+
+# ctest's SKIP_RETURN_CODE of every end-to-end entry (tests/e2e/CMakeLists.txt): a run in which
+# nothing passed and everything was skipped reads as skipped there, not as passed.
+SKIPPED_STATUS = 77
+
+
+def exit_status(result):
+    """0 when everything passed, SKIPPED_STATUS when nothing failed and nothing ran but skips
+    (a skipped test, or a class whose setUpClass skipped), 1 otherwise. The reasons of a skip
+    go to the output on one line each, which scripts/ctest-skips.sh shows after ctest."""
+    if not result.wasSuccessful():
+        return 1
+    skipped_tests = sum(1 for test, _reason in result.skipped
+                        if isinstance(test, unittest.TestCase))
+    passed = result.testsRun - skipped_tests - len(result.expectedFailures)
+    if result.skipped and passed <= 0:
+        for reason in sorted({reason for _test, reason in result.skipped}):
+            print(f"SKIPPED: {reason}", flush=True)
+        return SKIPPED_STATUS
+    return 0
 
 
 def enter():

@@ -6,9 +6,13 @@ writes its report. Both drive the app the way the other cases do: keys and point
 xdotool, the save dialog read through the accessibility bus, the default browser played by the
 recorder and the browser's last redirect by `gio open`.
 
-Memory is PSS summed from /proc/<pid>/smaps_rollup over the app's process tree (the app, WebKit's
-web and network processes, bubblewrap and the D-Bus proxy), the way bench/startup.py sums it,
-always after the same settle time, so that one measurement compares with another.
+What a leak changes is a process's private memory: the pages it wrote and shares with nobody.
+Each process's private memory is read right after every step, and what the soak checks is its
+slope over the steps of each repeated phase once a warm-up is over. PSS, summed from
+/proc/<pid>/smaps_rollup over the app's process tree (the app, WebKit's web and network
+processes, bubblewrap and the D-Bus proxy) the way bench/startup.py sums it after the same settle
+time, stays in the report for comparison with the benchmarks, unchecked: it moves with every
+other process on the machine that maps the same libraries.
 """
 
 import statistics
@@ -34,39 +38,72 @@ SETTLE_SECONDS = 5.0
 DOWNLOAD_SIZES = (4_096, 300_000, 1_500_000)
 # The folders the downloads cycle through.
 DOWNLOAD_FOLDERS = 5
-# How much the tree's PSS at the end may exceed its value after the first load.
-PSS_GROWTH_LIMIT = 0.25
 # A fresh action at the end must finish within this; the phases show what is usual.
 PROMPT_SECONDS = 10.0
-# Private dirty memory the app's own process may gain over the second half of the reload and
-# download phases: a leak of a few hundred KiB per step shows, the allocator's swings do not.
-OWN_GAIN_LIMIT_KIB = 8 * 1024
-OWN_PROCESS = "kestrino"
-PSS, DIRTY = 2, 4  # fields of Memory.processes
+# The phases whose every step should keep nothing, whose slope is checked.
+REPEATED = ("reloads", "downloads", "authentications")
+# The share of a phase's first steps left out of its slope: they take what is made once (the save
+# dialog's own state, the engine's caches and the network process's connection state filling).
+WARM_UP_SHARE = 0.25
+# The steps after the warm-up are cut into this many stretches, each with a slope of its own: a
+# leak raises every one, a one-time step (an allocator's new arena, a cache reaching its size:
+# 12 MiB once in the network process somewhere in the reloads) raises one, at most two.
+STRETCHES = 3
+# A stretch needs this many steps for a slope to mean anything.
+STRETCH_STEPS = 4
+# The most private memory a process may keep per step after the warm-up, the middle one of its
+# stretches' slopes (KiB per step): a leak of a few hundred KiB per step exceeds it; the
+# allocator's swings, frames in flight (3.4 MiB each at the window's size) and one-time steps do
+# not.
+SLOPE_LIMIT_KIB = 192
+PSS, PRIVATE, OWN = 2, 3, 4  # fields of Memory.processes
 
 
-def private_dirty_kib(pid):
-    """Private_Dirty from smaps_rollup: memory the process wrote and shares with nobody. Unlike
-    PSS and Private_Clean it does not move when other processes map the same libraries, as the
-    other cases' apps do while CI runs them beside this one."""
+def own_memory_kib(pid):
+    """Private_Dirty and Swap from smaps_rollup: memory the process wrote and shares with nobody,
+    whether in RAM or swapped out. Unlike PSS and Private_Clean it does not move when other
+    processes map the same libraries or leave them."""
+    total = 0
     try:
         for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-            if line.startswith("Private_Dirty:"):
-                return int(line.split()[1])
+            if line.startswith(("Private_Dirty:", "Swap:")):
+                total += int(line.split()[1])
     except OSError:
         pass
-    return 0
+    return total
+
+
+def theil_sen(samples):
+    """The median of the slopes between every two (step, value) samples, in value per step."""
+    pairs = [(b - a) / (j - i) for n, (i, a) in enumerate(samples) for j, b in samples[n + 1:]]
+    return statistics.median(pairs) if pairs else None
+
+
+def slope(samples):
+    """What a process keeps per step from (step, value) samples: each sample lowered to the least
+    of it and its two neighbours (a sample that caught a frame in flight or a collection about to
+    run is not what the process keeps), the Theil-Sen slope of each of STRETCHES stretches, and
+    the middle one of those. None for too few samples."""
+    per = len(samples) // STRETCHES
+    if per < STRETCH_STEPS:
+        return None
+    values = [v for _step, v in samples]
+    floor = [min(values[max(0, i - 1):i + 2]) for i in range(len(values))]
+    lowered = [(step, f) for (step, _v), f in zip(samples, floor)]
+    return statistics.median(theil_sen(lowered[k * per:(k + 1) * per])
+                             for k in range(STRETCHES))
 
 
 class Memory:
-    """One measurement of the tree: PSS, private and private dirty memory per process, in KiB."""
+    """One measurement of the tree: PSS, private (clean and dirty) and own memory (private dirty
+    and swapped) per process, in KiB."""
 
     def __init__(self, label, app_pid):
         self.label = label
-        self.processes = []  # (name, pid, pss, private, private dirty)
+        self.processes = []  # (name, pid, pss, private, own)
         for (pid, _start), (name, _ticks) in sorted(startup.tree(app_pid).items()):
             pss, private = startup.memory_kib(pid)
-            self.processes.append((name, pid, pss, private, private_dirty_kib(pid)))
+            self.processes.append((name, pid, pss, private, own_memory_kib(pid)))
 
     @property
     def pss(self):
@@ -77,7 +114,7 @@ class Memory:
         return sum(p[3] for p in self.processes)
 
     def by_name(self, field=2):
-        """{process name: KiB} of one field (2 PSS, 3 private, 4 private dirty)."""
+        """{process name: KiB} of one field (PSS, PRIVATE or OWN)."""
         totals = {}
         for process in self.processes:
             totals[process[0]] = totals.get(process[0], 0) + process[field]
@@ -92,19 +129,12 @@ class Phase:
         self.seconds = 0.0
         self.memory = None
 
-    def gain(self, name, field=2):
-        """KiB of one field that the processes of this name gained over the second half of the
-        phase, or None for a phase too short to tell. The first half takes what is made once
-        (the save dialog's own state, the engine's caches filling), so what the second half
-        gains is what each step keeps. Each end is the median of a tenth of the phase's samples:
-        one sample may catch a frame or two in flight (3.6 MiB each at the window's size)."""
-        if len(self.trace) < 4:
-            return None
-        values = [m.by_name(field).get(name, 0) for m in self.trace]
-        window = max(1, len(values) // 10)
-        middle = len(values) // 2
-        return (statistics.median(values[-window:])
-                - statistics.median(values[middle - window:middle]))
+    def slope(self, name, field=OWN):
+        """KiB per step of one field of the processes of this name over the steps after the
+        warm-up, or None for a phase too short to tell."""
+        start = int(len(self.trace) * WARM_UP_SHARE)
+        return slope([(step, m.by_name(field)[name]) for step, m in enumerate(self.trace)
+                      if step >= start and name in m.by_name(field)])
 
     def line(self):
         steps = self.durations
@@ -260,20 +290,31 @@ class Soak:
         return [str(path) for path, expected in self.saved
                 if not path.is_file() or path.read_bytes() != expected]
 
-    def own_gains(self):
-        """{phase: KiB} of private dirty memory the app's own process gained over the second half
-        of the phases where nothing is expected to stay: reloads keep no history entry,
-        downloads none either."""
-        return {p.name: p.gain(OWN_PROCESS, DIRTY) for p in self.phases
-                if p.name in ("reloads", "downloads") and p.gain(OWN_PROCESS) is not None}
+    def slopes(self, field=OWN):
+        """{(phase, process name): KiB per step} of the repeated phases long enough to tell."""
+        found = {}
+        for phase in self.phases:
+            if phase.name not in REPEATED:
+                continue
+            for name in sorted({n for m in phase.trace for n in m.by_name()}):
+                value = phase.slope(name, field)
+                if value is not None:
+                    found[(phase.name, name)] = value
+        return found
 
     def growth(self):
+        """The tree's PSS at the end against after the first load, for the report."""
         first, last = self.phases[0].memory, self.phases[-1].memory
         return (last.pss - first.pss) / first.pss
 
-    def private_growth(self):
-        first, last = self.phases[0].memory, self.phases[-1].memory
-        return (last.private - first.private) / first.private
+    def trace_lines(self):
+        """Every sample right after a step: phase, step, process, pid, PSS, private, own (KiB)."""
+        lines = ["phase\tstep\tprocess\tpid\tpss_kib\tprivate_kib\town_kib"]
+        for phase in self.phases:
+            for step, memory in enumerate(phase.trace):
+                lines += [f"{phase.name}\t{step}\t{name}\t{pid}\t{pss}\t{private}\t{own}"
+                          for name, pid, pss, private, own in memory.processes]
+        return lines
 
     def report(self):
         lines = ["phases (wall time; PSS of the tree after a "
@@ -284,46 +325,51 @@ class Soak:
                          f"private {m.private / 1024:7.1f} MiB")
         names = sorted({n for p in self.phases for n in p.memory.by_name()})
         # PSS also counts a share of every library page the process maps, which moves as other
-        # processes on the machine map or drop the same libraries; private dirty memory does not.
-        for field, what in ((PSS, "PSS"), (DIRTY, "private dirty memory")):
-            lines += ["", f"{what} per process (MiB):",
+        # processes on the machine map or drop the same libraries; own memory does not.
+        for field, what in ((PSS, "PSS"), (OWN, "own memory (private dirty and swapped)")):
+            lines += ["", f"{what} per process after each phase's settle (MiB):",
                       f"  {'':28}" + "".join(f"{p.name:>16}" for p in self.phases)]
             for name in names:
                 cells = "".join(f"{p.memory.by_name(field).get(name, 0) / 1024:16.1f}"
                                 for p in self.phases)
                 lines.append(f"  {name:28}{cells}")
-        traced = [p for p in self.phases if p.gain(names[0]) is not None]
-        for field, what in ((PSS, "PSS"), (DIRTY, "private dirty memory")):
-            lines += ["", f"{what} gained over the second half of each phase, right after each "
-                          "step (MiB):", f"  {'':28}" + "".join(f"{p.name:>16}" for p in traced)]
+        traced = [p for p in self.phases if p.name in REPEATED and p.trace]
+        warm_up = ", ".join(f"{p.name} {int(len(p.trace) * WARM_UP_SHARE)}" for p in traced)
+        for field, what in ((PSS, "PSS per step (for information)"),
+                            (OWN, f"own memory per step (checked: at most {SLOPE_LIMIT_KIB} KiB)")):
+            lines += ["", f"{what} after the warm-up ({warm_up} steps): of the samples right "
+                          "after each step, each lowered to the least of it and its neighbours, "
+                          f"the middle one of {STRETCHES} stretches' Theil-Sen slopes (KiB):",
+                      f"  {'':28}" + "".join(f"{p.name:>16}" for p in traced)]
             for name in names:
-                cells = "".join(f"{p.gain(name, field) / 1024:16.1f}" for p in traced)
+                values = [p.slope(name, field) for p in traced]
+                cells = "".join(f"{v:16.1f}" if v is not None else f"{'-':>16}" for v in values)
                 lines.append(f"  {name:28}{cells}")
-        lines += ["", "processes at the end (name, pid; PSS, private, private dirty in KiB):"]
-        lines += [f"  {n:28} {pid:7} {pss:9} {priv:9} {dirty:9}"
-                  for n, pid, pss, priv, dirty in self.phases[-1].memory.processes]
+        lines += ["", "processes at the end (name, pid; PSS, private, own in KiB):"]
+        lines += [f"  {n:28} {pid:7} {pss:9} {priv:9} {own:9}"
+                  for n, pid, pss, priv, own in self.phases[-1].memory.processes]
+
         def verdict(ok):
             return "met" if ok else "NOT met"
 
-        growth = self.growth()
-        private_growth = self.private_growth()
         final = self.phases[-1].seconds
         left = self.temporary_files()
         changed = self.changed_files()
+        slopes = self.slopes()
+        steepest = max(slopes.items(), key=lambda item: item[1], default=None)
         lines += ["", f"whole run: {self.seconds:.0f} s",
-                  f"PSS of the tree at the end against after the first load: {growth:+.1%} "
-                  f"(at most {PSS_GROWTH_LIMIT:+.0%}): {verdict(growth <= PSS_GROWTH_LIMIT)}",
-                  "private memory of the tree at the end against after the first load: "
-                  f"{private_growth:+.1%} (at most {PSS_GROWTH_LIMIT:+.0%}): "
-                  f"{verdict(private_growth <= PSS_GROWTH_LIMIT)}",
+                  f"PSS of the tree at the end against after the first load: "
+                  f"{self.growth():+.1%} (for information: it moves with what else runs)",
                   f"a fresh reload at the end, answered: {final:.2f} s "
                   f"(at most {PROMPT_SECONDS:.0f} s): {verdict(final <= PROMPT_SECONDS)}",
                   f"temporary download files left where it saved: {len(left)}: "
                   f"{verdict(not left)}",
                   f"saved files changed afterwards: {len(changed)}: {verdict(not changed)}"]
-        for name, gain in self.own_gains().items():
-            lines.append(f"{OWN_PROCESS}'s private dirty memory over the second half of the "
-                         f"{name}: {gain / 1024:+.1f} MiB "
-                         f"(at most {OWN_GAIN_LIMIT_KIB / 1024:.0f} MiB): "
-                         f"{verdict(gain <= OWN_GAIN_LIMIT_KIB)}")
+        if steepest:
+            (phase, name), value = steepest
+            over = sorted(f"{n} in the {p} ({v:+.1f})" for (p, n), v in slopes.items()
+                          if v > SLOPE_LIMIT_KIB)
+            lines.append(f"own memory per step after the warm-up, steepest: {name} in the "
+                         f"{phase}, {value:+.1f} KiB (at most {SLOPE_LIMIT_KIB} KiB): "
+                         f"{verdict(not over)}" + (f": {', '.join(over)}" if over else ""))
         return lines

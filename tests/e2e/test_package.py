@@ -164,7 +164,7 @@ def main():
                                                    capture_output=True).returncode == 0:
             os.execvp("sudo", ["sudo", "-n", "--preserve-env=PATH", sys.executable,
                                *sys.argv])
-        print("installing the package needs root or sudo without a password: skipped")
+        print("SKIPPED: installing the package needs root or sudo without a password")
         sys.exit(SKIPPED)
     # Through sudo this is the user's PATH, which on Debian lacks the system folders that hold
     # pivot_root and what dpkg runs (ldconfig, start-stop-daemon).

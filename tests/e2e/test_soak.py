@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Load held: one app through many reloads, downloads and authentication round trips stays
-responsive, leaves no temporary file where it saved, and keeps its memory.
+responsive, leaves no temporary file where it saved, and no process of it keeps memory per step.
 
     test_soak.py --binary path/to/kestrino [--artifacts DIR] [--reloads N] [--downloads N]
                  [--authentications N] [unittest options]
 
 The soak runs once for the class (soak_driver.py); each test reads one outcome of it. Its report
-goes to the output and, with --artifacts, to soak.txt there; bench/soak.py runs the same soak as
-a benchmark and keeps its latest report.
+goes to the output and, with --artifacts, to soak.txt there (every sample to soak-trace.tsv);
+bench/soak.py runs the same soak as a benchmark and keeps its latest report.
 """
 
 import argparse
@@ -58,6 +58,9 @@ class SoakTest(driver.InteractionCase):
         if artifacts:
             Path(artifacts).mkdir(parents=True, exist_ok=True)
             (Path(artifacts) / "soak.txt").write_text(report + "\n")
+            # Every sample, for whoever wants to see a slope's points.
+            (Path(artifacts) / "soak-trace.tsv").write_text(
+                "\n".join(cls.soak.trace_lines()) + "\n")
 
     def test_still_responsive(self):
         self.assertTrue(self.app.running())
@@ -67,20 +70,21 @@ class SoakTest(driver.InteractionCase):
         self.assertEqual(self.soak.temporary_files(), [])
         self.assertEqual(self.soak.changed_files(), [])
 
-    def test_own_process_keeps_nothing_per_reload_or_download(self):
-        gains = self.soak.own_gains()
-        self.assertEqual(sorted(gains), sorted(name for name, count in
-                                               zip(("reloads", "downloads"), counts()[:2])
-                                               if count >= 4))
-        for name, gain in gains.items():
-            self.assertLessEqual(gain, soak_driver.OWN_GAIN_LIMIT_KIB,
-                                 f"{name}: the app's process kept growing\n{self.report}")
-
-    # PSS also counts a share of every library page, which moves by tens of MiB as other
-    # processes on the machine map or drop the same libraries: ctest runs this case on its own
-    # (RUN_SERIAL), so that nothing else starts or ends between the two measures.
-    def test_tree_memory_at_the_end_within_a_quarter_of_the_first_load(self):
-        self.assertLessEqual(self.soak.growth(), soak_driver.PSS_GROWTH_LIMIT, self.report)
+    # A process's own memory (private dirty and swapped) is what a leak grows, and what no other
+    # process on the machine moves; PSS is in the report only.
+    def test_no_process_keeps_memory_per_step(self):
+        slopes = self.soak.slopes()
+        long_enough = {name for name, count in zip(soak_driver.REPEATED, counts())
+                       if (count - int(count * soak_driver.WARM_UP_SHARE))
+                       // soak_driver.STRETCHES >= soak_driver.STRETCH_STEPS}
+        self.assertEqual({phase for phase, _name in slopes}, long_enough)
+        # Every phase saw the app and the engine's two processes.
+        for phase in long_enough:
+            self.assertLessEqual({"kestrino", "WebKitWebProcess", "WebKitNetworkProcess"},
+                                 {name for p, name in slopes if p == phase}, phase)
+        over = {key: round(value, 1) for key, value in slopes.items()
+                if value > soak_driver.SLOPE_LIMIT_KIB}
+        self.assertEqual(over, {}, f"KiB kept per step\n{self.report}")
 
 
 def main():

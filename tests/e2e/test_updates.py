@@ -24,12 +24,14 @@ import hashlib
 import json
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
 import time
 import unittest
 from pathlib import Path
+from urllib.parse import urlsplit
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
@@ -37,16 +39,15 @@ sys.path.insert(0, str(HERE))
 import accessibility  # noqa: E402
 import driver  # noqa: E402
 import sandbox  # noqa: E402
-from driver import WORKSPACE_ORIGIN  # noqa: E402
+from service import (AUTH_HOST, UPDATE_FEED_URL, UPDATE_PUBLIC_KEY, VERSION,  # noqa: E402
+                     WORKSPACE_HOST)
+from service.update_pages import FEED_HOST, FEED_PATH, PACKAGES_PATH, SIGNATURE_PATH  # noqa: E402
 
 ROUTES = [HERE / "service" / "update_pages.py"]
 KEY_ENV = "KESTRINO_E2E_SIGNING_KEY"
 RELEASE_BINARY_ENV = "KESTRINO_E2E_RELEASE_BINARY"
 UNPACKAGED_BINARY_ENV = "KESTRINO_E2E_UNPACKAGED_BINARY"
 DEBIAN_PACKAGE_TYPE = "application/vnd.debian.binary-package"
-FEED_PATH = "/kestrino/updates/feed.json"
-SIGNATURE_PATH = FEED_PATH + ".sig"
-PACKAGES_PATH = "/kestrino/updates/packages/"
 INSTALLER_ID = "kestrino-e2e-installer.desktop"
 WINDOW_CONTROLS = ("Minimize", "Maximize", "Close")
 
@@ -80,6 +81,27 @@ RELEASE_NOTES = "不具合を修正しました。\n・保存の進み具合を�
 HUGE = 512 << 20
 READ_AT_MOST = 64 << 20
 QUIET_SECONDS = 4
+
+
+def newer(step):
+    """A version newer than the build's by step in its last number (1.0.0 and 2 give 1.0.2)."""
+    *first, last = VERSION.split(".")
+    return ".".join([*first, str(int(last) + step)])
+
+
+def package_name(version):
+    return f"kestrino_{version}_amd64.deb"
+
+
+def untestable():
+    """Why this build's updater cannot be run against the stand-in, or None."""
+    if not UPDATE_FEED_URL:
+        return "this build has no update feed (KESTRINO_UPDATE_FEED_URL=none)"
+    if not re.fullmatch(r"[0-9]+(\.[0-9]+)*", VERSION):
+        return f"this build's version {VERSION!r} is not numeric: its updater does not start"
+    if urlsplit(UPDATE_FEED_URL).port not in (None, 443):
+        return f"the stand-in serves port 443 only, the feed is at {UPDATE_FEED_URL}"
+    return None
 
 
 def setUpModule():
@@ -130,9 +152,13 @@ class UpdateCase(driver.WindowCase):
     each test launching its own app."""
 
     shared = {}
+    # The feed's host, when the build has it apart from the service's.
+    extra_hosts = (FEED_HOST,) if FEED_HOST not in ("", WORKSPACE_HOST, AUTH_HOST) else ()
 
     @classmethod
     def setUpClass(cls):
+        if untestable():
+            raise unittest.SkipTest(untestable())
         key = os.environ.get(KEY_ENV)
         if not key:
             binary = Path(driver.binary())
@@ -190,7 +216,7 @@ class UpdateCase(driver.WindowCase):
             "version": version,
             "published": int(time.time()) if published is None else published,
             "releaseNotes": notes,
-            "package": {"url": f"{WORKSPACE_ORIGIN}{PACKAGES_PATH}{name}", "size": len(package),
+            "package": {"url": f"https://{FEED_HOST}{PACKAGES_PATH}{name}", "size": len(package),
                         "signature": self.signer.sign(package)},
         }, ensure_ascii=False).encode()
 
@@ -204,7 +230,8 @@ class UpdateCase(driver.WindowCase):
     def update_requests(self, since=0):
         """The paths the app asked of the update routes, in order."""
         return [r["path"] for r in self.box.requests()[since:]
-                if r.get("path", "").startswith("/kestrino/updates/")]
+                if r.get("host") == FEED_HOST and (r.get("path") in (FEED_PATH, SIGNATURE_PATH)
+                                                   or r.get("path", "").startswith(PACKAGES_PATH))]
 
     def served(self, path, since=0, count=1):
         """What the service logged of its answers at path (bytes sent, whether complete), once
@@ -290,7 +317,7 @@ class UpdateTest(UpdateCase):
         cls.register_installer()
 
     def test_skip_updates_makes_no_request_until_the_user_checks(self):
-        self.serve_release("1.2.0", self.package, "kestrino_1.2.0_amd64.deb")
+        self.serve_release(newer(2), self.package, package_name(newer(2)))
         since = len(self.box.requests())
         self.launch_app("--skip-updates")
         time.sleep(QUIET_SECONDS)
@@ -316,20 +343,23 @@ class UpdateTest(UpdateCase):
                        or Path(driver.binary()).resolve().parents[3] / "kestrino")
         if not release.is_file():
             self.skipTest(f"no application binary at {release}; give --release-binary")
-        self.serve_release("1.2.0", self.package, "kestrino_1.2.0_amd64.deb")
+        self.serve_release(newer(2), self.package, package_name(newer(2)))
         since = len(self.box.requests())
         self.launch_app(binary=release)
-        self.wait_log(NOT_STARTED_LOG)
+        # A build given a release key trusts that one, and stands aside in a build folder.
+        log, body = ((STANDS_ASIDE_LOG, UNPACKAGED) if UPDATE_PUBLIC_KEY
+                     else (NOT_STARTED_LOG, UNCONFIGURED))
+        self.wait_log(log)
         self.check_from_menu()
         window = self.update_window(CHECK_FAILED)
-        self.assertIn(UNCONFIGURED, window.texts())
+        self.assertIn(body, window.texts())
         self.assertEqual(self.update_requests(since), [])
         window.press("閉じる")
         self.dialogs.wait_gone(window)
 
     def test_newer_version_is_announced_and_installed_through_the_desktop(self):
-        name = "kestrino_1.2.0_amd64.deb"
-        self.serve_release("1.2.0", self.package, name)
+        name = package_name(newer(2))
+        self.serve_release(newer(2), self.package, name)
         since = len(self.box.requests())
         self.launch_app()
 
@@ -338,7 +368,7 @@ class UpdateTest(UpdateCase):
         self.assertEqual(self.update_requests(since), [FEED_PATH, SIGNATURE_PATH])
         self.assertNotIn(NOT_STARTED_LOG, self.app.stderr())
         texts = window.texts()
-        self.assertIn("Kestrino 1.2.0 を利用できます（現在のバージョンは 1.0.0）。"
+        self.assertIn(f"Kestrino {newer(2)} を利用できます（現在のバージョンは {VERSION}）。"
                       "内容を確認してからインストールできます。", texts)
         self.assertIn("リリースノート", texts)
         self.assertEqual(self.release_notes(window), RELEASE_NOTES)
@@ -376,10 +406,10 @@ class UpdateTest(UpdateCase):
         self.assertTrue(self.app.running())
 
     def test_tampered_package_is_deleted_and_never_opened(self):
-        name = "kestrino_1.3.0_amd64.deb"
+        name = package_name(newer(3))
         tampered = bytearray(self.package)
         tampered[len(tampered) // 2] ^= 0x01
-        self.serve_release("1.3.0", self.package, name, served_package=bytes(tampered))
+        self.serve_release(newer(3), self.package, name, served_package=bytes(tampered))
         since, calls, before = len(self.box.requests()), len(self.installer_calls()), \
             self.downloads()
         self.launch_app()
@@ -418,11 +448,11 @@ class NotAPackageTest(UpdateCase):
             # name in the feed, what is served there, the failure, whether it is downloaded
             ("update.sh", script, NOT_A_PACKAGE, False),
             ("org.example.Update.desktop", entry, NOT_A_PACKAGE, False),
-            ("kestrino_1.4.0_amd64.deb", script, NOT_A_PACKAGE_FILE, True),
+            (package_name(newer(4)), script, NOT_A_PACKAGE_FILE, True),
         ]
         for number, (name, served, failure, downloaded) in enumerate(rows):
             with self.subTest(name):
-                version = f"1.4.{number}"
+                version = newer(4 + number)
                 self.serve_release(version, served, name)
                 since, calls = len(self.box.requests()), len(self.installer_calls())
                 self.launch_app()
@@ -462,7 +492,7 @@ class StandAsideTest(UpdateCase):
         ]
         for case, binary, env, log, body in rows:
             with self.subTest(case):
-                self.serve_release("1.2.0", package, "kestrino_1.2.0_amd64.deb")
+                self.serve_release(newer(2), package, package_name(newer(2)))
                 since = len(self.box.requests())
                 self.launch_app(binary=binary, env=env)
                 self.wait_log(STANDS_ASIDE_LOG + log)
@@ -483,9 +513,10 @@ class BrokenFeedCase(UpdateCase):
     """A feed the updater must not believe: the check at launch fails quietly, and the user's
     check from the menu says it failed. Each row launches its own app."""
 
-    def signed_feed(self, version="1.2.0"):
+    def signed_feed(self, version=None):
+        version = version or newer(2)
         package = package_bytes(size=4096, seed=3)
-        feed = self.feed(version, package, f"kestrino_{version}_amd64.deb")
+        feed = self.feed(version, package, package_name(version))
         return feed, self.signer.sign(feed).encode()
 
     def expect_failed_checks(self, rows):
@@ -539,7 +570,8 @@ class ForgedFeedTest(BrokenFeedCase):
     def test_a_feed_whose_signature_does_not_verify_is_a_failed_check(self):
         feed, signature = self.signed_feed()
         # Announces a newer version than the signed one: it must never show.
-        tampered = feed.replace(b'"version": "1.2.0"', b'"version": "9.0.0"')
+        tampered = feed.replace(f'"version": "{newer(2)}"'.encode(),
+                                f'"version": "{newer(100)}"'.encode())
         self.assertNotEqual(tampered, feed)
         self.expect_failed_checks([
             ("truncated-after-signing",
@@ -556,7 +588,7 @@ class StaleFeedTest(BrokenFeedCase):
     def test_a_feed_older_than_one_read_before_is_a_failed_check(self):
         package = package_bytes(size=4096, seed=4)
         published = int(time.time())
-        self.serve_release("1.2.0", package, "kestrino_1.2.0_amd64.deb", published=published)
+        self.serve_release(newer(2), package, package_name(newer(2)), published=published)
         self.launch_app()
         window = self.update_window(AVAILABLE, timeout=30)
         window.press("後で")
@@ -564,7 +596,7 @@ class StaleFeedTest(BrokenFeedCase):
         self.app.stop()
 
         # Signed with the same key and announcing a newer version, but published earlier.
-        feed = self.feed("1.3.0", package, "kestrino_1.3.0_amd64.deb", published=published - 60)
+        feed = self.feed(newer(3), package, package_name(newer(3)), published=published - 60)
         self.expect_failed_checks([
             ("older", {"feed": answer(feed), "signature": answer(self.signer.sign(feed).encode())},
              STALE, "the feed was published before one read earlier", None),
@@ -578,7 +610,7 @@ class FeedDateTest(BrokenFeedCase):
         day = 24 * 3600
 
         def signed(published):
-            feed = self.feed("1.2.0", package, "kestrino_1.2.0_amd64.deb", published=published)
+            feed = self.feed(newer(2), package, package_name(newer(2)), published=published)
             return {"feed": answer(feed), "signature": answer(self.signer.sign(feed).encode())}
 
         self.expect_failed_checks([
@@ -624,7 +656,7 @@ class CacheFolderTest(UpdateCase):
 
     def test_only_its_own_names_in_its_own_folder_are_deleted(self):
         package = package_bytes(size=4096, seed=8)
-        self.serve_release("1.0.0", package, "kestrino_1.0.0_amd64.deb")
+        self.serve_release(VERSION, package, package_name(VERSION))
         self.updates_folder.mkdir(parents=True, exist_ok=True)
         self.write_aged(self.updates_folder / self.OWN)
         self.write_aged(self.updates_folder / "notes.txt")
@@ -657,9 +689,9 @@ class StalledDownloadTest(UpdateCase):
     out: the download's deadline (two minutes and a second for each 32 KiB) ends it."""
 
     def test_a_package_that_never_finishes_fails_and_leaves_no_file(self):
-        name = "kestrino_1.2.0_amd64.deb"
+        name = package_name(newer(2))
         package = package_bytes(size=4096, seed=10)
-        feed = self.feed("1.2.0", package, name)
+        feed = self.feed(newer(2), package, name)
         self.serve(feed=answer(feed), signature=answer(self.signer.sign(feed).encode()),
                    package=answer(package, mode="trickle"))
         since, before = len(self.box.requests()), self.downloads()
@@ -695,7 +727,7 @@ class StalledFeedTest(UpdateCase):
 
     def test_feed_that_never_finishes_fails_the_check_in_bounded_time(self):
         package = package_bytes(size=4096, seed=5)
-        feed = self.feed("1.2.0", package, "kestrino_1.2.0_amd64.deb")
+        feed = self.feed(newer(2), package, package_name(newer(2)))
         self.serve(feed=answer(feed, mode="trickle"),
                    signature=answer(self.signer.sign(feed).encode()))
         since = len(self.box.requests())

@@ -1,5 +1,6 @@
 """Routes for the updater's cases: the update feed at the build's feed address, its signature at
-the same address plus ".sig", and the package the feed names, each served as the test asks.
+the same address plus ".sig", and the package the feed names (on the feed's host), each served as
+the test asks.
 
 The test (which signs what it serves) sets what each of the three answers with
 POST /e2e/updates/serve, a JSON object with any of "feed", "signature" and "package":
@@ -21,13 +22,18 @@ the app read before it went away.
 
 import base64
 import json
+import re
 import threading
 import time
 from http import HTTPStatus
+from urllib.parse import urlsplit
 
-from service import WORKSPACE_HOST
+from service import UPDATE_FEED_URL, WORKSPACE_HOST
 
-FEED_PATH = "/kestrino/updates/feed.json"
+# Where the build looks for its feed (empty for a build without updates: nothing is served).
+FEED_HOST = urlsplit(UPDATE_FEED_URL).hostname or ""
+FEED_PATH = urlsplit(UPDATE_FEED_URL).path
+SIGNATURE_PATH = FEED_PATH + ".sig"
 PACKAGES_PATH = "/kestrino/updates/packages/"
 CHUNK = 64 * 1024
 ENDLESS_LIMIT = 1 << 30
@@ -124,14 +130,17 @@ def register(router):
             _answers.update(given)
         req.send_body(HTTPStatus.NO_CONTENT, b"", "text/plain")
 
-    @router.route("GET", WORKSPACE_HOST, FEED_PATH.replace(".", r"\."))
+    if not FEED_HOST:
+        return
+
+    @router.route("GET", FEED_HOST, re.escape(FEED_PATH))
     def feed(req):
         _answer(req, "feed")
 
-    @router.route("GET", WORKSPACE_HOST, FEED_PATH.replace(".", r"\.") + r"\.sig")
+    @router.route("GET", FEED_HOST, re.escape(SIGNATURE_PATH))
     def signature(req):
         _answer(req, "signature")
 
-    @router.route("GET", WORKSPACE_HOST, PACKAGES_PATH + r"[^/]+")
+    @router.route("GET", FEED_HOST, re.escape(PACKAGES_PATH) + r"[^/]+")
     def package(req):
         _answer(req, "package")
