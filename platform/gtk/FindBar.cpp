@@ -31,13 +31,14 @@ constexpr const char* keepSelectionScript =
 // After the bar closes: the field that had the focus gets it back if nothing else took it, and
 // its caret and selection, so typing reaches it again where it left off; the search left the
 // document's selection on the last match, and a text field's own selection at its start
-// (WebKitGTK 2.50).
+// (WebKitGTK 2.50). A field that kept the document's focus is focused again all the same: on
+// WebKitGTK 2.54 it otherwise gets the keys but no text, its input method left out of focus.
 constexpr const char* restoreSelectionScript =
     "(() => { const kept = globalThis.kestrinoFindKept; delete globalThis.kestrinoFindKept; "
     "if (!kept || !kept.focused || kept.focused === document.body || !kept.focused.isConnected) "
     "return; const focused = document.activeElement; if (focused !== kept.focused) { "
-    "if (focused && focused !== document.body) return; "
-    "kept.focused.focus({ preventScroll: true }); } "
+    "if (focused && focused !== document.body) return; } else { kept.focused.blur(); } "
+    "kept.focused.focus({ preventScroll: true }); "
     "if (kept.field) { kept.focused.setSelectionRange(...kept.field); return; } "
     "if (kept.focused.isContentEditable) { const s = getSelection(); s.removeAllRanges(); "
     "kept.ranges.forEach((range) => s.addRange(range)); } })()";
