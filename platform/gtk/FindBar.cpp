@@ -32,15 +32,21 @@ constexpr const char* keepSelectionScript =
 // its caret and selection, so typing reaches it again where it left off; the search left the
 // document's selection on the last match, and a text field's own selection at its start
 // (WebKitGTK 2.50). A field that kept the document's focus is focused again all the same: on
-// WebKitGTK 2.54 it otherwise gets the keys but no text, its input method left out of focus.
+// WebKitGTK 2.54 it otherwise gets the keys but no text. WebKitGTK 2.54 keeps nothing of this
+// world between the two scripts; the field that has the focus then gets its caret at its end.
 constexpr const char* restoreSelectionScript =
     "(() => { const kept = globalThis.kestrinoFindKept; delete globalThis.kestrinoFindKept; "
-    "if (!kept || !kept.focused || kept.focused === document.body || !kept.focused.isConnected) "
-    "return; const focused = document.activeElement; if (focused !== kept.focused) { "
-    "if (focused && focused !== document.body) return; } else { kept.focused.blur(); } "
-    "kept.focused.focus({ preventScroll: true }); "
-    "if (kept.field) { kept.focused.setSelectionRange(...kept.field); return; } "
-    "if (kept.focused.isContentEditable) { const s = getSelection(); s.removeAllRanges(); "
+    "const focused = document.activeElement; "
+    "const target = kept && kept.focused && kept.focused.isConnected ? kept.focused : focused; "
+    "if (!target || target === document.body) return; "
+    "if (focused !== target && focused && focused !== document.body) return; "
+    "if (focused === target) target.blur(); target.focus({ preventScroll: true }); "
+    "if (kept && kept.field && kept.focused === target) { target.setSelectionRange(...kept.field); "
+    "return; } "
+    "if (!kept && typeof target.setSelectionRange === 'function' && "
+    "target.selectionStart !== null) { target.setSelectionRange(target.value.length, "
+    "target.value.length); return; } "
+    "if (kept && target.isContentEditable) { const s = getSelection(); s.removeAllRanges(); "
     "kept.ranges.forEach((range) => s.addRange(range)); } })()";
 
 void runInFindWorld(WebKitWebView* view, const char* script) {
