@@ -105,6 +105,9 @@ public:
     // Menu commands.
     void showWindow(platform::Sender sender);
     void reload(platform::Sender sender);
+    // Hands the workspace address the window shows to the default browser, for what the engine
+    // cannot do; the window stays as it is.
+    void openInBrowser(platform::Sender sender);
     void goBack(platform::Sender sender);
     void goForward(platform::Sender sender);
     void zoomIn(platform::Sender sender);

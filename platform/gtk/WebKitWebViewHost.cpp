@@ -109,6 +109,15 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
     g_signal_connect(webkit_web_view_get_back_forward_list(view_.get()), "changed",
                      G_CALLBACK(backForwardListChanged), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(createRequested), this);
+    // The menus follow the address too (a same-document change moves no history entry).
+    g_signal_connect(view_.get(), "notify::uri",
+                     G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+                         auto* self = static_cast<WebKitWebViewHost*>(data);
+                         if (self->historyChanged_) {
+                             self->historyChanged_();
+                         }
+                     }),
+                     this);
     // "Open link" is the user's gesture for that one link: it goes through the application's
     // rules instead of the engine, which would load it in the frame that shows it.
     openLinkAction_ =
