@@ -8,6 +8,7 @@
 #include "platform/NavigationDelegate.h"
 #include "platform/gtk/NavigationReports.h"
 #include "platform/gtk/PageContextMenu.h"
+#include "platform/gtk/PageShownWait.h"
 #include "platform/gtk/RenderingConfiguration.h"
 
 namespace kestrino::gtk {
@@ -366,6 +367,11 @@ void WebKitWebViewHost::evaluateJavaScript(const std::string& script, ScriptComp
     auto owned = std::make_unique<ScriptCompletion>(std::move(completion));
     webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), -1, nullptr, nullptr, nullptr,
                                         scriptFinished, owned.release());
+}
+
+void WebKitWebViewHost::whenPageShown(std::chrono::milliseconds bound,
+                                      platform::CompletionHandler<> shown) {
+    waitUntilPageShown(view_.get(), bound, std::move(shown));
 }
 
 double WebKitWebViewHost::estimatedProgress() const {

@@ -110,7 +110,9 @@ class NotificationTest(DesktopCase):
         self.assertEqual(sent["summary"], "佐藤さん")
         self.box.click_notification(sent["id"])
         clicked = self.page_event("notification-click", mark)
-        self.assertEqual(clicked["tag"], "dm")
+        # The handler runs with the page shown and focused, as when the window was only covered.
+        self.assertEqual((clicked["tag"], clicked["visibility"], clicked["hasFocus"]),
+                         ("dm", "visible", True))
         window = self.main_window_back()
         self.assertTrue(self.main_window_visible())
         self.box.screenshot(window, name="notification-clicked")

@@ -38,14 +38,35 @@ TEST_F(PageNotificationsTest, EachPageNotificationIsOneDesktopNotificationReplac
     EXPECT_EQ(fakes.notifications.shown.at("page-7").body, "資料を更新しました");
 }
 
-TEST_F(PageNotificationsTest, ClickBringsTheWindowForwardThenTellsThePage) {
+TEST_F(PageNotificationsTest, ClickBringsTheWindowForwardAndReachesThePageOnceItReadsItselfShown) {
     window().close();
     fakes.journal.clear();
     controller->desktopNotificationActivated("page-42");
     EXPECT_THAT(fakes.journal.entries(),
                 ElementsAre("window.makeKeyAndOrderFront", "application.bringToFront",
-                            "webView.notificationClicked 42"));
+                            "webView.whenPageShown 1500 ms"));
     EXPECT_TRUE(window().visible);
+    fakes.journal.clear();
+    webView().reportPageShown();
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("webView.notificationClicked 42"));
+
+    // Two clicks in a row reach the page in their order, each once.
+    controller->desktopNotificationActivated("page-7");
+    controller->desktopNotificationActivated("page-8");
+    fakes.journal.clear();
+    webView().reportPageShown();
+    webView().reportPageShown();
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("webView.notificationClicked 7", "webView.notificationClicked 8"));
+}
+
+TEST_F(PageNotificationsTest, AClickWhoseWaitEndsAfterTheControllerIsGoneDoesNothing) {
+    controller->desktopNotificationActivated("page-42");
+    auto shown = std::move(webView().shownWaits.at(0));
+    controller.reset();
+    fakes.journal.clear();
+    shown();
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
 TEST_F(PageNotificationsTest, ActivationOfAnIdThatIsNoPageNotificationDoesNothing) {
