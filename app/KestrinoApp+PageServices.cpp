@@ -1,5 +1,5 @@
 // The page's notifications, shown by the desktop, and its requests to capture camera, microphone
-// or screen.
+// or screen, and to read the clipboard.
 #include <charconv>
 #include <chrono>
 #include <string>
@@ -84,6 +84,31 @@ void KestrinoApp::decideMediaAccess(platform::WebView&, const platform::MediaReq
                            const bool allowed = response == platform::AlertAnswer::secondButton;
                            if (auto self = weakSelf.lock()) {
                                MediaPermissions::remember(self->platform_.settings, asked, allowed);
+                           }
+                           (*shared)(allowed);
+                       });
+}
+
+void KestrinoApp::frameReceivedMessage(platform::WebView&) {
+    clipboardReading.noteFrameMessage(platform_.mainQueue.monotonicNow());
+}
+
+void KestrinoApp::decideClipboardRead(platform::WebView&,
+                                      platform::CompletionHandler<bool> decision) {
+    const auto verdict =
+        clipboardReading.judge(platform_.settings, webView ? webView->url() : std::nullopt,
+                               platform_.mainQueue.monotonicNow());
+    if (verdict.answer || !window) {
+        decision(verdict.answer.value_or(false));
+        return;
+    }
+    auto shared = std::make_shared<platform::CompletionHandler<bool>>(std::move(decision));
+    std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
+    window->beginSheet(ClipboardReading::question(),
+                       [weakSelf, shared](platform::AlertAnswer response) {
+                           const bool allowed = response == platform::AlertAnswer::secondButton;
+                           if (auto self = weakSelf.lock()) {
+                               ClipboardReading::remember(self->platform_.settings, allowed);
                            }
                            (*shared)(allowed);
                        });
