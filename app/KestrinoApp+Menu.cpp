@@ -36,6 +36,7 @@ std::vector<Menu> mainMenu() {
         Menu{"表示",
              {item("再読み込み", MenuCommand::reload, "r"), item("戻る", MenuCommand::goBack, "["),
               item("進む", MenuCommand::goForward, "]"), MenuItem::separator(),
+              item("ブラウザで開く", MenuCommand::openInBrowser), MenuItem::separator(),
               item("拡大", MenuCommand::zoomIn, "+"), item("縮小", MenuCommand::zoomOut, "-"),
               item("実際のサイズ", MenuCommand::zoomReset)}});
     menus.push_back(
@@ -75,6 +76,8 @@ void KestrinoApp::performMenuCommand(platform::MenuCommand command) {
             return printPage(nullptr);
         case MenuCommand::reload:
             return reload(nullptr);
+        case MenuCommand::openInBrowser:
+            return openInBrowser(nullptr);
         case MenuCommand::goBack:
             return goBack(nullptr);
         case MenuCommand::goForward:

@@ -1,6 +1,7 @@
 // Where each navigation, response and new-window request of the web view goes: the engine's
 // events reach the navigation gate, and the controller does what its answers hand over.
 #include <utility>
+#include <variant>
 
 #include "app/KestrinoApp.h"
 
@@ -67,6 +68,9 @@ bool KestrinoApp::decideFailedBeforeResponse(platform::WebView&, const std::stri
 
 void KestrinoApp::navigationReported(platform::WebView&, const platform::NavigationReport& report) {
     navigationGate.report(report, platform_.mainQueue.monotonicNow());
+    if (const auto* press = std::get_if<platform::ActivationReport>(&report)) {
+        clipboardReading.notePress(press->fromTopFrame, platform_.mainQueue.monotonicNow());
+    }
 }
 
 platform::NewWindowAnswer KestrinoApp::createWebView(platform::WebView& view,

@@ -25,6 +25,13 @@ void KestrinoApp::reload(platform::Sender) {
     });
 }
 
+void KestrinoApp::openInBrowser(platform::Sender) {
+    if (!validateMenuCommand(platform::MenuCommand::openInBrowser)) {
+        return;
+    }
+    platform_.desktop.openURL(*webView->url());
+}
+
 void KestrinoApp::goBack(platform::Sender) {
     if (webView) {
         webView->goBack();
@@ -69,6 +76,12 @@ bool KestrinoApp::validateMenuCommand(platform::MenuCommand command) const {
     }
     if (command == platform::MenuCommand::goForward) {
         return webView && webView->canGoForward();
+    }
+    if (command == platform::MenuCommand::openInBrowser) {
+        // Only the service's own addresses: anything else the window may show (a blob or
+        // blank document) means nothing in a browser.
+        const auto address = webView ? webView->url() : std::nullopt;
+        return address && NavigationPolicy::isWorkspace(*address);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // The page's notifications, shown by the desktop, and its requests to capture camera, microphone
-// or screen.
+// or screen, and to read the clipboard.
 #include <charconv>
+#include <chrono>
 #include <string>
 
 #include "app/KestrinoApp.h"
@@ -11,6 +12,9 @@ namespace kestrino {
 namespace {
 
 constexpr std::string_view notificationPrefix = "page-";
+// How long a click waits for the page to read itself shown: a window manager that keeps the focus
+// elsewhere must not cost the click.
+constexpr std::chrono::milliseconds notificationShownBound{1500};
 
 std::string desktopID(std::uint64_t id) {
     return std::string(notificationPrefix) + std::to_string(id);
@@ -49,11 +53,20 @@ void KestrinoApp::desktopNotificationActivated(const std::string& id) {
     if (!notification) {
         return;
     }
-    // The window comes to the front first, so the page's click handler finds itself shown.
+    // The window comes to the front first, and the click reaches the page only once the page
+    // reads itself visible and focused, as when its window was only covered.
     bringWindowToFront();
-    if (webView) {
-        webView->notificationClicked(*notification);
+    if (!webView) {
+        return;
     }
+    std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
+    const std::uint64_t clicked = *notification;
+    webView->whenPageShown(notificationShownBound,
+                           platform::CompletionHandler<>([weakSelf, clicked] {
+                               if (auto self = weakSelf.lock(); self && self->webView) {
+                                   self->webView->notificationClicked(clicked);
+                               }
+                           }));
 }
 
 void KestrinoApp::decideMediaAccess(platform::WebView&, const platform::MediaRequest& request,
@@ -71,6 +84,31 @@ void KestrinoApp::decideMediaAccess(platform::WebView&, const platform::MediaReq
                            const bool allowed = response == platform::AlertAnswer::secondButton;
                            if (auto self = weakSelf.lock()) {
                                MediaPermissions::remember(self->platform_.settings, asked, allowed);
+                           }
+                           (*shared)(allowed);
+                       });
+}
+
+void KestrinoApp::frameReceivedMessage(platform::WebView&) {
+    clipboardReading.noteFrameMessage(platform_.mainQueue.monotonicNow());
+}
+
+void KestrinoApp::decideClipboardRead(platform::WebView&,
+                                      platform::CompletionHandler<bool> decision) {
+    const auto verdict =
+        clipboardReading.judge(platform_.settings, webView ? webView->url() : std::nullopt,
+                               platform_.mainQueue.monotonicNow());
+    if (verdict.answer || !window) {
+        decision(verdict.answer.value_or(false));
+        return;
+    }
+    auto shared = std::make_shared<platform::CompletionHandler<bool>>(std::move(decision));
+    std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
+    window->beginSheet(ClipboardReading::question(),
+                       [weakSelf, shared](platform::AlertAnswer response) {
+                           const bool allowed = response == platform::AlertAnswer::secondButton;
+                           if (auto self = weakSelf.lock()) {
+                               ClipboardReading::remember(self->platform_.settings, allowed);
                            }
                            (*shared)(allowed);
                        });

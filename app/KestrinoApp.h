@@ -11,6 +11,7 @@
 #include "downloads/TemporaryDownloadRecord.h"
 #include "navigation/AuthenticationFlow.h"
 #include "navigation/NavigationGate.h"
+#include "page/ClipboardReading.h"
 #include "platform/Application.h"
 #include "platform/AuthenticationSession.h"
 #include "platform/Download.h"
@@ -93,6 +94,9 @@ public:
     void desktopNotificationActivated(const std::string& id) override;
     void decideMediaAccess(platform::WebView& webView, const platform::MediaRequest& request,
                            platform::CompletionHandler<bool> decision) override;
+    void decideClipboardRead(platform::WebView& webView,
+                             platform::CompletionHandler<bool> decision) override;
+    void frameReceivedMessage(platform::WebView& webView) override;
 
     // Downloads.
     void decideDestination(
@@ -105,6 +109,9 @@ public:
     // Menu commands.
     void showWindow(platform::Sender sender);
     void reload(platform::Sender sender);
+    // Hands the workspace address the window shows to the default browser, for what the engine
+    // cannot do; the window stays as it is.
+    void openInBrowser(platform::Sender sender);
     void goBack(platform::Sender sender);
     void goForward(platform::Sender sender);
     void zoomIn(platform::Sender sender);
@@ -161,6 +168,8 @@ private:
     std::shared_ptr<platform::FailureView> failureView;
     // Who may steer the window: the navigation facts, the user's activations and the rules.
     NavigationGate navigationGate;
+    // The user's presses, by frame, that tell whose request to read the clipboard is.
+    ClipboardReading clipboardReading;
     std::unique_ptr<platform::AuthenticationSession> authSession;
     AuthenticationFlow authenticationFlow;
     std::unique_ptr<platform::Updater> updater;

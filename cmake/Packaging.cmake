@@ -50,8 +50,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KESTRINO_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so no library dependency names them: TLS for the web view (a GIO module).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "glib-networking")
+# Loaded at run time, so no library dependency names them: TLS for the web view (a GIO module),
+# and the H.264 and AAC decoders (GStreamer plug-ins) for MP4, MOV and M4A files, the form most
+# shared videos and recordings come in. The engine's library only recommends the decoders; a
+# system that installs without recommends would play none of those files and say nothing.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "glib-networking, gstreamer1.0-libav")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

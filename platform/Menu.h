@@ -15,6 +15,7 @@ enum class MenuCommand {
     showWindow,
     printPage,
     reload,
+    openInBrowser,
     goBack,
     goForward,
     zoomIn,
@@ -47,6 +48,7 @@ constexpr bool isToolkitCommand(MenuCommand command) {
         case MenuCommand::showWindow:
         case MenuCommand::printPage:
         case MenuCommand::reload:
+        case MenuCommand::openInBrowser:
         case MenuCommand::goBack:
         case MenuCommand::goForward:
         case MenuCommand::zoomIn:

@@ -36,6 +36,12 @@ public:
     // True lets the page capture everything it asked for. The completion runs exactly once.
     virtual void decideMediaAccess(WebView& webView, const MediaRequest& request,
                                    CompletionHandler<bool> decision) = 0;
+    // The page reads the clipboard's text or items from another program. The engine does not
+    // say which frame asks. True lets it; the completion runs exactly once.
+    virtual void decideClipboardRead(WebView& webView, CompletionHandler<bool> decision) = 0;
+    // A sub-frame received a message from another window (the engine hands the sender's user
+    // gesture on with it), reported ahead of anything the frame's handlers then ask for.
+    virtual void frameReceivedMessage(WebView& webView) = 0;
 };
 
 }  // namespace kestrino::platform

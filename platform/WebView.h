@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CompletionHandler.h"
 #include "platform/Navigation.h"
 #include "platform/URLRequest.h"
 
@@ -71,6 +73,9 @@ public:
 
     // Tells the page that the user clicked its notification (its click event).
     virtual void notificationClicked(std::uint64_t id) = 0;
+    // Runs shown once the page reads itself shown (visible and focused), which comes a little
+    // after its window is; after bound whatever the page reads. It runs exactly once.
+    virtual void whenPageShown(std::chrono::milliseconds bound, CompletionHandler<> shown) = 0;
 
     // Shows the standard print dialog for the page, attached to the window that shows it.
     virtual void print() = 0;

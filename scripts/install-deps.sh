@@ -32,12 +32,13 @@ packages_for() {
     # The same names on both releases. clang-format-19 is the formatter of the format check on
     # both (bookworm carries it beside its default 14). libclang-rt-dev follows each release's
     # default clang (14 on bookworm, 19 on trixie), which the fuzz targets are built with.
-    # build and run, with the demo's private namespace, stand-in service and session bus
+    # build and run (gstreamer1.0-libav: the package's H.264 and AAC decoders), with the demo's
+    # private namespace, stand-in service and session bus
     printf '%s\n' \
         g++ cmake make pkg-config \
         libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev liburiparser-dev uuid-dev libicu-dev \
         libsodium-dev libsoup-3.0-dev libglib2.0-bin \
-        glib-networking bubblewrap xdg-dbus-proxy fonts-noto-cjk \
+        glib-networking gstreamer1.0-libav bubblewrap xdg-dbus-proxy fonts-noto-cjk \
         python3 openssl iproute2 util-linux dbus dbus-bin dbus-daemon
     if [ "$set" = run ]; then
         return 0

@@ -21,6 +21,8 @@ constexpr const char* menuActionName(platform::MenuCommand command) {
             return "printPage";
         case MenuCommand::reload:
             return "reload";
+        case MenuCommand::openInBrowser:
+            return "openInBrowser";
         case MenuCommand::goBack:
             return "goBack";
         case MenuCommand::goForward:

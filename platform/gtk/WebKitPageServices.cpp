@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "platform/gtk/FrameScripts.h"
 
@@ -35,6 +36,7 @@ WebKitPageServices::WebKitPageServices(WebKitWebView* view, platform::WebView& o
     addFrameCaptureGuard(webkit_web_view_get_user_content_manager(view_));
     g_signal_connect(view_, "permission-request", G_CALLBACK(permissionRequested), this);
     g_signal_connect(view_, "show-notification", G_CALLBACK(showNotification), this);
+    watchFrameMessages();
     // The engine asks for the initial permissions when it starts a web process for the context,
     // before that process runs any page.
     g_signal_connect(webkit_web_view_get_context(view_), "initialize-notification-permissions",
@@ -46,6 +48,7 @@ WebKitPageServices::~WebKitPageServices() {
         g_signal_handlers_disconnect_by_data(notification.get(), this);
     }
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(view_), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
     g_signal_handlers_disconnect_by_data(view_, this);
 }
 
@@ -69,9 +72,13 @@ gboolean WebKitPageServices::permissionRequested(WebKitWebView*, WebKitPermissio
         self->askForMedia(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
         return TRUE;
     }
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+        self->askForClipboard(request);
+        return TRUE;
+    }
 
-    // Notifications from an origin not granted beforehand, location, clipboard reading, device
-    // lists, pointer lock, storage access: refused without a question.
+    // Notifications from an origin not granted beforehand, location, device lists, pointer
+    // lock, storage access: refused without a question.
     webkit_permission_request_deny(request);
     return TRUE;
 }
@@ -103,6 +110,61 @@ void WebKitPageServices::askForMedia(WebKitUserMediaPermissionRequest* request) 
     };
     delegate->decideMediaAccess(
         owner_, asked, platform::CompletionHandler<bool>(answer, [answer] { answer(false); }));
+}
+
+namespace {
+
+constexpr const char* frameMessageWorld = "kestrino-frame-messages";
+constexpr const char* frameMessageHandler = "kestrinoFrameMessage";
+// In every sub-frame, out of the page's reach: a message from another window, which carries that
+// window's user gesture to this frame's handlers (WebKitGTK 2.50).
+constexpr const char* frameMessageScript = R"JS(
+(() => {
+  if (window === top) return;
+  const post = () => window.webkit.messageHandlers.kestrinoFrameMessage.postMessage(true);
+  window.addEventListener('message', post, true);
+})();
+)JS";
+
+}  // namespace
+
+void WebKitPageServices::watchFrameMessages() {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        frameMessageScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, frameMessageWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler(content, frameMessageHandler,
+                                                                frameMessageWorld);
+    const std::string signal = std::string("script-message-received::") + frameMessageHandler;
+    g_signal_connect(content, signal.c_str(),
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer data) {
+                         auto* self = static_cast<WebKitPageServices*>(data);
+                         if (auto delegate = self->delegate_.lock()) {
+                             delegate->frameReceivedMessage(self->owner_);
+                         }
+                     }),
+                     this);
+}
+
+void WebKitPageServices::askForClipboard(WebKitPermissionRequest* request) {
+    auto delegate = delegate_.lock();
+    if (!delegate) {
+        webkit_permission_request_deny(request);
+        return;
+    }
+    // The engine waits for the answer as long as the request is alive.
+    GObjectPtr<WebKitPermissionRequest> held = GObjectPtr<WebKitPermissionRequest>::retain(request);
+    auto answer = [held](bool allowed) {
+        if (allowed) {
+            webkit_permission_request_allow(held.get());
+        } else {
+            webkit_permission_request_deny(held.get());
+        }
+    };
+    delegate->decideClipboardRead(
+        owner_, platform::CompletionHandler<bool>(answer, [answer] { answer(false); }));
 }
 
 gboolean WebKitPageServices::showNotification(WebKitWebView*, WebKitNotification* notification,

@@ -44,6 +44,8 @@ private:
     static void notificationClosedByPage(WebKitNotification* notification, gpointer self);
     static void initializeNotificationPermissions(WebKitWebContext* context, gpointer self);
     void askForMedia(WebKitUserMediaPermissionRequest* request);
+    void askForClipboard(WebKitPermissionRequest* request);
+    void watchFrameMessages();
 
     WebKitWebView* view_;  // owns this object through its host
     platform::WebView& owner_;

@@ -8,6 +8,7 @@
 #include "platform/NavigationDelegate.h"
 #include "platform/gtk/NavigationReports.h"
 #include "platform/gtk/PageContextMenu.h"
+#include "platform/gtk/PageShownWait.h"
 #include "platform/gtk/RenderingConfiguration.h"
 
 namespace kestrino::gtk {
@@ -109,6 +110,15 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
     g_signal_connect(webkit_web_view_get_back_forward_list(view_.get()), "changed",
                      G_CALLBACK(backForwardListChanged), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(createRequested), this);
+    // The menus follow the address too (a same-document change moves no history entry).
+    g_signal_connect(view_.get(), "notify::uri",
+                     G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+                         auto* self = static_cast<WebKitWebViewHost*>(data);
+                         if (self->historyChanged_) {
+                             self->historyChanged_();
+                         }
+                     }),
+                     this);
     // "Open link" is the user's gesture for that one link: it goes through the application's
     // rules instead of the engine, which would load it in the frame that shows it.
     openLinkAction_ =
@@ -357,6 +367,11 @@ void WebKitWebViewHost::evaluateJavaScript(const std::string& script, ScriptComp
     auto owned = std::make_unique<ScriptCompletion>(std::move(completion));
     webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), -1, nullptr, nullptr, nullptr,
                                         scriptFinished, owned.release());
+}
+
+void WebKitWebViewHost::whenPageShown(std::chrono::milliseconds bound,
+                                      platform::CompletionHandler<> shown) {
+    waitUntilPageShown(view_.get(), bound, std::move(shown));
 }
 
 double WebKitWebViewHost::estimatedProgress() const {

@@ -29,6 +29,8 @@ public:
         services_->setDelegate(std::move(delegate));
     }
     void notificationClicked(std::uint64_t id) override { services_->notificationClicked(id); }
+    void whenPageShown(std::chrono::milliseconds bound,
+                       platform::CompletionHandler<> shown) override;
     void setAllowsBackForwardNavigationGestures(bool allowed) override;
     void setUnderPageBackgroundToWindowBackground() override;
 

@@ -11,6 +11,7 @@ Desktop notifications go to a recording notification service on the sandbox's se
 media question asks about is the silent source of a sound server of the sandbox's own.
 """
 
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -112,7 +113,9 @@ class NotificationTest(DesktopCase):
         self.assertEqual(sent["summary"], "佐藤さん")
         self.box.click_notification(sent["id"])
         clicked = self.page_event("notification-click", mark)
-        self.assertEqual(clicked["tag"], "dm")
+        # The handler runs with the page shown and focused, as when the window was only covered.
+        self.assertEqual((clicked["tag"], clicked["visibility"], clicked["hasFocus"]),
+                         ("dm", "visible", True))
         window = self.main_window_back()
         self.assertTrue(self.main_window_visible())
         self.box.screenshot(window, name="notification-clicked")
@@ -453,6 +456,87 @@ class MediaQuestionTest(DesktopCase):
                     self.assertEqual(self.dialogs.shown(), {}, f"{what}: a question was shown")
         # The frames' refusals were not kept as the workspace's.
         self.assertRegex(self.settings_text(), r"(?m)^microphone=allow$")
+
+
+class ClipboardTest(DesktopCase):
+    """A paste button that reads what another program copied (clipboard_owner.py owns the X
+    clipboard): the workspace's own document asks once and keeps the answer; another site's frame
+    is refused without a question, on its own click or on the workspace's handed on."""
+
+    COPIED = "議事録のリンク https://example.org/minutes"
+    QUESTION = "ワークスペースにクリップボードの読み取りを許可しますか？"
+
+    @classmethod
+    def prepare(cls):
+        owner = cls.box.children.spawn(
+            "clipboard-owner", ["/usr/bin/python3", str(HERE / "clipboard_owner.py"), cls.COPIED],
+            env=cls.box.env, stdout=subprocess.PIPE)
+        if owner.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the clipboard's owner did not start")
+
+    def settings_text(self):
+        path = self.box.config_home / "kestrino" / "settings.ini"
+        return path.read_text(encoding="utf-8") if path.exists() else ""
+
+    def without_kept_answers(self, path=None):
+        if self.app is not None and self.app.running():
+            self.app.stop()
+        (self.box.config_home / "kestrino" / "settings.ini").unlink(missing_ok=True)
+        type(self).launch()
+        return self.fresh_page(path)
+
+    def paste(self, page):
+        mark = self.driver.mark()
+        self.driver.click(page, "paste")
+        return mark
+
+    def test_escape_refuses_and_the_refusal_is_kept(self):
+        page = self.without_kept_answers()
+        mark = self.paste(page)
+        question = self.dialogs.wait()
+        self.assertIn(self.QUESTION, question.texts())
+        question.keys("Escape")
+        self.dialogs.wait_gone(question)
+        self.assertEqual(self.page_event("pasted", mark), {"instance": page.instance,
+                                                           "error": "NotAllowedError"})
+        self.assertRegex(self.settings_text(), r"(?m)^read=deny$")
+        mark = self.paste(self.fresh_page())
+        self.assertEqual(self.page_event("pasted", mark).get("error"), "NotAllowedError")
+        self.dialogs.assert_none_for(1, "a second question for the clipboard")
+
+    def test_the_workspace_is_asked_once_and_reads_what_another_program_copied(self):
+        page = self.without_kept_answers()
+        mark = self.paste(page)
+        question = self.dialogs.wait()
+        self.assertIn(self.QUESTION, question.texts())
+        self.assertEqual(question.buttons(), ["許可しない", "許可"])
+        question.screenshot("clipboard-question")
+        question.press("許可")
+        self.dialogs.wait_gone(question)
+        self.assertEqual(self.page_event("pasted", mark).get("text"), self.COPIED)
+        self.assertRegex(self.settings_text(), r"(?m)^read=allow$")
+
+        mark = self.paste(self.fresh_page())
+        self.assertEqual(self.page_event("pasted", mark).get("text"), self.COPIED)
+        self.dialogs.assert_none_for(1, "a second question for the clipboard")
+
+    def test_a_frame_of_another_site_is_refused_without_a_question_even_once_allowed(self):
+        for allowed in (False, True):
+            page = self.without_kept_answers(START + "?frame=clipboard-read&framepaste=1")
+            if allowed:
+                mark = self.paste(page)
+                self.dialogs.wait().press("許可")
+                self.assertEqual(self.page_event("pasted", mark).get("text"), self.COPIED)
+            # The workspace's click, handed on to the frame in a message (the frame was never
+            # pressed in: only the frame's own request can tell it from the top's).
+            mark = self.driver.mark()
+            self.driver.click(page, "paste-in-frame")
+            self.assertEqual(self.page_event("frame-pasted", mark)["answer"], "NotAllowedError")
+            # The frame's own click.
+            mark = self.driver.mark()
+            self.driver.click(page, "frame")
+            self.assertEqual(self.page_event("frame-asked", mark)["answer"], "NotAllowedError")
+            self.dialogs.assert_none_for(1, "a question for the frame")
 
 
 LOOPBACK_CALL = """

@@ -168,12 +168,12 @@ class MenuTest(driver.WindowCase):
 
     # The primary menu.
 
-    def fresh_page_for_the_menu(self):
+    def fresh_page_for_the_menu(self, path=None):
         """A new page, in an app that the next case does not share. Once the menu has shown a
         submenu, the accessibility bus goes on giving that submenu's items their last extents
         (GTK gives bounds to hidden widgets), so shown_items would list them too; an open menu
         left by a failure would also take the next case's keys."""
-        page = self.fresh_page()
+        page = self.fresh_page(path) if path else self.fresh_page()
         self.addCleanup(self.app.stop)
         return page
 
@@ -206,6 +206,16 @@ class MenuTest(driver.WindowCase):
         self.click_item(popover, menu, item)
         sandbox.wait_until(lambda: popover not in self.driver.visible_windows(), 10,
                            "the menu to close")
+
+    def test_open_in_browser_hands_the_shown_workspace_address_over_and_the_window_stays(self):
+        # For what the engine lacks (calls, screen sharing, PDF text): the same page in the
+        # browser, once, while the window keeps its own.
+        page = self.fresh_page_for_the_menu("/app/kestrino/e2e/window?board=7#card-3")
+        opened, mark = len(self.box.opened()), self.driver.mark()
+        self.choose("表示", "ブラウザで開く")
+        self.assertEqual(self.driver.wait_opened(opened), [page.href])
+        self.assert_page_stays(page, mark, "after 表示 > ブラウザで開く")
+        self.assertIn(str(self.window), self.driver.visible_windows())
 
     def test_keys_reach_the_page_and_the_window_once_the_menu_has_closed(self):
         # GTK leaves the focus in the closed menu once a submenu was shown, with or without a

@@ -91,6 +91,22 @@ public:
     void notificationClicked(std::uint64_t id) override {
         journal_.record("webView.notificationClicked " + std::to_string(id));
     }
+    void whenPageShown(std::chrono::milliseconds bound,
+                       platform::CompletionHandler<> shown) override {
+        journal_.record("webView.whenPageShown " + std::to_string(bound.count()) + " ms");
+        shownWaits.push_back(std::move(shown));
+    }
+    // The page reads itself shown: runs the oldest wait.
+    void reportPageShown() {
+        if (shownWaits.empty()) {
+            ADD_FAILURE() << "nothing waits for the page to be shown";
+            return;
+        }
+        auto shown = std::move(shownWaits.front());
+        shownWaits.erase(shownWaits.begin());
+        shown();
+    }
+    std::vector<platform::CompletionHandler<>> shownWaits;
 
     double estimatedProgress() const override {
         ++progressReads;

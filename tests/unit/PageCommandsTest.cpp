@@ -205,6 +205,50 @@ TEST_F(PageCommandsTest, InformationLinksOpenInTheBrowserAndLeaveThePage) {
                             "desktop.openURL " + origin + "/contact"));
 }
 
+TEST_F(PageCommandsTest, OpenInBrowserHandsOverOnlyTheWorkspaceAddressTheWindowShows) {
+    const std::string origin = NavigationPolicy::origin();
+    struct Row {
+        std::optional<std::string> shown;
+        bool enabled;
+    };
+    const std::vector<Row> rows = {
+        {origin + "/app/kestrino/t/42?view=board#c7", true},
+        {origin + "/app/kestrino", true},
+        {origin + "/privacy", false},
+        {std::nullopt, false},
+        {"about:blank", false},
+        {"blob:" + origin + "/7f1c", false},
+        {"https://auth.kestrino.test/authorize?client=k", false},
+        {"http://" + origin.substr(8) + "/app/kestrino", false},
+    };
+    for (const auto& row : rows) {
+        webView().currentURL = row.shown;
+        fakes.journal.clear();
+        EXPECT_EQ(controller->validateMenuCommand(MenuCommand::openInBrowser), row.enabled)
+            << row.shown.value_or("(none)");
+        controller->performMenuCommand(MenuCommand::openInBrowser);
+        // The window keeps its page: nothing but the hand-off happens.
+        if (row.enabled) {
+            EXPECT_THAT(fakes.journal.entries(), ElementsAre("desktop.openURL " + *row.shown));
+        } else {
+            EXPECT_THAT(fakes.journal.entries(), IsEmpty()) << row.shown.value_or("(none)");
+        }
+    }
+    const auto* item = [&]() -> const platform::MenuItem* {
+        for (const auto& menu : fakes.application.menus) {
+            for (const auto& entry : menu.items) {
+                if (!entry.isSeparator && entry.command == MenuCommand::openInBrowser) {
+                    return &entry;
+                }
+            }
+        }
+        return nullptr;
+    }();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->title, "ブラウザで開く");
+    EXPECT_FALSE(platform::isToolkitCommand(MenuCommand::openInBrowser));
+}
+
 TEST_F(PageCommandsTest, AboutShowsNameVersionsAndCredits) {
     controller->about(nullptr);
     ASSERT_EQ(fakes.application.aboutPanels.size(), 1u);

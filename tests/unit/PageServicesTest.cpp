@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "navigation/NavigationPolicy.h"
+#include "page/ClipboardReading.h"
 #include "page/MediaPermissions.h"
 #include "unit/ControllerFixture.h"
 
@@ -38,14 +39,35 @@ TEST_F(PageNotificationsTest, EachPageNotificationIsOneDesktopNotificationReplac
     EXPECT_EQ(fakes.notifications.shown.at("page-7").body, "資料を更新しました");
 }
 
-TEST_F(PageNotificationsTest, ClickBringsTheWindowForwardThenTellsThePage) {
+TEST_F(PageNotificationsTest, ClickBringsTheWindowForwardAndReachesThePageOnceItReadsItselfShown) {
     window().close();
     fakes.journal.clear();
     controller->desktopNotificationActivated("page-42");
     EXPECT_THAT(fakes.journal.entries(),
                 ElementsAre("window.makeKeyAndOrderFront", "application.bringToFront",
-                            "webView.notificationClicked 42"));
+                            "webView.whenPageShown 1500 ms"));
     EXPECT_TRUE(window().visible);
+    fakes.journal.clear();
+    webView().reportPageShown();
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("webView.notificationClicked 42"));
+
+    // Two clicks in a row reach the page in their order, each once.
+    controller->desktopNotificationActivated("page-7");
+    controller->desktopNotificationActivated("page-8");
+    fakes.journal.clear();
+    webView().reportPageShown();
+    webView().reportPageShown();
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("webView.notificationClicked 7", "webView.notificationClicked 8"));
+}
+
+TEST_F(PageNotificationsTest, AClickWhoseWaitEndsAfterTheControllerIsGoneDoesNothing) {
+    controller->desktopNotificationActivated("page-42");
+    auto shown = std::move(webView().shownWaits.at(0));
+    controller.reset();
+    fakes.journal.clear();
+    shown();
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
 TEST_F(PageNotificationsTest, ActivationOfAnIdThatIsNoPageNotificationDoesNothing) {
@@ -142,6 +164,138 @@ TEST_F(MediaAccessTest, OnlyKindsNotYetAnsweredAreAskedAndOneRefusalRefusesTheRe
 
 TEST_F(MediaAccessTest, AnAnswerAfterTheControllerIsGoneStillReachesTheEngineOnce) {
     auto answer = ask(request(false, true, false));
+    auto sheet = window().takeSheet();
+    controller.reset();
+    sheet.alertCompletion(platform::AlertAnswer::secondButton);
+    EXPECT_EQ(*answer, std::optional<bool>(true));
+}
+
+class ClipboardReadTest : public testing::LaunchedController {
+public:
+    void SetUp() override {
+        testing::LaunchedController::SetUp();
+        webView().currentURL = NavigationPolicy::origin() + "/app/kestrino/t/42";
+    }
+    void press(bool top, std::chrono::milliseconds after = std::chrono::milliseconds(0)) {
+        fakes.mainQueue.advance(after);
+        controller->navigationReported(
+            webView(), platform::ActivationReport{
+                           top, top ? *webView().currentURL : "https://embed.example/widget"});
+    }
+    std::shared_ptr<std::optional<bool>> ask(
+        std::chrono::milliseconds after = std::chrono::milliseconds(0)) {
+        fakes.mainQueue.advance(after);
+        auto answer = std::make_shared<std::optional<bool>>();
+        controller->decideClipboardRead(webView(),
+                                        platform::CompletionHandler<bool>([answer](bool allowed) {
+                                            EXPECT_FALSE(answer->has_value()) << "answered twice";
+                                            *answer = allowed;
+                                        }));
+        return answer;
+    }
+    std::optional<std::string> kept() {
+        return fakes.settings.string(ClipboardReading::settingsGroup(),
+                                     ClipboardReading::settingsKey);
+    }
+};
+
+TEST_F(ClipboardReadTest, TheTopDocumentsPressAsksOnceAndTheAnswerIsKept) {
+    for (const auto response :
+         {platform::AlertAnswer::firstButton, platform::AlertAnswer::secondButton}) {
+        fakes.settings.values.clear();
+        press(true);
+        auto answer = ask(std::chrono::milliseconds(40));
+        EXPECT_FALSE(answer->has_value()) << "answered before the user did";
+        ASSERT_EQ(window().sheets.size(), 1u);
+        const auto& alert = window().sheets[0].alert;
+        EXPECT_EQ(alert.messageText, "ワークスペースにクリップボードの読み取りを許可しますか？");
+        // The first button, which Escape also gives, refuses.
+        EXPECT_THAT(alert.buttons, ElementsAre("許可しない", "許可"));
+        EXPECT_EQ(alert.escapeButton, 0u);
+        window().answerAlert(response);
+        const bool allowed = response == platform::AlertAnswer::secondButton;
+        EXPECT_EQ(*answer, std::optional<bool>(allowed));
+        EXPECT_EQ(kept(), allowed ? "allow" : "deny");
+
+        // The kept answer decides the next press's request without a question.
+        press(true, std::chrono::seconds(5));
+        EXPECT_EQ(*ask(), std::optional<bool>(allowed));
+        EXPECT_THAT(window().sheets, IsEmpty());
+    }
+}
+
+TEST_F(ClipboardReadTest, RequestsThatMayBeAFramesAreRefusedWithoutAQuestionWhateverWasKept) {
+    using std::chrono::milliseconds;
+    struct Row {
+        const char* what;
+        std::function<void()> before;
+        milliseconds askAfter;
+    };
+    const std::string origin = NavigationPolicy::origin();
+    const std::vector<Row> rows = {
+        {"no press at all", [] {}, milliseconds(0)},
+        {"the newest press was a frame's",
+         [&] {
+             press(true);
+             press(false, milliseconds(300));
+         },
+         milliseconds(10)},
+        {"a frame's press a second before the top's",
+         [&] {
+             press(false);
+             press(true, milliseconds(1000));
+         },
+         milliseconds(10)},
+        {"the top's press is too old", [&] { press(true); }, milliseconds(1001)},
+        {"the top's press handed to a frame in a message",
+         [&] {
+             press(true);
+             fakes.mainQueue.advance(milliseconds(5));
+             controller->frameReceivedMessage(webView());
+         },
+         milliseconds(5)},
+        {"the window shows no workspace address",
+         [&] {
+             webView().currentURL = "about:blank";
+             press(true);
+         },
+         milliseconds(10)},
+        {"the window shows another site",
+         [&] {
+             webView().currentURL = "https://embed.example/widget";
+             press(true);
+         },
+         milliseconds(10)},
+        {"the window shows nothing",
+         [&] {
+             webView().currentURL.reset();
+             press(true);
+         },
+         milliseconds(10)},
+    };
+    for (const bool allowedBefore : {false, true}) {
+        for (const auto& row : rows) {
+            // Long after the row before: none of its presses counts.
+            fakes.mainQueue.advance(std::chrono::seconds(10));
+            webView().currentURL = origin + "/app/kestrino/t/42";
+            ClipboardReading::remember(fakes.settings, allowedBefore);
+            row.before();
+            EXPECT_EQ(*ask(row.askAfter), std::optional<bool>(false)) << row.what;
+            EXPECT_THAT(window().sheets, IsEmpty()) << row.what;
+            EXPECT_EQ(kept(), allowedBefore ? "allow" : "deny") << row.what;
+        }
+    }
+    // A frame's press long enough before the top's does not count against it.
+    webView().currentURL = origin + "/app/kestrino/t/42";
+    fakes.mainQueue.advance(std::chrono::seconds(10));
+    press(false);
+    press(true, std::chrono::milliseconds(2500));
+    EXPECT_EQ(*ask(std::chrono::milliseconds(10)), std::optional<bool>(true));
+}
+
+TEST_F(ClipboardReadTest, AnAnswerAfterTheControllerIsGoneStillReachesTheEngineOnce) {
+    press(true);
+    auto answer = ask();
     auto sheet = window().takeSheet();
     controller.reset();
     sheet.alertCompletion(platform::AlertAnswer::secondButton);

@@ -82,14 +82,16 @@ class SessionServices:
 
     def start_sound_server(self):
         """A PulseAudio server of the session's own (its socket under XDG_RUNTIME_DIR) with one
-        silent source: a microphone the engine's capture can find on a machine without sound
-        hardware. Nothing else here has a camera or a screen source."""
+        silent source and one sink that goes nowhere: a microphone the engine's capture can find
+        and speakers media can play to, on a machine without sound hardware. Nothing else here has
+        a camera or a screen source."""
         if not shutil.which("pulseaudio"):
             raise SandboxError("pulseaudio is required")
         self.children.spawn("pulseaudio", ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1",
                                            "--disallow-exit", "--disable-shm", "-n",
                                            "--load=module-native-protocol-unix",
-                                           "--load=module-null-source source_name=silence"],
+                                           "--load=module-null-source source_name=silence",
+                                           "--load=module-null-sink sink_name=speakers"],
                             env=self.env)
         socket = self.runtime_dir / "pulse" / "native"
         wait_until(socket.exists, 15, "the sound server's socket")

@@ -1,0 +1,60 @@
+#include "page/ClipboardReading.h"
+
+#include "navigation/NavigationPolicy.h"
+
+namespace kestrino {
+
+namespace {
+
+constexpr std::string_view allowedValue = "allow";
+constexpr std::string_view deniedValue = "deny";
+
+}  // namespace
+
+void ClipboardReading::notePress(bool fromTopFrame, Clock::time_point at) {
+    (fromTopFrame ? topPress_ : framePress_) = at;
+}
+
+void ClipboardReading::noteFrameMessage(Clock::time_point at) {
+    framePress_ = at;
+}
+
+ClipboardReading::Verdict ClipboardReading::judge(const platform::SettingsStore& settings,
+                                                  const std::optional<std::string>& shownAddress,
+                                                  Clock::time_point now) const {
+    if (!shownAddress || !NavigationPolicy::isWorkspace(*shownAddress)) {
+        return Verdict{false};
+    }
+    if (!topPress_ || now - *topPress_ > topPressFor) {
+        return Verdict{false};
+    }
+    if (framePress_ && (*framePress_ >= *topPress_ || now - *framePress_ <= framePressBlocksFor)) {
+        return Verdict{false};
+    }
+    const auto kept = settings.string(settingsGroup(), settingsKey);
+    if (kept == std::optional<std::string>(allowedValue)) {
+        return Verdict{true};
+    }
+    if (kept == std::optional<std::string>(deniedValue)) {
+        return Verdict{false};
+    }
+    return Verdict{};
+}
+
+void ClipboardReading::remember(platform::SettingsStore& settings, bool allowed) {
+    settings.setString(settingsGroup(), settingsKey, allowed ? allowedValue : deniedValue);
+}
+
+platform::Alert ClipboardReading::question() {
+    platform::Alert alert;
+    alert.messageText = "ワークスペースにクリップボードの読み取りを許可しますか？";
+    alert.informativeText = "この答えは記録され、次回からは確認しません。";
+    alert.buttons = {"許可しない", "許可"};
+    return alert;
+}
+
+std::string ClipboardReading::settingsGroup() {
+    return "ClipboardPermission " + NavigationPolicy::origin();
+}
+
+}  // namespace kestrino
