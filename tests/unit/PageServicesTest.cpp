@@ -179,8 +179,8 @@ public:
     void press(bool top, std::chrono::milliseconds after = std::chrono::milliseconds(0)) {
         fakes.mainQueue.advance(after);
         controller->navigationReported(
-            webView(), platform::ActivationReport{
-                           top, top ? *webView().currentURL : "https://embed.example/widget"});
+            webView(), platform::ActivationReport{top, top ? webView().currentURL.value_or("")
+                                                           : "https://embed.example/widget"});
     }
     std::shared_ptr<std::optional<bool>> ask(
         std::chrono::milliseconds after = std::chrono::milliseconds(0)) {
