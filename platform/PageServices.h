@@ -36,6 +36,9 @@ public:
     // True lets the page capture everything it asked for. The completion runs exactly once.
     virtual void decideMediaAccess(WebView& webView, const MediaRequest& request,
                                    CompletionHandler<bool> decision) = 0;
+    // The top document's navigator.setAppBadge or clearAppBadge, as its script words it
+    // ("clear", "flag", "count:<n>"); frames cannot send it.
+    virtual void appBadgeRequested(WebView& webView, const std::string& request) = 0;
 };
 
 }  // namespace kestrino::platform
