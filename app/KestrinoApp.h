@@ -96,6 +96,8 @@ public:
                            platform::CompletionHandler<bool> decision) override;
     // The page's unread count, shown on the launcher icon with the downloads' progress.
     void appBadgeRequested(platform::WebView& webView, const std::string& request) override;
+    // Files the user drops or pastes onto the page.
+    bool acceptsUserFiles(platform::WebView& webView) override;
 
     // Downloads.
     void decideDestination(

@@ -39,6 +39,10 @@ public:
     // The top document's navigator.setAppBadge or clearAppBadge, as its script words it
     // ("clear", "flag", "count:<n>"); frames cannot send it.
     virtual void appBadgeRequested(WebView& webView, const std::string& request) = 0;
+    // The user dropped files from another program onto the page, or pasted a picture into one of
+    // its text fields: true hands exactly those to the top document (the engine gives the page
+    // none).
+    virtual bool acceptsUserFiles(WebView& webView) = 0;
 };
 
 }  // namespace kestrino::platform

@@ -38,6 +38,10 @@ struct XdgLoginStart::Ticket {
 };
 
 XdgLoginStart::~XdgLoginStart() {
+    // The application is no longer on the bus by now unless a request is still open.
+    if (pending_.empty() || !g_application_get_is_registered(application_)) {
+        return;
+    }
     GDBusConnection* connection = g_application_get_dbus_connection(application_);
     for (auto& [id, pending] : pending_) {
         if (connection && pending.subscription != 0) {
