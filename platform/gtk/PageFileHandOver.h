@@ -11,10 +11,10 @@
 namespace kestrino::gtk {
 
 // Files the user drops from another program onto the page, and pictures pasted into its text
-// fields. WebKitGTK hands the page neither: since the engine's fix for CVE-2025-13947 a drop
-// reaches it with `dataTransfer.files` empty (text/uri-list with no data, upstream WebKit bug
-// 323277) and a picture pasted into an <input> or <textarea> with no item (bug 218519); seen on
-// 2.50.6 and 2.54.
+// fields. Since the engine's fix for CVE-2025-13947 a drop reaches the page with
+// `dataTransfer.files` empty (text/uri-list with no data; WebKitGTK 2.50.6 and 2.54.5, upstream
+// WebKit bug 323277), and WebKitGTK 2.50 gives a picture pasted into an <input> or <textarea> no
+// item (bug 218519; 2.54.5 gives the file, and nothing is added there).
 //
 // What the page gets instead, and only the top document of the workspace (the controller
 // decides): a drop from another program is taken before the engine sees it; the files of its
@@ -28,7 +28,7 @@ namespace kestrino::gtk {
 class PageFileHandOver final : public std::enable_shared_from_this<PageFileHandOver> {
 public:
     // The largest drop read into the page, all files together: beyond it nothing is handed over.
-    static constexpr gsize largestDrop = 256 * 1024 * 1024;
+    static constexpr gsize largestDrop = 100 * 1024 * 1024;
 
     PageFileHandOver(WebKitWebView* view, platform::WebView& owner);
     ~PageFileHandOver();

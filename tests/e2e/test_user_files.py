@@ -220,9 +220,10 @@ class UserFilesTest(DesktopCase):
         self.driver.click(page, "field")
         mark = self.driver.mark()
         self.keys("ctrl+v")
-        # The engine's own paste event, with no file, then the picture.
+        # The engine's own paste event comes first: with no file on WebKitGTK 2.50, where the
+        # window follows it with the picture, and with the picture on 2.54, where it does not.
         first = self.page_event("pasted", mark)
-        self.assertEqual((first["target"], first["files"]), ("field", []))
+        self.assertEqual(first["target"], "field")
         with_file = self.page_event("pasted", mark, lambda d: d["files"])
         self.assertEqual(with_file["target"], "field")
         [pasted] = with_file["files"]
@@ -230,7 +231,8 @@ class UserFilesTest(DesktopCase):
         # The picture itself, encoded again by the window: its size and pixels are the copied ones.
         self.assertEqual((pasted["width"], pasted["height"], pasted["pixel"]),
                          (24, 16, [30, 120, 220, 255]))
-        time.sleep(1)
+        # One picture, whoever handed it over: never twice.
+        time.sleep(1.5)
         self.assertEqual(len([r for r in self.driver.since(mark, "pasted")
                               if r["detail"]["files"]]), 1)
 
