@@ -43,6 +43,8 @@ void KestrinoApp::settings(platform::Sender) {
         }
     };
     spec.moreCheckboxes.push_back(std::move(loginStart));
+    // Room for the second choice with the same margins round both.
+    spec.height = 310;
     auto built = platform_.toolkit.makeSettingsWindow(spec);
     built->setReleasedWhenClosed(false);
     built->makeKeyAndOrderFront();
