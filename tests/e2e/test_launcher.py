@@ -33,20 +33,24 @@ def setUpModule():
     driver.enter()
 
 
-def start_listener(box):
-    """The bus recorder; returns its log's path."""
+def spawn_ready(box, name, script, *args):
+    """One of the bus stand-ins of this folder, once it printed "ready"; returns its log."""
     interpreter = next((p for p in (sys.executable, "/usr/bin/python3")
                         if sandbox.run([p, "-c", "import gi"], check=False).returncode == 0), None)
     if interpreter is None:
         raise sandbox.SandboxError("GLib's Python bindings (python3-gi) are required")
-    path = box.logs / "launcher-entry.jsonl"
-    proc = box.children.spawn("launcher-listener",
-                              [interpreter, str(HERE / "launcher_listener.py"), "--log", str(path)],
+    path = box.logs / f"{name}.jsonl"
+    proc = box.children.spawn(name, [interpreter, str(HERE / script), "--log", str(path), *args],
                               env=box.env, stdout=subprocess.PIPE)
-    printed = sandbox.read_line(proc.stdout, 20, "the launcher-entry recorder")
+    printed = sandbox.read_line(proc.stdout, 20, name)
     if printed != "ready":
-        raise sandbox.SandboxError(f"the launcher-entry recorder printed {printed!r}")
+        raise sandbox.SandboxError(f"{name} printed {printed!r}")
     return path
+
+
+def start_listener(box):
+    """The launcher-entry recorder; returns its log's path."""
+    return spawn_ready(box, "launcher-entry", "launcher_listener.py")
 
 
 class LauncherSignals:
@@ -223,6 +227,52 @@ class LoginStartTest(DesktopCase):
                           if r["detail"]["instance"] != page.instance], [])
         print(f"hidden start: window on screen {waited:.2f} s after the second launch",
               file=sys.stderr)
+
+
+class SandboxedLoginStartTest(DesktopCase):
+    """Inside a Flatpak sandbox (FLATPAK_ID set) the setting asks the desktop's Background portal,
+    here a stand-in on the session bus, and writes no file of its own."""
+    launch_env = {"FLATPAK_ID": APP_ID}
+
+    @classmethod
+    def prepare(cls):
+        # Before the app: the name is the stand-in's, not a real portal's the bus would start.
+        cls.requests_log = spawn_ready(cls.box, "background-portal", "background_portal.py")
+
+    def requests(self):
+        if not self.requests_log.exists():
+            return []
+        return [json.loads(line) for line in self.requests_log.read_text().splitlines()]
+
+    def kept_choice(self):
+        settings = self.box.config_home / "kestrino" / "settings.ini"
+        text = settings.read_text() if settings.exists() else ""
+        return "[LoginStart]\nStartsAtLogin=1" in text, "StartsAtLogin=0" in text
+
+    def test_the_setting_asks_the_background_portal_and_keeps_its_grant(self):
+        self.fresh_page()
+        self.keys("ctrl+comma")
+        settings = self.dialogs.wait("設定")
+        checkbox = sandbox.wait_until(
+            lambda: settings.find(lambda n: n.role in ("check box", "checkbox")
+                                  and n.label == LOGIN_START), 10, "the login checkbox")
+        settings.click_node(checkbox)
+        asked = sandbox.wait_until(lambda: self.requests() or None, 10,
+                                   "the Background portal asked")[0]
+        self.assertEqual(asked["options"]["autostart"], True)
+        self.assertEqual(asked["options"]["commandline"], ["kestrino", "--hidden"])
+        self.assertEqual(asked["options"]["dbus-activatable"], False)
+        self.assertTrue(asked["options"]["reason"])
+        sandbox.wait_until(lambda: self.kept_choice()[0] or None, 10, "the grant kept")
+        self.assertFalse((self.box.config_home / "autostart").exists(),
+                         "the sandboxed app wrote an autostart entry itself")
+
+        settings.click_node(checkbox)
+        off = sandbox.wait_until(lambda: self.requests()[1:] or None, 10,
+                                 "the portal asked again")[0]
+        self.assertEqual(off["options"]["autostart"], False)
+        sandbox.wait_until(lambda: self.kept_choice()[1] or None, 10, "the choice kept off")
+        self.keys("Escape")
 
 
 if __name__ == "__main__":
