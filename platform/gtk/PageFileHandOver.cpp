@@ -46,6 +46,10 @@ const made = JSON.parse(files).map((file) => new File([bytes(file.data)], file.n
 const transfer = () => {
   const carried = new DataTransfer();
   for (const file of made) carried.items.add(file);
+  if (links) {
+    carried.setData('text/uri-list', links);
+    carried.setData('text/plain', links.split('\r\n')[0]);
+  }
   return carried;
 };
 const fire = (element, type) => element.dispatchEvent(new DragEvent(type, {
@@ -123,6 +127,8 @@ struct PageFileHandOver::Batch {
     double x = 0;
     double y = 0;
     std::vector<File> files;
+    // The addresses of what was no local file, as a text/uri-list.
+    std::string links;
     bool tooLarge = false;
     static void release(gpointer batch) {
         const std::unique_ptr<Batch> owned(static_cast<Batch*>(batch));
@@ -212,6 +218,11 @@ void PageFileHandOver::read(GTask* task, gpointer, gpointer data, GCancellable*)
     for (const auto& file : batch->dropped) {
         // Only local files, each exactly as dropped: no folder is walked, no other name looked up.
         if (!g_file_is_native(file.get())) {
+            // A link (a browser's drag reads as a file list too): handed on as the address.
+            GCharPtr uri(g_file_get_uri(file.get()));
+            if (uri && g_utf8_validate(uri.get(), -1, nullptr)) {
+                batch->links += (batch->links.empty() ? "" : "\r\n") + std::string(uri.get());
+            }
             continue;
         }
         GObjectPtr<GFileInfo> info = GObjectPtr<GFileInfo>::adopt(g_file_query_info(
@@ -227,6 +238,7 @@ void PageFileHandOver::read(GTask* task, gpointer, gpointer data, GCancellable*)
         if (total > largestDrop) {
             batch->tooLarge = true;
             batch->files.clear();
+            batch->links.clear();
             break;
         }
         char* contents = nullptr;
@@ -258,7 +270,7 @@ void PageFileHandOver::readDone(GObject*, GAsyncResult* result, gpointer box) {
     auto self = takeWeakBox(box);
     auto* batch = static_cast<Batch*>(g_task_get_task_data(G_TASK(result)));
     // The top document may have changed while the files were read.
-    if (!self || batch->files.empty() || !self->accepted()) {
+    if (!self || (batch->files.empty() && batch->links.empty()) || !self->accepted()) {
         if (batch->tooLarge) {
             g_warning("Kestrino hands at most %u MiB of dropped files to the page.",
                       static_cast<unsigned>(largestDrop / (1024 * 1024)));
@@ -280,6 +292,7 @@ void PageFileHandOver::readDone(GObject*, GAsyncResult* result, gpointer box) {
     g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_double(batch->x));
     g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_double(batch->y));
     g_variant_builder_add(&arguments, "{sv}", "files", g_variant_new_string(files.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "links", g_variant_new_string(batch->links.c_str()));
     self->deliver(dropBody, g_variant_builder_end(&arguments));
 }
 

@@ -19,7 +19,8 @@ namespace kestrino::gtk {
 // What the page gets instead, and only the top document of the workspace (the controller
 // decides): a drop from another program is taken before the engine sees it; the files of its
 // file list are read here and given to the page as File objects in the drag events of a script
-// in an isolated world, at the element under the pointer (none when that is a frame). Drags that
+// in an isolated world, at the element under the pointer (none when that is a frame); a link
+// dragged from a browser, which GTK reads as a file list too, goes as its address. Drags that
 // start in this application stay the engine's: a page could name any path in a uri-list it drags
 // itself, which is the hole the engine's fix closed. A paste into a field is seen by the isolated
 // world as the trusted paste event; when the clipboard then holds a picture and no text, the

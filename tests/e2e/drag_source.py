@@ -3,6 +3,7 @@
 screenshot tool would: a small GTK 4 window titled "drag-source".
 
     drag_source.py --drag FILE...      its label drags these files (a file list, as GTK offers it)
+    drag_source.py --drag-link URL     its label drags a link, as a browser does (text/uri-list)
     drag_source.py --copy-image PNG    puts the picture on the clipboard (image data alone)
 
 Prints "ready" once its window is shown (and the clipboard holds the picture).
@@ -22,6 +23,7 @@ from gi.repository import Gdk, Gio, GLib, GObject, Gtk  # noqa: E402
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--drag", nargs="+")
+    parser.add_argument("--drag-link")
     parser.add_argument("--copy-image")
     args = parser.parse_args()
     app = Gtk.Application(application_id="org.kestrino.E2E.DragSource",
@@ -32,6 +34,13 @@ def main():
         window.set_default_size(200, 200)
         label = Gtk.Label(label="drag me")
         window.set_child(label)
+        if args.drag_link:
+            source = Gtk.DragSource(actions=Gdk.DragAction.COPY)
+            link = GLib.Bytes.new((args.drag_link + "\r\n").encode())
+            source.connect("prepare", lambda *_: Gdk.ContentProvider.new_union([
+                Gdk.ContentProvider.new_for_bytes("text/uri-list", link),
+                Gdk.ContentProvider.new_for_value(args.drag_link)]))
+            label.add_controller(source)
         if args.drag:
             source = Gtk.DragSource(actions=Gdk.DragAction.COPY)
             files = [Gio.File.new_for_path(path) for path in args.drag]

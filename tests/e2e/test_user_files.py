@@ -50,7 +50,8 @@ if (!window.listening) {
     // Shown as well, for the screenshot.
     document.getElementById('field').value =
       'dropped: ' + files.map((f) => `${f.name} (${f.size} B)`).join(', ');
-    report('dropped', {target: event.target.id, types: [...event.dataTransfer.types], files});
+    report('dropped', {target: event.target.id, types: [...event.dataTransfer.types], files,
+                       uris: event.dataTransfer.getData('text/uri-list')});
   });
   document.addEventListener('paste', async (event) => {
     report('pasted', {target: event.target.id, files: await describe(event.clipboardData)});
@@ -162,6 +163,19 @@ class UserFilesTest(DesktopCase):
         self.assertEqual((shot["width"], shot["height"], shot["pixel"]), (40, 30, [200, 30, 30, 255]))
         time.sleep(1)
         self.assertEqual(len(self.driver.since(mark, "dropped")), 1, "the drop came twice")
+
+    def test_a_link_dragged_from_a_browser_reaches_the_page_as_its_address(self):
+        page = self.fresh_page()
+        self.evaluate(page, LISTEN)
+        link = "https://outside.example/資料?id=7"
+        source = self.source("--drag-link", link)
+        mark = self.driver.mark()
+        self.drag(source, self.screen_point(page, "field"))
+        dropped = self.page_event("dropped", mark)
+        self.assertEqual(dropped["files"], [])
+        self.assertIn("text/uri-list", dropped["types"])
+        # The address as the link gave it (the engine's own drop has no data for the uri-list).
+        self.assertEqual(dropped["uris"], link)
 
     def test_a_drop_onto_a_frame_of_another_site_gives_nobody_the_files(self):
         page = self.fresh_page(START + "?frame=autoplay")
