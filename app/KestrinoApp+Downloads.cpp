@@ -65,6 +65,7 @@ void KestrinoApp::decideDestination(
                 // Listed before the engine makes the file, so no crash can leave it unlisted.
                 self->temporaryDownloads.remember(destination.temporary());
                 self->downloadDestinations.insert_or_assign(identity, destination);
+                self->followDownloadProgress();
             }
             (*shared)(destination.temporary());
             return;
@@ -83,6 +84,7 @@ void KestrinoApp::downloadDidFinish(platform::Download& download) {
     auto held = downloads.extract(identity);
     frameDownloadSites.erase(identity);
     auto entry = downloadDestinations.extract(identity);
+    updateLauncherEntry();
     if (!entry) {
         return;
     }
@@ -102,6 +104,7 @@ void KestrinoApp::downloadDidFail(platform::Download& download,
     auto held = downloads.extract(identity);
     frameDownloadSites.erase(identity);
     auto entry = downloadDestinations.extract(identity);
+    updateLauncherEntry();
     if (entry) {
         discard(entry.mapped());
     }

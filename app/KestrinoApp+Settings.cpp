@@ -1,7 +1,16 @@
-// The settings window with its one choice: automatic update checks.
+// The settings window with its choices: automatic update checks and starting at login.
 #include "app/KestrinoApp.h"
+#include "commands/LoginStartEntry.h"
 
 namespace kestrino {
+
+namespace {
+
+// Inside a sandbox the portal's entry is on the host, out of sight: the choice is kept here.
+constexpr std::string_view loginStartGroup = "LoginStart";
+constexpr std::string_view loginStartKey = "StartsAtLogin";
+
+}  // namespace
 
 void KestrinoApp::settings(platform::Sender) {
     if (settingsWindow) {
@@ -22,6 +31,20 @@ void KestrinoApp::settings(platform::Sender) {
             self->toggleUpdates(&checkbox);
         }
     };
+    platform::SettingsCheckbox loginStart;
+    loginStart.title = "ログイン時に起動";
+    loginStart.on = startsAtLogin();
+    loginStart.explanation =
+        "ウィンドウを開かずに起動し、通知と未読数を受け取ります。"
+        "開くとすぐにウィンドウが表示されます。";
+    loginStart.onToggle = [weakSelf](const platform::SenderControl& checkbox) {
+        if (auto self = weakSelf.lock()) {
+            self->toggleStartAtLogin(&checkbox);
+        }
+    };
+    spec.moreCheckboxes.push_back(std::move(loginStart));
+    // Room for the second choice with the same margins round both.
+    spec.height = 310;
     auto built = platform_.toolkit.makeSettingsWindow(spec);
     built->setReleasedWhenClosed(false);
     built->makeKeyAndOrderFront();
@@ -31,6 +54,46 @@ void KestrinoApp::settings(platform::Sender) {
 void KestrinoApp::toggleUpdates(platform::Sender sender) {
     if (updater) {
         updater->setAutomaticallyChecksForUpdates(sender && sender->isOn());
+    }
+}
+
+bool KestrinoApp::startsAtLogin() const {
+    auto& loginStart = platform_.loginStart;
+    if (loginStart.insideSandbox()) {
+        return platform_.settings.string(loginStartGroup, loginStartKey) == "1";
+    }
+    return loginStart.hasAutostartEntry();
+}
+
+void KestrinoApp::toggleStartAtLogin(platform::Sender sender) {
+    const bool on = sender && sender->isOn();
+    auto& loginStart = platform_.loginStart;
+    if (loginStart.insideSandbox()) {
+        platform::BackgroundRequest request;
+        request.reason = "ログイン時に起動して、通知と未読数を受け取るため";
+        request.autostart = on;
+        request.commandLine = LoginStartEntry::sandboxCommandLine();
+        std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
+        loginStart.requestBackground(
+            request, platform::CompletionHandler<bool>([weakSelf, on](bool granted) {
+                auto self = weakSelf.lock();
+                if (!self) {
+                    return;
+                }
+                if (!granted) {
+                    self->platform_.log.write("The desktop refused to start Kestrino at login.");
+                    return;
+                }
+                self->platform_.settings.setString(loginStartGroup, loginStartKey, on ? "1" : "0");
+            }));
+        return;
+    }
+    const bool done = on ? loginStart.writeAutostartEntry(
+                               LoginStartEntry::autostartEntry(loginStart.executable()))
+                         : loginStart.removeAutostartEntry();
+    if (!done) {
+        platform_.log.write(on ? "Kestrino could not write its autostart entry."
+                               : "Kestrino could not remove its autostart entry.");
     }
 }
 

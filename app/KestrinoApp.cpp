@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "commands/LoginStartEntry.h"
 #include "navigation/NavigationPolicy.h"
 
 namespace kestrino {
@@ -37,8 +38,12 @@ void KestrinoApp::applicationDidFinishLaunching() {
     makeWindow();
     applicationIsReady = true;
     startUpdatesUnlessSkipped();
-    window->makeKeyAndOrderFront();
-    platform_.application.bringToFront();
+    // Started at login: the page runs (its notifications and badge reach the desktop) in a window
+    // that stays hidden until the user opens the application, a reopen.
+    if (!LoginStartEntry::startsHidden(platform_.application.arguments())) {
+        window->makeKeyAndOrderFront();
+        platform_.application.bringToFront();
+    }
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
     platform_.mainQueue.postAfter(earlierDownloadsCleanupDelay, [weakSelf] {
         if (auto self = weakSelf.lock()) {

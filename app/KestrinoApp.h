@@ -11,6 +11,7 @@
 #include "downloads/TemporaryDownloadRecord.h"
 #include "navigation/AuthenticationFlow.h"
 #include "navigation/NavigationGate.h"
+#include "page/AppBadge.h"
 #include "page/ClipboardReading.h"
 #include "platform/Application.h"
 #include "platform/AuthenticationSession.h"
@@ -97,6 +98,10 @@ public:
     void decideClipboardRead(platform::WebView& webView,
                              platform::CompletionHandler<bool> decision) override;
     void frameReceivedMessage(platform::WebView& webView) override;
+    // The page's unread count, shown on the launcher icon with the downloads' progress.
+    void appBadgeRequested(platform::WebView& webView, const std::string& request) override;
+    // Files the user drops or pastes onto the page.
+    bool acceptsUserFiles(platform::WebView& webView) override;
 
     // Downloads.
     void decideDestination(
@@ -125,6 +130,7 @@ public:
     void feedback(platform::Sender sender);
     void settings(platform::Sender sender);
     void toggleUpdates(platform::Sender sender);
+    void toggleStartAtLogin(platform::Sender sender);
     // The menu commands the controller performs.
     void performMenuCommand(platform::MenuCommand command) override;
     bool validateMenuCommand(platform::MenuCommand command) const override;
@@ -159,6 +165,10 @@ private:
     void startUpdatesUnlessSkipped();
     void bringWindowToFront();
     void progressDidChange(const std::shared_ptr<platform::WebView>& observedWebView);
+    // The launcher icon: the badge and the downloads under way, sent when what it shows changes.
+    void updateLauncherEntry();
+    void followDownloadProgress();
+    bool startsAtLogin() const;
 
     platform::Platform& platform_;
 
@@ -193,6 +203,11 @@ private:
     std::shared_ptr<platform::ProgressIndicator> progress;
     std::unique_ptr<platform::ObservationToken> progressObservation;
     bool applicationIsReady = false;
+    // What the page's badge says and what the launcher icon was last told.
+    AppBadge::Badge appBadge;
+    platform::LauncherEntryState launcherEntryShown;
+    // A timer reads the downloads' progress while any runs.
+    bool downloadProgressFollowed = false;
     // The user has just chosen to leave the page: the engine's own question that follows (the
     // page's before-unload handler asking once more) is answered for them.
     bool leavingJustConfirmed = false;

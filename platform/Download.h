@@ -36,6 +36,8 @@ public:
     virtual void cancel() = 0;
     // The address the transfer comes from.
     virtual std::string url() const = 0;
+    // How much of the transfer has arrived, 0.0 to 1.0, read when asked.
+    virtual double fractionCompleted() const = 0;
 };
 
 }  // namespace kestrino::platform

@@ -42,6 +42,13 @@ public:
     // A sub-frame received a message from another window (the engine hands the sender's user
     // gesture on with it), reported ahead of anything the frame's handlers then ask for.
     virtual void frameReceivedMessage(WebView& webView) = 0;
+    // The top document's navigator.setAppBadge or clearAppBadge, as its script words it
+    // ("clear", "flag", "count:<n>"); frames cannot send it.
+    virtual void appBadgeRequested(WebView& webView, const std::string& request) = 0;
+    // The user dropped files from another program onto the page, or pasted a picture into one of
+    // its text fields: true hands exactly those to the top document (the engine gives the page
+    // none).
+    virtual bool acceptsUserFiles(WebView& webView) = 0;
 };
 
 }  // namespace kestrino::platform

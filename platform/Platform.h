@@ -4,6 +4,8 @@
 #include "platform/AuthenticationSession.h"
 #include "platform/Desktop.h"
 #include "platform/DownloadFiles.h"
+#include "platform/LauncherEntry.h"
+#include "platform/LoginStart.h"
 #include "platform/MainQueue.h"
 #include "platform/Notifications.h"
 #include "platform/SettingsStore.h"
@@ -25,6 +27,8 @@ struct Platform {
     AuthenticationSessions& authenticationSessions;
     const DownloadFiles& downloadFiles;
     Notifications& notifications;
+    LauncherEntry& launcherEntry;
+    LoginStart& loginStart;
 };
 
 }  // namespace kestrino::platform

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kestrino::platform {
 
@@ -33,6 +34,14 @@ struct FailureViewSpec {
     std::function<void()> buttonAction;
 };
 
+// A further check box of the settings window, below the first, with its own explanation.
+struct SettingsCheckbox {
+    std::string title;
+    bool on = false;
+    std::string explanation;
+    std::function<void(const class SenderControl& checkbox)> onToggle;
+};
+
 struct SettingsWindowSpec {
     std::string title;
     std::string checkboxTitle;
@@ -44,6 +53,7 @@ struct SettingsWindowSpec {
     int margin = 28;
     // Runs on every click with the checkbox as sender.
     std::function<void(const class SenderControl& checkbox)> onToggle;
+    std::vector<SettingsCheckbox> moreCheckboxes;
 };
 
 class FailureView {

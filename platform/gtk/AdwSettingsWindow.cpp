@@ -45,6 +45,22 @@ AdwSettingsWindow::AdwSettingsWindow(GtkApplication* application,
     gtk_widget_add_css_class(label, "dim-label");
     gtk_box_append(GTK_BOX(stack), checkbox_);
     gtk_box_append(GTK_BOX(stack), label);
+    for (const auto& more : spec.moreCheckboxes) {
+        // Each further choice with its explanation right under it, as the first.
+        GtkWidget* group = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+        GtkWidget* checkbox = gtk_check_button_new_with_label(more.title.c_str());
+        gtk_check_button_set_active(GTK_CHECK_BUTTON(checkbox), more.on);
+        gtk_widget_set_halign(checkbox, GTK_ALIGN_START);
+        GtkWidget* explanation = gtk_label_new(more.explanation.c_str());
+        gtk_label_set_wrap(GTK_LABEL(explanation), TRUE);
+        gtk_label_set_xalign(GTK_LABEL(explanation), 0.0f);
+        gtk_widget_add_css_class(explanation, "dim-label");
+        gtk_box_append(GTK_BOX(group), checkbox);
+        gtk_box_append(GTK_BOX(group), explanation);
+        gtk_box_append(GTK_BOX(stack), group);
+        moreCheckboxes_.emplace_back(checkbox, more.onToggle);
+        g_signal_connect(checkbox, "toggled", G_CALLBACK(moreToggled), this);
+    }
     GtkWidget* layout = compat::underHeaderBar(header, stack);
     compat::setHeaderBarFlat(layout, header, true);
     adw_window_set_content(ADW_WINDOW(window_.get()), layout);
@@ -60,6 +76,18 @@ AdwSettingsWindow::AdwSettingsWindow(GtkApplication* application,
 
 AdwSettingsWindow::~AdwSettingsWindow() {
     g_signal_handlers_disconnect_by_data(checkbox_, this);
+    for (const auto& [checkbox, onToggle] : moreCheckboxes_) {
+        g_signal_handlers_disconnect_by_data(checkbox, this);
+    }
+}
+
+void AdwSettingsWindow::moreToggled(GtkCheckButton* button, gpointer data) {
+    auto* self = static_cast<AdwSettingsWindow*>(data);
+    for (const auto& [checkbox, onToggle] : self->moreCheckboxes_) {
+        if (checkbox == GTK_WIDGET(button) && onToggle) {
+            onToggle(Checkbox(button));
+        }
+    }
 }
 
 void AdwSettingsWindow::toggled(GtkCheckButton* button, gpointer data) {

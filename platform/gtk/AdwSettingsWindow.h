@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Sender.h"
 #include "platform/Views.h"
@@ -47,10 +49,14 @@ public:
 private:
     class Checkbox;
     static void toggled(GtkCheckButton* button, gpointer self);
+    static void moreToggled(GtkCheckButton* button, gpointer self);
 
     GObjectPtr<GtkWidget> window_;
     GtkWidget* checkbox_ = nullptr;  // owned by window_
     std::function<void(const platform::SenderControl&)> onToggle_;
+    // The further check boxes (owned by window_) and what each runs.
+    std::vector<std::pair<GtkWidget*, std::function<void(const platform::SenderControl&)>>>
+        moreCheckboxes_;
     platform::Size size_;
 };
 

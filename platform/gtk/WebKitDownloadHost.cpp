@@ -36,6 +36,10 @@ std::string WebKitDownloadHost::url() const {
     return uri ? uri : "";
 }
 
+double WebKitDownloadHost::fractionCompleted() const {
+    return webkit_download_get_estimated_progress(download_.get());
+}
+
 void WebKitDownloadHost::cancel() {
     if (!ended_) {
         webkit_download_cancel(download_.get());

@@ -21,7 +21,7 @@ namespace kestrino::gtk {
 // - The destination is always a fresh name: WebKit deletes an existing file it is given.
 // - Nothing listens to "received-data" or "notify::estimated-progress": the engine emits the first
 //   for every 8 KiB block it writes (131072 times a GiB) and the second up to 60 times a second,
-//   and the controller needs only the ending.
+//   and the controller needs only the ending; it reads the progress when it wants it.
 class WebKitDownloadHost final : public platform::Download,
                                  public std::enable_shared_from_this<WebKitDownloadHost> {
 public:
@@ -37,6 +37,7 @@ public:
     void setDelegate(std::weak_ptr<platform::DownloadDelegate> delegate) override;
     void cancel() override;
     std::string url() const override;
+    double fractionCompleted() const override;
 
 private:
     static gboolean decideDestination(WebKitDownload* download, const char* suggestedFilename,

@@ -98,6 +98,9 @@ WebKitWebViewHost::WebKitWebViewHost(WebKitNetworkSession* session,
                                                                 navigationReporterWorld);
     const std::string signal = std::string("script-message-received::") + navigationReporterHandler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(navigationReported), this);
+    badge_ = std::make_unique<AppBadgeBridge>(content, *this);
+    files_ = std::make_shared<PageFileHandOver>(view_.get(), *this);
+    files_->attach();
 
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(decidePolicy), this);
     g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(scriptDialog), this);

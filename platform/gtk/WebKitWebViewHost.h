@@ -8,7 +8,9 @@
 #include "platform/NavigationDelegate.h"
 #include "platform/NavigationEvents.h"
 #include "platform/WebView.h"
+#include "platform/gtk/AppBadgeBridge.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/PageFileHandOver.h"
 #include "platform/gtk/WebKitPageServices.h"
 
 namespace kestrino::gtk {
@@ -26,6 +28,8 @@ public:
     void setNavigationDelegate(std::weak_ptr<platform::NavigationDelegate> delegate) override;
     void setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) override;
     void setPageServicesDelegate(std::weak_ptr<platform::PageServicesDelegate> delegate) override {
+        badge_->setDelegate(delegate);
+        files_->setDelegate(delegate);
         services_->setDelegate(std::move(delegate));
     }
     void notificationClicked(std::uint64_t id) override { services_->notificationClicked(id); }
@@ -84,6 +88,8 @@ private:
 
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<WebKitPageServices> services_;
+    std::unique_ptr<AppBadgeBridge> badge_;
+    std::shared_ptr<PageFileHandOver> files_;
     GObjectPtr<WebKitNetworkSession> session_;
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate_;
     std::weak_ptr<platform::UIDelegate> uiDelegate_;

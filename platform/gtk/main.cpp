@@ -5,6 +5,7 @@
 
 #include "app/KestrinoMain.h"
 #include "platform/gtk/AdwApplicationHost.h"
+#include "platform/gtk/DBusLauncherEntry.h"
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GioDesktop.h"
 #include "platform/gtk/GioNotifications.h"
@@ -15,6 +16,7 @@
 #include "platform/gtk/RenderingConfiguration.h"
 #include "platform/gtk/StructuredSystemLog.h"
 #include "platform/gtk/WebKitDownloadHost.h"
+#include "platform/gtk/XdgLoginStart.h"
 #include "platform/gtk/updater/FeedUpdaterFactory.h"
 #ifdef KESTRINO_LAUNCH_TRACE
 #include "bench/launch_trace.h"
@@ -61,8 +63,11 @@ int main(int argc, char** argv) {
         userPath(g_get_user_state_dir(), "temporary-downloads"),
         {gtk::WebKitDownloadHost::engineScratchSuffix}};
 
-    platform::Platform platform{application,   desktop,      mainQueue, settings,
-                                log,           toolkit,      updaters,  authenticationSessions,
-                                downloadFiles, notifications};
+    gtk::DBusLauncherEntry launcherEntry(G_APPLICATION(application.gtkApplication()));
+    gtk::XdgLoginStart loginStart(G_APPLICATION(application.gtkApplication()));
+
+    platform::Platform platform{application,   desktop,       mainQueue,     settings,
+                                log,           toolkit,       updaters,      authenticationSessions,
+                                downloadFiles, notifications, launcherEntry, loginStart};
     return KestrinoMain::main(platform);
 }

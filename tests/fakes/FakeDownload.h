@@ -18,9 +18,11 @@ public:
     }
     void cancel() override { journal_.record(name_ + ".cancel"); }
     std::string url() const override { return address; }
+    double fractionCompleted() const override { return fraction; }
 
     std::weak_ptr<platform::DownloadDelegate> delegate;
     std::string address = "https://workspace.kestrino.test/app/kestrino/export.csv";
+    double fraction = 0.0;
 
 private:
     Journal& journal_;

@@ -3,6 +3,8 @@
 #include "fakes/FakeApplication.h"
 #include "fakes/FakeAuthenticationSessions.h"
 #include "fakes/FakeDesktop.h"
+#include "fakes/FakeLauncherEntry.h"
+#include "fakes/FakeLoginStart.h"
 #include "fakes/FakeNotifications.h"
 #include "fakes/FakeSettingsStore.h"
 #include "fakes/FakeSystemLog.h"
@@ -25,12 +27,14 @@ struct FakePlatform {
     FakeUpdaterFactory updaters{journal};
     FakeAuthenticationSessions authenticationSessions{journal};
     FakeNotifications notifications{journal};
+    FakeLauncherEntry launcherEntry{journal};
+    FakeLoginStart loginStart{journal};
     // The record of temporary download files lives in a folder of this test's own.
     ScratchFolder state{"state"};
     platform::DownloadFiles downloadFiles{state / "temporary-downloads", {".engine"}};
-    platform::Platform platform{application,   desktop,      mainQueue, settings,
-                                log,           toolkit,      updaters,  authenticationSessions,
-                                downloadFiles, notifications};
+    platform::Platform platform{application,   desktop,       mainQueue,     settings,
+                                log,           toolkit,       updaters,      authenticationSessions,
+                                downloadFiles, notifications, launcherEntry, loginStart};
 };
 
 }  // namespace kestrino::testing

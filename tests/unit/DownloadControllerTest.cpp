@@ -130,8 +130,10 @@ TEST_F(DownloadControllerTest, ConfirmedDownloadIsWrittenBesideAndMovedIntoPlace
 
     EXPECT_EQ(read(folder / "report.csv"), "new content");
     EXPECT_THAT(folderEntries(), ElementsAre("report.csv"));
+    // The launcher's progress bar goes with it.
     EXPECT_THAT(fakes.journal.entries(),
-                ElementsAre("desktop.noteNewRecentDocument " + (folder / "report.csv").string()));
+                ElementsAre("launcherEntry.update count -, progress -",
+                            "desktop.noteNewRecentDocument " + (folder / "report.csv").string()));
     EXPECT_FALSE(quitAsksAboutDownloads());
 }
 
@@ -165,10 +167,12 @@ TEST_F(DownloadControllerTest, FailedTransferRemovesTheTemporaryFileAndAlertsUnl
 
         EXPECT_THAT(folderEntries(), IsEmpty()) << code;
         if (failure == NavigationFailure::cancelled) {
-            EXPECT_THAT(fakes.journal.entries(), IsEmpty());
+            EXPECT_THAT(fakes.journal.entries(),
+                        ElementsAre("launcherEntry.update count -, progress -"));
         } else {
             EXPECT_THAT(fakes.journal.take(),
-                        ElementsAre("window.makeKeyAndOrderFront",
+                        ElementsAre("launcherEntry.update count -, progress -",
+                                    "window.makeKeyAndOrderFront",
                                     "window.beginSheet ファイルを保存できませんでした"))
                 << code;
             EXPECT_EQ(window().sheets.back().alert.informativeText,
@@ -191,9 +195,10 @@ TEST_F(DownloadControllerTest, FailedCommitKeepsTheOldFileAndAlerts) {
 
     EXPECT_EQ(read(folder / "kept.csv"), "keep me");
     EXPECT_THAT(folderEntries(), ElementsAre("kept.csv"));
-    EXPECT_THAT(fakes.journal.entries(),
-                ElementsAre("window.makeKeyAndOrderFront",
-                            "window.beginSheet ファイルを保存できませんでした"));
+    EXPECT_THAT(
+        fakes.journal.entries(),
+        ElementsAre("launcherEntry.update count -, progress -", "window.makeKeyAndOrderFront",
+                    "window.beginSheet ファイルを保存できませんでした"));
 }
 
 TEST_F(DownloadControllerTest, TwoDownloadsAreKeptApartByIdentity) {

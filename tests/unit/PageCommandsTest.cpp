@@ -298,7 +298,7 @@ TEST_F(PageCommandsTest, SettingsWindowIsBuiltOnceAndWritesTheChoiceAtOnce) {
     EXPECT_EQ(spec.checkboxTitle, "新しいバージョンを自動で確認する");
     EXPECT_FALSE(spec.checkboxOn);
     EXPECT_EQ(spec.width, 440);
-    EXPECT_EQ(spec.height, 220);
+    EXPECT_EQ(spec.height, 310);  // two choices
     EXPECT_EQ(spec.spacing, 18);
     EXPECT_EQ(spec.margin, 28);
     auto window = fakes.toolkit.settingsWindow;
