@@ -12,14 +12,16 @@ Xvfb, loopback service), started afresh for each phase (pages: acceleration_page
             50 ms, through xdotool (the X server's own input path, as a mouse sends them); CPU over
             the 5.5 s from the first click and the 3 s after, memory at the end of the clicks, and
             the page's count of wheel and scroll events
-    video   a 1280x720 H.264/AAC clip at 30 frames a second, muted, looping at 960x540: CPU in the
-            10 s after it starts playing, memory 5 s into it, frames shown and dropped
+    video   a 1280x720 H.264/AAC clip at 30 frames a second, fetched whole and played from a
+            blob: address, muted, looping at 960x540: CPU in the 10 s after it starts playing,
+            memory 5 s into it, frames shown and dropped, seconds played
     probe   requestVideoFrameCallback, requestAnimationFrame's rate, WebGL 1 and 2, and the frame
             rate of a WebGL and a 2D canvas drawing loop (once per contender)
 
 Contenders (engine_floor.c, but for kestrino):
 
     kestrino          the real binary, in the configuration it chooses on this machine
+    kestrino-gsk-ngl  the same with GSK_RENDERER=ngl, a GPU renderer the user chose for GTK
     never             the floor as Kestrino draws without a GPU: acceleration NEVER, GSK's cairo
                       renderer, no GL in GDK, classic scrollbars (and from WebKitGTK 2.54 no
                       DMA-BUF renderer)
@@ -92,6 +94,7 @@ def contenders(kestrino, floor):
     always = [str(floor), "--acceleration=always"]
     return [
         Contender("kestrino", [str(kestrino)]),
+        Contender("kestrino-gsk-ngl", [str(kestrino)], {"GSK_RENDERER": "ngl"}),
         Contender("never", [str(floor), "--acceleration=never", classic, url], never_env),
         Contender("always-defaults", [*always, url]),
         Contender("always-classic", [*always, classic, url]),
@@ -202,6 +205,7 @@ def fmt_row(name, values, spec):
 
 def report(results, names, args):
     webkit, gtk = versions()
+    phases = args.phases.split(",")
     lines = ["# Hardware acceleration policies without a GPU (bench/acceleration.py)", ""]
     lines += startup.machine_lines()
     lines.append(f"WebKitGTK {'.'.join(map(str, webkit))}, GTK {'.'.join(map(str, gtk))}; "
@@ -219,24 +223,27 @@ def report(results, names, args):
         "priv MB", "PSS MB", "CPU s"))
     for phase, title in (("load", "After load (memory at 5 s, CPU in the 10 s after load)"),
                          ("video", "Video playing (memory at 5 s, CPU over 10 s)")):
+        if phase not in phases:
+            continue
         lines += [f"## {title}, medians", header]
         for name in names:
             lines.append(fmt_row(name, [med(name, phase, "private"), med(name, phase, "pss"),
                                         med(name, phase, "cpu")], "{:.1f}"))
         lines.append("")
-    lines += ["## Scrolling (100 wheel clicks in 5 s; memory at their end), medians",
-              "  " + " " * 18 + " " + " ".join(f"{h:>10}" for h in (
-                  "priv MB", "PSS MB", "CPU s", "CPU after", "scroll ev", "moved px"))]
-    for name in names:
-        pages = [r["page"] for r in results[name]["scroll"] if "page" in r]
-        lines.append(fmt_row(name, [
-            med(name, "scroll", "private"), med(name, "scroll", "pss"), med(name, "scroll", "cpu"),
-            med(name, "scroll", "cpu_after"),
-            statistics.median(p["scrolls"] for p in pages) if pages else None,
-            statistics.median(p["moved"] for p in pages) if pages else None], "{:.1f}"))
-    lines.append("")
+    if "scroll" in phases:
+        lines += ["## Scrolling (100 wheel clicks in 5 s; memory at their end), medians",
+                  "  " + " " * 18 + " " + " ".join(f"{h:>10}" for h in (
+                      "priv MB", "PSS MB", "CPU s", "CPU after", "scroll ev", "moved px"))]
+        for name in names:
+            pages = [r["page"] for r in results[name]["scroll"] if "page" in r]
+            lines.append(fmt_row(name, [
+                med(name, "scroll", "private"), med(name, "scroll", "pss"),
+                med(name, "scroll", "cpu"), med(name, "scroll", "cpu_after"),
+                statistics.median(p["scrolls"] for p in pages) if pages else None,
+                statistics.median(p["moved"] for p in pages) if pages else None], "{:.1f}"))
+        lines.append("")
     lines.append("## Video frames in 10 s (getVideoPlaybackQuality: total / dropped), every run")
-    for name in names:
+    for name in names if "video" in phases else []:
         cells = []
         for r in results[name]["video"]:
             page = r.get("page")
@@ -253,7 +260,7 @@ def report(results, names, args):
             lines.append(f"  {name:18} {json.dumps(r.get('page'), ensure_ascii=False)}")
     lines.append("")
     lines.append("## Per process, medians (private MB / CPU s)")
-    for phase in ("load", "scroll", "video"):
+    for phase in [p for p in ("load", "scroll", "video") if p in phases]:
         for name in names:
             runs = results[name][phase]
             processes = sorted({p for r in runs for p in r.get("by_process", {})})
