@@ -92,7 +92,7 @@ void configureWebViewRendering(WebKitSettings* settings) {
     if (!softwareOnly()) {
         return;
     }
-    // NEVER, and requestVideoFrameCallback never fires (WebKitGTK 2.50): see
+    // NEVER, and requestVideoFrameCallback never fires (WebKitGTK 2.50, 2.54): see
     // webViewCompositesThroughGl.
     if (!webViewCompositesThroughGl(machineFacts())) {
         webkit_settings_set_hardware_acceleration_policy(settings,

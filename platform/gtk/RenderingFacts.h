@@ -99,10 +99,10 @@ inline bool userChoseGpuRenderer(const RenderingFacts& facts) {
 
 // Whether the web view composites through GL (hardware acceleration ALWAYS, the engine's default)
 // rather than painting in software (NEVER). Without a GPU, GL means llvmpipe: two to three times
-// the memory, three to four times the CPU while scrolling and twice while a video plays (bench/
-// RESULTS.md); what NEVER takes from pages is requestVideoFrameCallback, which never fires. So
-// NEVER, unless the user chose a GPU renderer for GTK: then the view composites as GTK does, and
-// pages get requestVideoFrameCallback back.
+// the memory, five times the CPU while scrolling and two to three times while a video plays
+// (bench/RESULTS.md); what NEVER takes from pages is requestVideoFrameCallback, which never fires
+// (WebKitGTK 2.50 and 2.54; WebGL and canvas work under both). So NEVER, unless the user chose a
+// GPU renderer for GTK: then the view composites as GTK does, and pages get the callback back.
 inline bool webViewCompositesThroughGl(const RenderingFacts& facts) {
     return !rendersInSoftwareOnly(facts) || userChoseGpuRenderer(facts);
 }
