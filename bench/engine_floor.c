@@ -2,11 +2,12 @@
  * view and nothing else: no application object, no menus, no settings store. Whatever Kestrino
  * costs beyond this is its own. Not part of the application.
  *
- *     engine_floor [--acceleration=never] [--cache-model=document-viewer|web-browser]
+ *     engine_floor [--acceleration=never|always] [--cache-model=document-viewer|web-browser]
  *                  [--cookies=FILE] [--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]...
  *                  [--feature=IDENTIFIER=true|false]... URL
  *
- * Without options the engine's defaults apply. --acceleration=never never composites through GL:
+ * Without options the engine's defaults apply (acceleration ALWAYS, which --acceleration=always
+ * also sets, for a command line that says it). --acceleration=never never composites through GL:
  * with GSK_RENDERER=cairo in the environment (which the benchmark sets) that is the cheapest
  * configuration on a machine without a GPU. --setting sets a boolean, integer or enumeration
  * property of the view's WebKitSettings and --gtk-setting one of GtkSettings, so the benchmark can
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--acceleration=never") == 0) {
             never = TRUE;
+        } else if (strcmp(argv[i], "--acceleration=always") == 0) {
+            never = FALSE;
         } else if (g_str_has_prefix(argv[i], "--cache-model=")) {
             cache_model = argv[i] + strlen("--cache-model=");
         } else if (g_str_has_prefix(argv[i], "--cookies=")) {
@@ -127,7 +130,7 @@ int main(int argc, char** argv) {
     }
     if (!url) {
         g_printerr(
-            "usage: %s [--acceleration=never] [--cache-model=MODEL] [--cookies=FILE] "
+            "usage: %s [--acceleration=never|always] [--cache-model=MODEL] [--cookies=FILE] "
             "[--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]... [--feature=ID=BOOL]... "
             "URL\n",
             argv[0]);

@@ -22,16 +22,27 @@ std::optional<std::string> environment(const char* name) {
     return std::string(value);
 }
 
-// Read once: the machine does not change while the application runs, and every window and web
-// view must draw the same way.
+// Read once, before configureToolkitRendering sets GSK_RENDERER itself: the machine does not
+// change while the application runs, and every window and web view must draw the same way.
+const RenderingFacts& machineFacts() {
+    static const RenderingFacts facts = [] {
+        RenderingFacts found = readRenderNodes("/");
+        found.libglAlwaysSoftware = environment("LIBGL_ALWAYS_SOFTWARE");
+        found.galliumDriver = environment("GALLIUM_DRIVER");
+        found.gskRenderer = environment("GSK_RENDERER");
+        return found;
+    }();
+    return facts;
+}
+
 bool softwareOnly() {
     static const bool value = [] {
-        RenderingFacts facts = readRenderNodes("/");
-        facts.libglAlwaysSoftware = environment("LIBGL_ALWAYS_SOFTWARE");
-        facts.galliumDriver = environment("GALLIUM_DRIVER");
-        const bool software = rendersInSoftwareOnly(facts);
-        g_debug("Rendering: %s", software ? "software only: cairo, no GL composition"
-                                          : "a GPU can draw: accelerated");
+        const bool software = rendersInSoftwareOnly(machineFacts());
+        g_debug("Rendering: %s",
+                !software ? "a GPU can draw: accelerated"
+                : webViewCompositesThroughGl(machineFacts())
+                    ? "software only, the GPU renderer the user chose: GL on llvmpipe"
+                    : "software only: cairo, no GL composition");
         return software;
     }();
     return value;
@@ -56,7 +67,8 @@ void configureToolkitRendering() {
     // renderer the page is painted in software into shared memory, which is what NEVER draws
     // anyway; the screen is the same. 2.50 opened its EGL display either way, so it is left alone
     // there. Read by the engine when the first view is made; a value the user set wins.
-    if (webkit_get_major_version() > 2 || webkit_get_minor_version() >= 54) {
+    if (!webViewCompositesThroughGl(machineFacts()) &&
+        (webkit_get_major_version() > 2 || webkit_get_minor_version() >= 54)) {
         g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     }
     // A renderer the user chose is theirs, GL included.
@@ -80,8 +92,12 @@ void configureWebViewRendering(WebKitSettings* settings) {
     if (!softwareOnly()) {
         return;
     }
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // NEVER, and requestVideoFrameCallback never fires (WebKitGTK 2.50, 2.54): see
+    // webViewCompositesThroughGl.
+    if (!webViewCompositesThroughGl(machineFacts())) {
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     // An overlay scrollbar fades out over three seconds after every scroll of every pane, a frame
     // each 16 ms, and each frame has the whole view copied and composited again in software:
     // seconds of CPU after every load and every scroll. Classic scrollbars stay still. The engine

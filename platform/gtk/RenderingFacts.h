@@ -25,6 +25,7 @@ struct RenderingFacts {
     std::vector<RenderNode> renderNodes;
     std::optional<std::string> libglAlwaysSoftware;  // Mesa's LIBGL_ALWAYS_SOFTWARE
     std::optional<std::string> galliumDriver;        // Mesa's GALLIUM_DRIVER
+    std::optional<std::string> gskRenderer;          // GTK's GSK_RENDERER, as the user set it
 };
 
 // Kernel drivers that own a render node but draw nothing themselves: Mesa falls back to llvmpipe
@@ -57,14 +58,18 @@ inline RenderingFacts readRenderNodes(const std::filesystem::path& root) {
     return facts;
 }
 
+namespace detail {
+inline std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+}  // namespace detail
+
 // No render node that this user may use belongs to a driver that draws, or Mesa was told to
 // rasterise in software (read as Mesa reads them).
 inline bool rendersInSoftwareOnly(const RenderingFacts& facts) {
-    const auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    };
+    using detail::lower;
     if (facts.libglAlwaysSoftware) {
         const std::string value = lower(*facts.libglAlwaysSoftware);
         if (value == "1" || value == "true" || value == "yes" || value == "y") {
@@ -81,6 +86,25 @@ inline bool rendersInSoftwareOnly(const RenderingFacts& facts) {
         return node.usable && std::find(nonDrawingDrivers.begin(), nonDrawingDrivers.end(),
                                         node.driver) == nonDrawingDrivers.end();
     });
+}
+
+// The user asked GTK for one of its GPU renderers (GSK_RENDERER), which draw on llvmpipe here.
+inline bool userChoseGpuRenderer(const RenderingFacts& facts) {
+    if (!facts.gskRenderer) {
+        return false;
+    }
+    const std::string value = detail::lower(*facts.gskRenderer);
+    return value == "gl" || value == "ngl" || value == "opengl" || value == "vulkan";
+}
+
+// Whether the web view composites through GL (hardware acceleration ALWAYS, the engine's default)
+// rather than painting in software (NEVER). Without a GPU, GL means llvmpipe: two to three times
+// the memory, five times the CPU while scrolling and two to three times while a video plays
+// (bench/RESULTS.md); what NEVER takes from pages is requestVideoFrameCallback, which never fires
+// (WebKitGTK 2.50 and 2.54; WebGL and canvas work under both). So NEVER, unless the user chose a
+// GPU renderer for GTK: then the view composites as GTK does, and pages get the callback back.
+inline bool webViewCompositesThroughGl(const RenderingFacts& facts) {
+    return !rendersInSoftwareOnly(facts) || userChoseGpuRenderer(facts);
 }
 
 }  // namespace kestrino::gtk

@@ -43,6 +43,35 @@ TEST(RenderingFactsTest, MesaToldToRasteriseInSoftwareWinsOverAGpu) {
     EXPECT_FALSE(rendersInSoftwareOnly(facts));
 }
 
+TEST(RenderingFactsTest, TheWebViewCompositesThroughGlWithAGpuOrAGpuRendererTheUserChose) {
+    struct Case {
+        const char* what;
+        bool gpu;
+        std::optional<std::string> libglAlwaysSoftware;
+        std::optional<std::string> gskRenderer;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a GPU", true, {}, {}, true},
+        {"a GPU and cairo chosen for GTK", true, {}, "cairo", true},
+        {"no GPU", false, {}, {}, false},
+        {"no GPU, cairo chosen", false, {}, "cairo", false},
+        {"no GPU, an empty choice", false, {}, "", false},
+        {"no GPU, a name GTK does not know", false, {}, "glx", false},
+        {"no GPU, GL chosen", false, {}, "gl", true},
+        {"no GPU, the new GL renderer chosen", false, {}, "NGL", true},
+        {"no GPU, Vulkan chosen", false, {}, "vulkan", true},
+        {"Mesa told software", true, "1", {}, false},
+        {"Mesa told software, GL chosen", true, "1", "ngl", true},
+    };
+    for (const auto& c : cases) {
+        auto facts = c.gpu ? nodes({{"i915", true}}) : RenderingFacts{};
+        facts.libglAlwaysSoftware = c.libglAlwaysSoftware;
+        facts.gskRenderer = c.gskRenderer;
+        EXPECT_EQ(webViewCompositesThroughGl(facts), c.expected) << c.what;
+    }
+}
+
 TEST(RenderingFactsTest, ReadsRenderNodesAndTheirDriversOnly) {
     const testing::ScratchFolder root("rendering");
     fs::create_directories(root / "dev/dri");
