@@ -19,7 +19,7 @@ std::string credits(const std::string& updaterCredit) {
 }  // namespace
 
 void KestrinoApp::about(platform::Sender) {
-    platform_.application.orderFrontStandardAboutPanel(
+    platform_.application.showAboutDialog(
         platform::AboutPanelOptions{"Kestrino", std::string(build::version.value_or("ベータ")),
                                     std::string(build::buildNumber.value_or("")),
                                     credits(updater ? updater->credit() : std::string()),

@@ -40,7 +40,7 @@ void KestrinoApp::beginAuthentication(const std::string& url) {
     }
     authSession.reset();
     restoreLoginAfterCancellation();
-    window->beginSheet(
+    window->showAlert(
         platform::Alert{
             "認証画面を開けませんでした", "既定のブラウザを確認し、もう一度お試しください。", {}},
         [](platform::AlertAnswer) {});
@@ -65,7 +65,7 @@ void KestrinoApp::authenticationDidComplete(const AuthenticationFlow::Attempt& a
     }
     loadWorkspaceAddress(*workspaceAddress);
     if (window) {
-        window->makeKeyAndOrderFront();
+        window->present();
     }
     platform_.application.bringToFront();
 }

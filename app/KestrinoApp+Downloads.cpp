@@ -38,7 +38,7 @@ void KestrinoApp::decideDestination(
         });
         return;
     }
-    platform::SavePanel panel;
+    platform::SaveDialog panel;
     // A file from another site says so: the user is asked on that site's behalf.
     panel.title = fromFrame && !frameSite->second.empty()
                       ? frameSite->second + " からのファイルを保存"
@@ -54,7 +54,7 @@ void KestrinoApp::decideDestination(
 
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
     auto shared = std::make_shared<decltype(completion)>(std::move(completion));
-    window->beginSavePanel(panel, [weakSelf, identity, shared,
+    window->showSaveDialog(panel, [weakSelf, identity, shared,
                                    fromFrame](std::optional<std::filesystem::path> chosen) {
         if (auto self = weakSelf.lock(); self && fromFrame) {
             self->frameSaveDialogShowing = false;
@@ -120,11 +120,11 @@ void KestrinoApp::discard(const DownloadDestination& destination) {
 }
 
 void KestrinoApp::showDownloadError() {
-    window->makeKeyAndOrderFront();
-    window->beginSheet(platform::Alert{"ファイルを保存できませんでした",
-                                       "接続と保存先を確認し、もう一度書き出してください。",
-                                       {}},
-                       [](platform::AlertAnswer) {});
+    window->present();
+    window->showAlert(platform::Alert{"ファイルを保存できませんでした",
+                                      "接続と保存先を確認し、もう一度書き出してください。",
+                                      {}},
+                      [](platform::AlertAnswer) {});
 }
 
 }  // namespace kestrino

@@ -7,20 +7,20 @@
 
 namespace kestrino {
 
-platform::TerminateReply KestrinoApp::applicationShouldTerminate() {
+platform::TerminateReply KestrinoApp::quitRequested() {
     if (!downloads.empty()) {
         std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
         auto& application = platform_.application;
         // Answered before the page is asked; the quit waits for it.
-        platform_.application.runModalAlert(
+        platform_.application.showModalAlert(
             platform::Alert{"保存中のファイルがあります",
                             "保存を中止してKestrinoを終了しますか？",
                             {"保存を続ける", "中止して終了"}},
             [weakSelf, &application](platform::AlertAnswer response) {
                 auto self = weakSelf.lock();
                 if (response != platform::AlertAnswer::secondButton || !self) {
-                    application.replyToApplicationShouldTerminate(
-                        !self && response == platform::AlertAnswer::secondButton);
+                    application.replyToQuitRequest(!self &&
+                                                   response == platform::AlertAnswer::secondButton);
                     return;
                 }
                 self->continueQuitAfterDownloads();
@@ -31,24 +31,20 @@ platform::TerminateReply KestrinoApp::applicationShouldTerminate() {
         return platform::TerminateReply::now;
     }
     auto& application = platform_.application;
-    confirmLeaving("終了", [&application](bool leave) {
-        application.replyToApplicationShouldTerminate(leave);
-    });
+    confirmLeaving("終了", [&application](bool leave) { application.replyToQuitRequest(leave); });
     return platform::TerminateReply::later;
 }
 
 void KestrinoApp::continueQuitAfterDownloads() {
     auto& application = platform_.application;
     if (!applicationIsReady) {
-        application.replyToApplicationShouldTerminate(true);
+        application.replyToQuitRequest(true);
         return;
     }
-    confirmLeaving("終了", [&application](bool leave) {
-        application.replyToApplicationShouldTerminate(leave);
-    });
+    confirmLeaving("終了", [&application](bool leave) { application.replyToQuitRequest(leave); });
 }
 
-bool KestrinoApp::windowShouldClose(platform::Window& closing) {
+bool KestrinoApp::closeRequested(platform::Window& closing) {
     if (!window || &closing != window.get()) {
         return true;
     }
@@ -96,9 +92,9 @@ void KestrinoApp::confirmLeaving(const std::string& action,
 
 void KestrinoApp::decideLeaving(const std::string& action,
                                 const std::function<void(bool)>& completion) {
-    window->makeKeyAndOrderFront();
+    window->present();
     platform_.application.bringToFront();
-    window->beginSheet(
+    window->showAlert(
         platform::Alert{
             "まだ保存が完了していません",
             "今の変更が失われる可能性があります。保存を待つか、内容を確認してから続けてください。",

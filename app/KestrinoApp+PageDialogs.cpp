@@ -16,26 +16,26 @@ std::shared_ptr<Handler> share(Handler handler) {
 void KestrinoApp::runJavaScriptAlertPanel(platform::WebView&, const std::string& message,
                                           platform::CompletionHandler<> completion) {
     auto shared = share(std::move(completion));
-    window->beginSheet(platform::Alert{message, "", {}},
-                       [shared](platform::AlertAnswer) { (*shared)(); });
+    window->showAlert(platform::Alert{message, "", {}},
+                      [shared](platform::AlertAnswer) { (*shared)(); });
 }
 
 void KestrinoApp::runJavaScriptConfirmPanel(platform::WebView&, const std::string& message,
                                             platform::CompletionHandler<bool> completion) {
     auto shared = share(std::move(completion));
     // Escape is "キャンセル": leaving the question unanswered never confirms.
-    window->beginSheet(platform::Alert{message, "", {"OK", "キャンセル"}, 1},
-                       [shared](platform::AlertAnswer response) {
-                           (*shared)(response == platform::AlertAnswer::firstButton);
-                       });
+    window->showAlert(platform::Alert{message, "", {"OK", "キャンセル"}, 1},
+                      [shared](platform::AlertAnswer response) {
+                          (*shared)(response == platform::AlertAnswer::firstButton);
+                      });
 }
 
 void KestrinoApp::runOpenPanel(
     platform::WebView&, const platform::OpenPanelParameters& parameters,
     platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>> completion) {
     auto shared = share(std::move(completion));
-    window->beginOpenPanel(
-        platform::OpenPanel{parameters.allowsMultipleSelection, parameters.allowsDirectories},
+    window->showOpenDialog(
+        platform::OpenDialog{parameters.allowsMultipleSelection, parameters.allowsDirectories},
         [shared](std::optional<std::vector<std::filesystem::path>> chosen) {
             (*shared)(std::move(chosen));
         });

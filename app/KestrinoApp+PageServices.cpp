@@ -79,14 +79,14 @@ void KestrinoApp::decideMediaAccess(platform::WebView&, const platform::MediaReq
     auto shared = std::make_shared<platform::CompletionHandler<bool>>(std::move(decision));
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
     const auto asked = verdict.ask;
-    window->beginSheet(MediaPermissions::question(asked),
-                       [weakSelf, shared, asked](platform::AlertAnswer response) {
-                           const bool allowed = response == platform::AlertAnswer::secondButton;
-                           if (auto self = weakSelf.lock()) {
-                               MediaPermissions::remember(self->platform_.settings, asked, allowed);
-                           }
-                           (*shared)(allowed);
-                       });
+    window->showAlert(MediaPermissions::question(asked),
+                      [weakSelf, shared, asked](platform::AlertAnswer response) {
+                          const bool allowed = response == platform::AlertAnswer::secondButton;
+                          if (auto self = weakSelf.lock()) {
+                              MediaPermissions::remember(self->platform_.settings, asked, allowed);
+                          }
+                          (*shared)(allowed);
+                      });
 }
 
 void KestrinoApp::frameReceivedMessage(platform::WebView&) {
@@ -104,14 +104,14 @@ void KestrinoApp::decideClipboardRead(platform::WebView&,
     }
     auto shared = std::make_shared<platform::CompletionHandler<bool>>(std::move(decision));
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
-    window->beginSheet(ClipboardReading::question(),
-                       [weakSelf, shared](platform::AlertAnswer response) {
-                           const bool allowed = response == platform::AlertAnswer::secondButton;
-                           if (auto self = weakSelf.lock()) {
-                               ClipboardReading::remember(self->platform_.settings, allowed);
-                           }
-                           (*shared)(allowed);
-                       });
+    window->showAlert(ClipboardReading::question(),
+                      [weakSelf, shared](platform::AlertAnswer response) {
+                          const bool allowed = response == platform::AlertAnswer::secondButton;
+                          if (auto self = weakSelf.lock()) {
+                              ClipboardReading::remember(self->platform_.settings, allowed);
+                          }
+                          (*shared)(allowed);
+                      });
 }
 
 }  // namespace kestrino

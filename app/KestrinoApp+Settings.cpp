@@ -14,7 +14,7 @@ constexpr std::string_view loginStartKey = "StartsAtLogin";
 
 void KestrinoApp::settings(platform::Sender) {
     if (settingsWindow) {
-        settingsWindow->makeKeyAndOrderFront();
+        settingsWindow->present();
         return;
     }
     platform::SettingsWindowSpec spec;
@@ -47,7 +47,7 @@ void KestrinoApp::settings(platform::Sender) {
     spec.height = 310;
     auto built = platform_.toolkit.makeSettingsWindow(spec);
     built->setReleasedWhenClosed(false);
-    built->makeKeyAndOrderFront();
+    built->present();
     settingsWindow = std::move(built);
 }
 

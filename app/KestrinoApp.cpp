@@ -41,7 +41,7 @@ void KestrinoApp::applicationDidFinishLaunching() {
     // Started at login: the page runs (its notifications and badge reach the desktop) in a window
     // that stays hidden until the user opens the application, a reopen.
     if (!LoginStartEntry::startsHidden(platform_.application.arguments())) {
-        window->makeKeyAndOrderFront();
+        window->present();
         platform_.application.bringToFront();
     }
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
@@ -92,7 +92,7 @@ bool KestrinoApp::applicationShouldHandleReopen(bool) {
 
 void KestrinoApp::bringWindowToFront() {
     if (window) {
-        window->makeKeyAndOrderFront();
+        window->present();
     }
     platform_.application.bringToFront();
 }

@@ -48,12 +48,12 @@ public:
     void applicationDidFinishLaunching() override;
     void applicationDidBecomeActive() override;
     bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
-    platform::TerminateReply applicationShouldTerminate() override;
+    platform::TerminateReply quitRequested() override;
     void applicationWillTerminate() override;
     bool applicationShouldTerminateAfterLastWindowClosed() override;
 
     // The main window.
-    bool windowShouldClose(platform::Window& closing) override;
+    bool closeRequested(platform::Window& closing) override;
     void windowWillClose(platform::Window& closing) override;
 
     // Navigation decisions of the web view.

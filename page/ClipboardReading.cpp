@@ -47,8 +47,8 @@ void ClipboardReading::remember(platform::SettingsStore& settings, bool allowed)
 
 platform::Alert ClipboardReading::question() {
     platform::Alert alert;
-    alert.messageText = "ワークスペースにクリップボードの読み取りを許可しますか？";
-    alert.informativeText = "この答えは記録され、次回からは確認しません。";
+    alert.heading = "ワークスペースにクリップボードの読み取りを許可しますか？";
+    alert.body = "この答えは記録され、次回からは確認しません。";
     alert.buttons = {"許可しない", "許可"};
     return alert;
 }

@@ -88,8 +88,8 @@ platform::Alert question(const std::vector<Kind>& kinds) {
         nouns += (nouns.empty() ? "" : "と") + noun(kind);
     }
     platform::Alert alert;
-    alert.messageText = "ワークスペースに" + nouns + "の使用を許可しますか？";
-    alert.informativeText = "この答えは記録され、次回からは確認しません。";
+    alert.heading = "ワークスペースに" + nouns + "の使用を許可しますか？";
+    alert.body = "この答えは記録され、次回からは確認しません。";
     alert.buttons = {"許可しない", "許可"};
     return alert;
 }

@@ -12,8 +12,8 @@ enum class AlertAnswer { firstButton, secondButton };
 
 // An alert, made fresh for each use.
 struct Alert {
-    std::string messageText;
-    std::string informativeText;
+    std::string heading;
+    std::string body;
     std::vector<std::string> buttons;
     // The button Escape gives, by position: the safe choice. The first unless said otherwise.
     std::size_t escapeButton = 0;

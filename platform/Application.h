@@ -13,7 +13,7 @@ namespace kestrino::platform {
 enum class TerminateReply {
     cancel = 0,  // keep running
     now = 1,     // quit
-    later = 2,   // the answer comes through replyToApplicationShouldTerminate
+    later = 2,   // the answer comes through replyToQuitRequest
 };
 
 class ApplicationDelegate {
@@ -26,7 +26,7 @@ public:
     // The user launched the application again while it runs.
     virtual bool applicationShouldHandleReopen(bool hasVisibleWindows) = 0;
     // The user or the desktop asked the application to quit.
-    virtual TerminateReply applicationShouldTerminate() = 0;
+    virtual TerminateReply quitRequested() = 0;
     // Once, just before the process ends, also when it is ended from outside.
     virtual void applicationWillTerminate() = 0;
     virtual bool applicationShouldTerminateAfterLastWindowClosed() = 0;
@@ -56,15 +56,15 @@ public:
     virtual std::vector<std::string> arguments() const = 0;
 
     // Answers a quit request that was answered "later": true quits, false keeps running.
-    virtual void replyToApplicationShouldTerminate(bool shouldTerminate) = 0;
+    virtual void replyToQuitRequest(bool shouldTerminate) = 0;
     // Installs the menus; built once, at launch.
     virtual void setMainMenu(const std::vector<Menu>& menus,
                              std::weak_ptr<MenuActionHandler> handler) = 0;
     // The standard about window.
-    virtual void orderFrontStandardAboutPanel(const AboutPanelOptions& options) = 0;
+    virtual void showAboutDialog(const AboutPanelOptions& options) = 0;
     // An alert that holds the whole application until it is answered.
-    virtual void runModalAlert(const Alert& alert,
-                               std::function<void(AlertAnswer answer)> completion) = 0;
+    virtual void showModalAlert(const Alert& alert,
+                                std::function<void(AlertAnswer answer)> completion) = 0;
 };
 
 }  // namespace kestrino::platform

@@ -4,13 +4,13 @@
 
 namespace kestrino::platform {
 
-struct SavePanel {
+struct SaveDialog {
     std::string title;
     std::string nameFieldStringValue;
     bool canCreateDirectories = false;
 };
 
-struct OpenPanel {
+struct OpenDialog {
     bool allowsMultipleSelection = false;
     bool canChooseDirectories = false;
 };

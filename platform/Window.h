@@ -29,7 +29,7 @@ public:
     virtual ~WindowDelegate() = default;
     // Answers whether the window may close now. Answering false defers: the delegate closes the
     // window itself later with Window::close.
-    virtual bool windowShouldClose(Window& window) = 0;
+    virtual bool closeRequested(Window& window) = 0;
     virtual void windowWillClose(Window& window) = 0;
 };
 
@@ -58,20 +58,20 @@ public:
     virtual void setContent(WebView& webView, ProgressIndicator& progress,
                             FailureView& failureView) = 0;
 
-    virtual void makeKeyAndOrderFront() = 0;
+    virtual void present() = 0;
     virtual bool isVisible() const = 0;
-    // Closes without asking the delegate's windowShouldClose.
+    // Closes without asking the delegate's closeRequested.
     virtual void close() = 0;
 
     // Sheets: window-modal, attached to this window, answered later on the main thread. Each
     // completion runs exactly once.
-    virtual void beginSheet(const Alert& alert,
-                            std::function<void(AlertAnswer answer)> completion) = 0;
-    virtual void beginSavePanel(
-        const SavePanel& panel,
+    virtual void showAlert(const Alert& alert,
+                           std::function<void(AlertAnswer answer)> completion) = 0;
+    virtual void showSaveDialog(
+        const SaveDialog& panel,
         std::function<void(std::optional<std::filesystem::path> chosen)> completion) = 0;
-    virtual void beginOpenPanel(
-        const OpenPanel& panel,
+    virtual void showOpenDialog(
+        const OpenDialog& panel,
         std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)>
             completion) = 0;
     // True while one of the sheets above is attached.

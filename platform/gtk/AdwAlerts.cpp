@@ -11,8 +11,8 @@ void presentAlert(GtkWindow* parent, const platform::Alert& alert,
                   std::function<void(platform::AlertAnswer answer)> completion) {
     const AlertResponses responses = alertResponses(alert);
     compat::MessageDialog dialog;
-    dialog.heading = alert.messageText;
-    dialog.body = alert.informativeText;
+    dialog.heading = alert.heading;
+    dialog.body = alert.body;
     dialog.responses = responses.labels;
     dialog.defaultResponse = responses.defaultResponse;
     dialog.closeResponse = responses.closeResponse;

@@ -145,7 +145,7 @@ void AdwApplicationHost::requestQuit() {
     }
     quitRequest_ = QuitRequest::asking;
     earlyReply_.reset();
-    const auto reply = delegate->applicationShouldTerminate();
+    const auto reply = delegate->quitRequested();
     quitRequest_ = QuitRequest::none;
     switch (reply) {
         case platform::TerminateReply::now:
@@ -166,7 +166,7 @@ void AdwApplicationHost::requestQuit() {
     }
 }
 
-void AdwApplicationHost::replyToApplicationShouldTerminate(bool shouldTerminate) {
+void AdwApplicationHost::replyToQuitRequest(bool shouldTerminate) {
     switch (quitRequest_) {
         case QuitRequest::asking:
             earlyReply_ = shouldTerminate;
@@ -192,7 +192,7 @@ void AdwApplicationHost::terminate() {
     g_application_quit(G_APPLICATION(application_.get()));
 }
 
-void AdwApplicationHost::runModalAlert(
+void AdwApplicationHost::showModalAlert(
     const platform::Alert& alert, std::function<void(platform::AlertAnswer answer)> completion) {
     // Modal over the main window, which holds all input the application takes; libadwaita
     // discourages message dialogs without a parent.
@@ -309,7 +309,7 @@ GtkWindow* AdwApplicationHost::frontWindow() const {
     return window;
 }
 
-void AdwApplicationHost::orderFrontStandardAboutPanel(const platform::AboutPanelOptions& options) {
+void AdwApplicationHost::showAboutDialog(const platform::AboutPanelOptions& options) {
     // The about window has no field for the build number: it follows the version in brackets.
     const std::string version = options.version.empty()
                                     ? options.applicationVersion

@@ -28,12 +28,12 @@ public:
     int run() override;
     void bringToFront() override;
     std::vector<std::string> arguments() const override;
-    void replyToApplicationShouldTerminate(bool shouldTerminate) override;
-    void runModalAlert(const platform::Alert& alert,
-                       std::function<void(platform::AlertAnswer answer)> completion) override;
+    void replyToQuitRequest(bool shouldTerminate) override;
+    void showModalAlert(const platform::Alert& alert,
+                        std::function<void(platform::AlertAnswer answer)> completion) override;
     void setMainMenu(const std::vector<platform::Menu>& menus,
                      std::weak_ptr<platform::MenuActionHandler> handler) override;
-    void orderFrontStandardAboutPanel(const platform::AboutPanelOptions& options) override;
+    void showAboutDialog(const platform::AboutPanelOptions& options) override;
 
     // Asks the handler again which of its items are enabled.
     void validateMenus();

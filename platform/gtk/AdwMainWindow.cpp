@@ -197,7 +197,7 @@ void AdwMainWindow::setContent(platform::WebView& webView, platform::ProgressInd
     gtk_window_set_focus(GTK_WINDOW(window_.get()), page);
 }
 
-void AdwMainWindow::makeKeyAndOrderFront() {
+void AdwMainWindow::present() {
     gtk_window_present(GTK_WINDOW(window_.get()));
 }
 
@@ -216,7 +216,7 @@ gboolean AdwMainWindow::closeRequested(GtkWindow*, gpointer data) {
     auto* self = static_cast<AdwMainWindow*>(data);
     if (auto delegate = self->delegate_.lock()) {
         // A deferred answer closes later through close().
-        if (!delegate->windowShouldClose(*self)) {
+        if (!delegate->closeRequested(*self)) {
             return TRUE;
         }
     }
@@ -244,8 +244,8 @@ void AdwMainWindow::visibilityChanged(GObject*, GParamSpec*, gpointer data) {
 }
 
 // Each sheet is made when its turn comes, so one that waits holds no dialog yet.
-void AdwMainWindow::beginSheet(const platform::Alert& alert,
-                               std::function<void(platform::AlertAnswer answer)> completion) {
+void AdwMainWindow::showAlert(const platform::Alert& alert,
+                              std::function<void(platform::AlertAnswer answer)> completion) {
     GtkWindow* parent = gtkWindow();
     sheets_.enqueue([parent, alert, completion = std::move(completion)](SheetQueue::Finish finish) {
         presentAlert(parent, alert, [finish, completion](platform::AlertAnswer response) {
@@ -258,8 +258,8 @@ void AdwMainWindow::beginSheet(const platform::Alert& alert,
     });
 }
 
-void AdwMainWindow::beginSavePanel(
-    const platform::SavePanel& panel,
+void AdwMainWindow::showSaveDialog(
+    const platform::SaveDialog& panel,
     std::function<void(std::optional<std::filesystem::path> chosen)> completion) {
     GtkWindow* parent = gtkWindow();
     sheets_.enqueue([parent, panel, completion = std::move(completion)](SheetQueue::Finish finish) {
@@ -271,8 +271,8 @@ void AdwMainWindow::beginSavePanel(
     });
 }
 
-void AdwMainWindow::beginOpenPanel(
-    const platform::OpenPanel& panel,
+void AdwMainWindow::showOpenDialog(
+    const platform::OpenDialog& panel,
     std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)> completion) {
     GtkWindow* parent = gtkWindow();
     sheets_.enqueue([parent, panel, completion = std::move(completion)](SheetQueue::Finish finish) {

@@ -38,16 +38,16 @@ public:
     void setFrameUsingName(const std::string& name) override;
     void setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
                     platform::FailureView& failureView) override;
-    void makeKeyAndOrderFront() override;
+    void present() override;
     bool isVisible() const override;
     void close() override;
-    void beginSheet(const platform::Alert& alert,
-                    std::function<void(platform::AlertAnswer answer)> completion) override;
-    void beginSavePanel(
-        const platform::SavePanel& panel,
+    void showAlert(const platform::Alert& alert,
+                   std::function<void(platform::AlertAnswer answer)> completion) override;
+    void showSaveDialog(
+        const platform::SaveDialog& panel,
         std::function<void(std::optional<std::filesystem::path> chosen)> completion) override;
-    void beginOpenPanel(
-        const platform::OpenPanel& panel,
+    void showOpenDialog(
+        const platform::OpenDialog& panel,
         std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)> completion)
         override;
     bool hasAttachedSheet() const override;

@@ -110,7 +110,7 @@ void AdwSettingsWindow::setReleasedWhenClosed(bool released) {
     gtk_window_set_hide_on_close(GTK_WINDOW(window_.get()), !released);
 }
 
-void AdwSettingsWindow::makeKeyAndOrderFront() {
+void AdwSettingsWindow::present() {
     gtk_window_present(GTK_WINDOW(window_.get()));
 }
 
@@ -122,20 +122,20 @@ void AdwSettingsWindow::close() {
     gtk_window_close(GTK_WINDOW(window_.get()));
 }
 
-void AdwSettingsWindow::beginSheet(const platform::Alert& alert,
-                                   std::function<void(platform::AlertAnswer)> completion) {
+void AdwSettingsWindow::showAlert(const platform::Alert& alert,
+                                  std::function<void(platform::AlertAnswer)> completion) {
     presentAlert(GTK_WINDOW(window_.get()), alert, std::move(completion));
 }
 
-void AdwSettingsWindow::beginSavePanel(
-    const platform::SavePanel&,
+void AdwSettingsWindow::showSaveDialog(
+    const platform::SaveDialog&,
     std::function<void(std::optional<std::filesystem::path>)> completion) {
     // Nothing in this window saves files.
     completion(std::nullopt);
 }
 
-void AdwSettingsWindow::beginOpenPanel(
-    const platform::OpenPanel&,
+void AdwSettingsWindow::showOpenDialog(
+    const platform::OpenDialog&,
     std::function<void(std::optional<std::vector<std::filesystem::path>>)> completion) {
     completion(std::nullopt);
 }

@@ -33,16 +33,16 @@ public:
     void setFrameUsingName(const std::string&) override {}
     void setContent(platform::WebView&, platform::ProgressIndicator&,
                     platform::FailureView&) override {}
-    void makeKeyAndOrderFront() override;
+    void present() override;
     bool isVisible() const override;
     void close() override;
-    void beginSheet(const platform::Alert& alert,
-                    std::function<void(platform::AlertAnswer)> completion) override;
-    void beginSavePanel(
-        const platform::SavePanel&,
+    void showAlert(const platform::Alert& alert,
+                   std::function<void(platform::AlertAnswer)> completion) override;
+    void showSaveDialog(
+        const platform::SaveDialog&,
         std::function<void(std::optional<std::filesystem::path>)> completion) override;
-    void beginOpenPanel(
-        const platform::OpenPanel&,
+    void showOpenDialog(
+        const platform::OpenDialog&,
         std::function<void(std::optional<std::vector<std::filesystem::path>>)> completion) override;
     bool hasAttachedSheet() const override { return false; }
 

@@ -46,7 +46,7 @@ constexpr const char* menuActionName(platform::MenuCommand command) {
         case MenuCommand::quit:
             return "terminate";
         case MenuCommand::closeWindow:
-            return "performClose";
+            return "close";
         case MenuCommand::undo:
             return "undo";
         case MenuCommand::cut:
@@ -58,9 +58,9 @@ constexpr const char* menuActionName(platform::MenuCommand command) {
         case MenuCommand::selectAll:
             return "selectAll";
         case MenuCommand::minimize:
-            return "performMiniaturize";
+            return "minimize";
         case MenuCommand::maximize:
-            return "performZoom";
+            return "maximize";
         case MenuCommand::arrangeInFront:
             return "arrangeInFront";
     }

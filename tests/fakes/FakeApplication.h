@@ -30,13 +30,13 @@ public:
     }
     void bringToFront() override { journal_.record("application.bringToFront"); }
     std::vector<std::string> arguments() const override { return commandLine; }
-    void replyToApplicationShouldTerminate(bool shouldTerminate) override {
-        journal_.record(std::string("application.replyToApplicationShouldTerminate ") +
+    void replyToQuitRequest(bool shouldTerminate) override {
+        journal_.record(std::string("application.replyToQuitRequest ") +
                         (shouldTerminate ? "true" : "false"));
     }
-    void runModalAlert(const platform::Alert& alert,
-                       std::function<void(platform::AlertAnswer)> completion) override {
-        journal_.record("application.runModalAlert " + alert.messageText);
+    void showModalAlert(const platform::Alert& alert,
+                        std::function<void(platform::AlertAnswer)> completion) override {
+        journal_.record("application.showModalAlert " + alert.heading);
         modalAlerts.push_back(alert);
         modalCompletions.push_back(std::move(completion));
     }
@@ -46,8 +46,8 @@ public:
         menus = newMenus;
         menuHandler = std::move(handler);
     }
-    void orderFrontStandardAboutPanel(const platform::AboutPanelOptions& options) override {
-        journal_.record("application.orderFrontStandardAboutPanel");
+    void showAboutDialog(const platform::AboutPanelOptions& options) override {
+        journal_.record("application.showAboutDialog");
         aboutPanels.push_back(options);
     }
     std::vector<platform::Menu> menus;

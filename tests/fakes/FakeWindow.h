@@ -62,8 +62,8 @@ public:
         contentProgress = &progress;
         contentFailureView = &failureView;
     }
-    void makeKeyAndOrderFront() override {
-        journal_.record("window.makeKeyAndOrderFront");
+    void present() override {
+        journal_.record("window.present");
         visible = true;
     }
     bool isVisible() const override { return visible; }
@@ -71,22 +71,22 @@ public:
         journal_.record("window.close");
         visible = false;
     }
-    void beginSheet(const platform::Alert& alert,
-                    std::function<void(platform::AlertAnswer)> completion) override {
-        journal_.record("window.beginSheet " + alert.messageText);
+    void showAlert(const platform::Alert& alert,
+                   std::function<void(platform::AlertAnswer)> completion) override {
+        journal_.record("window.showAlert " + alert.heading);
         sheets.push_back(Sheet{alert, std::move(completion), {}, {}});
     }
-    void beginSavePanel(
-        const platform::SavePanel& panel,
+    void showSaveDialog(
+        const platform::SaveDialog& panel,
         std::function<void(std::optional<std::filesystem::path>)> completion) override {
-        journal_.record("window.beginSavePanel " + panel.title + " [" + panel.nameFieldStringValue +
+        journal_.record("window.showSaveDialog " + panel.title + " [" + panel.nameFieldStringValue +
                         "]" + (panel.canCreateDirectories ? " folders" : ""));
         sheets.push_back(Sheet{{}, {}, std::move(completion), {}});
     }
-    void beginOpenPanel(const platform::OpenPanel& panel,
+    void showOpenDialog(const platform::OpenDialog& panel,
                         std::function<void(std::optional<std::vector<std::filesystem::path>>)>
                             completion) override {
-        journal_.record(std::string("window.beginOpenPanel") +
+        journal_.record(std::string("window.showOpenDialog") +
                         (panel.allowsMultipleSelection ? " multiple" : "") +
                         (panel.canChooseDirectories ? " directories" : ""));
         sheets.push_back(Sheet{{}, {}, {}, std::move(completion)});

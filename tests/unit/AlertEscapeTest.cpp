@@ -91,13 +91,12 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
          },
          false, "キャンセル", answeredFalse},
         {"close with unsaved work",
-         leaveQuestion([](Self& t) { EXPECT_FALSE(t.controller->windowShouldClose(t.window())); }),
+         leaveQuestion([](Self& t) { EXPECT_FALSE(t.controller->closeRequested(t.window())); }),
          false, "編集に戻る", nothingFollows},
-        {"quit with unsaved work",
-         leaveQuestion([](Self& t) { t.controller->applicationShouldTerminate(); }), false,
-         "編集に戻る",
+        {"quit with unsaved work", leaveQuestion([](Self& t) { t.controller->quitRequested(); }),
+         false, "編集に戻る",
          [](Self&, const std::vector<std::string>& after) {
-             EXPECT_THAT(after, ElementsAre("application.replyToApplicationShouldTerminate false"));
+             EXPECT_THAT(after, ElementsAre("application.replyToQuitRequest false"));
          }},
         {"reload with unsaved work", leaveQuestion([](Self& t) { t.controller->reload(nullptr); }),
          false, "編集に戻る", nothingFollows},
@@ -108,12 +107,12 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
         {"quit while saving a download",
          [](Self& t) {
              t.startDownload();
-             t.controller->applicationShouldTerminate();
+             t.controller->quitRequested();
          },
          true, "保存を続ける",
          [](Self&, const std::vector<std::string>& after) {
              // The download goes on and the page is never asked.
-             EXPECT_THAT(after, ElementsAre("application.replyToApplicationShouldTerminate false"));
+             EXPECT_THAT(after, ElementsAre("application.replyToQuitRequest false"));
          }},
         {"download that could not be saved",
          [](Self& t) {

@@ -41,10 +41,10 @@ protected:
     // The quit guard's test: running downloads make the first quit question the downloads one.
     bool quitAsksAboutDownloads() {
         fakes.journal.clear();
-        const auto reply = controller->applicationShouldTerminate();
+        const auto reply = controller->quitRequested();
         const auto entries = fakes.journal.take();
         const bool asked = reply == platform::TerminateReply::later && !entries.empty() &&
-                           entries[0] == "application.runModalAlert 保存中のファイルがあります";
+                           entries[0] == "application.showModalAlert 保存中のファイルがあります";
         if (asked) {
             fakes.application.answerModal(platform::AlertAnswer::firstButton);
             fakes.journal.clear();
@@ -103,7 +103,7 @@ TEST_F(DownloadControllerTest, SaveSheetOffersOnlyTheLastNameComponent) {
         auto download = start("download");
         askDestination(*download, testCase.suggested);
         EXPECT_THAT(fakes.journal.take(),
-                    ElementsAre("download.setDelegate", "window.beginSavePanel ファイルを保存 [" +
+                    ElementsAre("download.setDelegate", "window.showSaveDialog ファイルを保存 [" +
                                                             testCase.shown + "] folders"))
             << testCase.suggested.value_or("(none)");
         window().answerSave(std::nullopt);
@@ -171,11 +171,10 @@ TEST_F(DownloadControllerTest, FailedTransferRemovesTheTemporaryFileAndAlertsUnl
                         ElementsAre("launcherEntry.update count -, progress -"));
         } else {
             EXPECT_THAT(fakes.journal.take(),
-                        ElementsAre("launcherEntry.update count -, progress -",
-                                    "window.makeKeyAndOrderFront",
-                                    "window.beginSheet ファイルを保存できませんでした"))
+                        ElementsAre("launcherEntry.update count -, progress -", "window.present",
+                                    "window.showAlert ファイルを保存できませんでした"))
                 << code;
-            EXPECT_EQ(window().sheets.back().alert.informativeText,
+            EXPECT_EQ(window().sheets.back().alert.body,
                       "接続と保存先を確認し、もう一度書き出してください。");
             EXPECT_THAT(window().sheets.back().alert.buttons, IsEmpty());
             window().answerAlert(platform::AlertAnswer::firstButton);
@@ -195,10 +194,9 @@ TEST_F(DownloadControllerTest, FailedCommitKeepsTheOldFileAndAlerts) {
 
     EXPECT_EQ(read(folder / "kept.csv"), "keep me");
     EXPECT_THAT(folderEntries(), ElementsAre("kept.csv"));
-    EXPECT_THAT(
-        fakes.journal.entries(),
-        ElementsAre("launcherEntry.update count -, progress -", "window.makeKeyAndOrderFront",
-                    "window.beginSheet ファイルを保存できませんでした"));
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("launcherEntry.update count -, progress -", "window.present",
+                            "window.showAlert ファイルを保存できませんでした"));
 }
 
 TEST_F(DownloadControllerTest, TwoDownloadsAreKeptApartByIdentity) {

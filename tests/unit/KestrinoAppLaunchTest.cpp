@@ -37,22 +37,21 @@ TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
 
     EXPECT_THAT(
         fakes.journal.entries(),
-        ElementsAre("toolkit.makeWebView", "webView.setNavigationDelegate", "webView.setUIDelegate",
-                    "webView.setPageServicesDelegate", "notifications.setDelegate",
-                    "webView.setAllowsBackForwardNavigationGestures false",
-                    "webView.setUnderPageBackgroundToWindowBackground",
-                    "webView.loadRequest " + NavigationPolicy::workspace(), "updaters.makeUpdater",
-                    "application.setMainMenu", "toolkit.makeWindow", "window.setTitle Kestrino",
-                    "window.setTitlebarAppearsTransparent true",
-                    "window.setReleasedWhenClosed false", "window.setDelegate",
-                    "window.setMinSize 640x480", "window.setFrameAutosaveName KestrinoMainWindow",
-                    "window.setFrameUsingName KestrinoMainWindow", "toolkit.makeProgressIndicator",
-                    "progress.setValue 0", "progress.setHidden false",
-                    "webView.observeEstimatedProgress", "toolkit.makeFailureView",
-                    "window.setContent", "failureView.setHidden true", "updater.start",
-                    "updater.automaticallyChecksForUpdates", "updater.sessionInProgress",
-                    "updater.checkForUpdatesInBackground", "window.makeKeyAndOrderFront",
-                    "application.bringToFront"));
+        ElementsAre(
+            "toolkit.makeWebView", "webView.setNavigationDelegate", "webView.setUIDelegate",
+            "webView.setPageServicesDelegate", "notifications.setDelegate",
+            "webView.setAllowsBackForwardNavigationGestures false",
+            "webView.setUnderPageBackgroundToWindowBackground",
+            "webView.loadRequest " + NavigationPolicy::workspace(), "updaters.makeUpdater",
+            "application.setMainMenu", "toolkit.makeWindow", "window.setTitle Kestrino",
+            "window.setTitlebarAppearsTransparent true", "window.setReleasedWhenClosed false",
+            "window.setDelegate", "window.setMinSize 640x480",
+            "window.setFrameAutosaveName KestrinoMainWindow",
+            "window.setFrameUsingName KestrinoMainWindow", "toolkit.makeProgressIndicator",
+            "progress.setValue 0", "progress.setHidden false", "webView.observeEstimatedProgress",
+            "toolkit.makeFailureView", "window.setContent", "failureView.setHidden true",
+            "updater.start", "updater.automaticallyChecksForUpdates", "updater.sessionInProgress",
+            "updater.checkForUpdatesInBackground", "window.present", "application.bringToFront"));
     EXPECT_THAT(fakes.log.lines, IsEmpty());
     // Asked for before the window exists, but never without the controller deciding its
     // navigations and answering its dialogs.
@@ -145,9 +144,8 @@ TEST_F(KestrinoAppTest, FailedUpdaterStartLogsOneLineWithoutTheErrorAndLaunchGoe
     const auto entries = fakes.journal.entries();
     const auto start = std::find(entries.begin(), entries.end(), "updater.start");
     ASSERT_NE(start, entries.end());
-    EXPECT_THAT(
-        std::vector<std::string>(start, entries.end()),
-        ElementsAre("updater.start", "window.makeKeyAndOrderFront", "application.bringToFront"));
+    EXPECT_THAT(std::vector<std::string>(start, entries.end()),
+                ElementsAre("updater.start", "window.present", "application.bringToFront"));
 }
 
 TEST_F(KestrinoAppTest, MainWindowIsBuiltAsLaidDownAndNotShownBeforeTheLaunchShowsIt) {
@@ -252,7 +250,7 @@ TEST_F(KestrinoAppTest, ReopenBringsTheSameWindowBackWithoutReloadingAndAnswersT
     for (const bool hasVisibleWindows : {false, true}) {
         EXPECT_TRUE(controller->applicationShouldHandleReopen(hasVisibleWindows));
         EXPECT_THAT(fakes.journal.take(),
-                    ElementsAre("window.makeKeyAndOrderFront", "application.bringToFront"));
+                    ElementsAre("window.present", "application.bringToFront"));
     }
     EXPECT_EQ(fakes.toolkit.window, window);
     EXPECT_TRUE(window->visible);
@@ -263,8 +261,7 @@ TEST_F(KestrinoAppTest, ShowWindowBringsTheWindowToTheFront) {
     auto controller = launch();
     fakes.journal.clear();
     controller->showWindow(nullptr);
-    EXPECT_THAT(fakes.journal.entries(),
-                ElementsAre("window.makeKeyAndOrderFront", "application.bringToFront"));
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.present", "application.bringToFront"));
 }
 
 TEST_F(KestrinoAppTest, ReopenBeforeTheWindowExistsStillActivates) {

@@ -20,7 +20,7 @@ const std::string probe =
     "event.initEvent('beforeunload', false, true); window.dispatchEvent(event); "
     "return event.defaultPrevented || (typeof event.returnValue === 'string' && "
     "event.returnValue !== ''); })()";
-const std::string question = "window.beginSheet まだ保存が完了していません";
+const std::string question = "window.showAlert まだ保存が完了していません";
 
 class LeaveConfirmationTest : public testing::LaunchedController {
 protected:
@@ -32,17 +32,16 @@ protected:
 };
 
 TEST_F(LeaveConfirmationTest, PageWithoutUnsavedWorkLetsEachActionGoAheadAtOnce) {
-    EXPECT_FALSE(controller->windowShouldClose(window()));
+    EXPECT_FALSE(controller->closeRequested(window()));
     ASSERT_EQ(webView().scripts.size(), 1u);
     EXPECT_EQ(webView().scripts[0].script, probe);
     webView().answerScript(pageHasNothingUnsaved);
     EXPECT_THAT(fakes.journal.take(), ElementsAre("webView.evaluateJavaScript", "window.close"));
 
-    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(controller->quitRequested(), Reply::later);
     webView().answerScript(pageHasNothingUnsaved);
     EXPECT_THAT(fakes.journal.take(),
-                ElementsAre("webView.evaluateJavaScript",
-                            "application.replyToApplicationShouldTerminate true"));
+                ElementsAre("webView.evaluateJavaScript", "application.replyToQuitRequest true"));
 
     // The timeout that follows a decided request changes nothing.
     fakes.mainQueue.advance(std::chrono::seconds(5));
@@ -58,13 +57,13 @@ TEST_F(LeaveConfirmationTest, UnsavedWorkAsksAndTheUserDecides) {
     };
     const std::vector<Case> cases = {
         {"close",
-         [](auto& t) { EXPECT_FALSE(t.controller->windowShouldClose(t.window())); },
+         [](auto& t) { EXPECT_FALSE(t.controller->closeRequested(t.window())); },
          "このまま閉じる",
          {"window.close"}},
         {"quit",
-         [](auto& t) { EXPECT_EQ(t.controller->applicationShouldTerminate(), Reply::later); },
+         [](auto& t) { EXPECT_EQ(t.controller->quitRequested(), Reply::later); },
          "このまま終了",
-         {"application.replyToApplicationShouldTerminate true"}},
+         {"application.replyToQuitRequest true"}},
         {"reload",
          [](auto& t) { t.controller->reload(nullptr); },
          "このまま再読み込み",
@@ -77,11 +76,11 @@ TEST_F(LeaveConfirmationTest, UnsavedWorkAsksAndTheUserDecides) {
             testCase.start(*this);
             webView().answerScript(pageHoldsUnsavedWork);
             EXPECT_THAT(fakes.journal.take(),
-                        ElementsAre("webView.evaluateJavaScript", "window.makeKeyAndOrderFront",
+                        ElementsAre("webView.evaluateJavaScript", "window.present",
                                     "application.bringToFront", question))
                 << testCase.name;
             const auto& alert = window().sheets.back().alert;
-            EXPECT_EQ(alert.informativeText,
+            EXPECT_EQ(alert.body,
                       "今の変更が失われる可能性があります。保存を待つか、内容を確認してから続けてく"
                       "ださい。");
             EXPECT_THAT(alert.buttons, ElementsAre("編集に戻る", testCase.secondButton));
@@ -91,7 +90,7 @@ TEST_F(LeaveConfirmationTest, UnsavedWorkAsksAndTheUserDecides) {
                 EXPECT_EQ(fakes.journal.take(), testCase.onLeave) << testCase.name;
             } else if (std::string(testCase.name) == "quit") {
                 EXPECT_THAT(fakes.journal.take(),
-                            ElementsAre("application.replyToApplicationShouldTerminate false"));
+                            ElementsAre("application.replyToQuitRequest false"));
             } else {
                 EXPECT_THAT(fakes.journal.take(), IsEmpty()) << testCase.name;
             }
@@ -117,8 +116,8 @@ TEST_F(LeaveConfirmationTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenTo
             fakes.journal.clear();
             answers.clear();
             askEngine(leaving);
-            EXPECT_THAT(fakes.journal.take(), ElementsAre("window.makeKeyAndOrderFront",
-                                                          "application.bringToFront", question));
+            EXPECT_THAT(fakes.journal.take(),
+                        ElementsAre("window.present", "application.bringToFront", question));
             EXPECT_THAT(window().sheets.back().alert.buttons, ElementsAre("編集に戻る", word));
             window().answerAlert(answer);
             EXPECT_THAT(answers, ElementsAre(answer == platform::AlertAnswer::secondButton));
@@ -201,25 +200,24 @@ TEST_F(LeaveConfirmationTest, AttachedSheetRefusesEveryRequestAtOnce) {
     controller->runJavaScriptAlertPanel(webView(), "hello", platform::CompletionHandler<>([] {}));
     fakes.journal.clear();
 
-    EXPECT_FALSE(controller->windowShouldClose(window()));
+    EXPECT_FALSE(controller->closeRequested(window()));
     controller->reload(nullptr);
     EXPECT_THAT(fakes.journal.take(), IsEmpty());
 
-    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
-    EXPECT_THAT(fakes.journal.take(),
-                ElementsAre("application.replyToApplicationShouldTerminate false"));
+    EXPECT_EQ(controller->quitRequested(), Reply::later);
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("application.replyToQuitRequest false"));
 }
 
 TEST_F(LeaveConfirmationTest, OtherWindowsCloseWithoutAQuestion) {
     testing::FakeWindow other(fakes.journal, platform::WindowSpec{});
-    EXPECT_TRUE(controller->windowShouldClose(other));
+    EXPECT_TRUE(controller->closeRequested(other));
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
 TEST_F(LeaveConfirmationTest, QuitBeforeTheWindowExistsGoesAheadWithoutAsking) {
     testing::FakePlatform fresh;
     auto early = std::make_shared<KestrinoApp>(fresh.platform);
-    EXPECT_EQ(early->applicationShouldTerminate(), Reply::now);
+    EXPECT_EQ(early->quitRequested(), Reply::now);
     EXPECT_THAT(fresh.journal.entries(), IsEmpty());
 }
 
@@ -228,25 +226,24 @@ TEST_F(LeaveConfirmationTest, RunningDownloadsAreAskedAboutFirstAndModally) {
     fakes.journal.clear();
 
     // Keep saving: the quit is cancelled and the page is not asked.
-    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(controller->quitRequested(), Reply::later);
     ASSERT_EQ(fakes.application.modalAlerts.size(), 1u);
     const auto& alert = fakes.application.modalAlerts[0];
-    EXPECT_EQ(alert.messageText, "保存中のファイルがあります");
-    EXPECT_EQ(alert.informativeText, "保存を中止してKestrinoを終了しますか？");
+    EXPECT_EQ(alert.heading, "保存中のファイルがあります");
+    EXPECT_EQ(alert.body, "保存を中止してKestrinoを終了しますか？");
     EXPECT_THAT(alert.buttons, ElementsAre("保存を続ける", "中止して終了"));
     fakes.application.answerModal(platform::AlertAnswer::firstButton);
     EXPECT_THAT(fakes.journal.take(),
-                ElementsAre("application.runModalAlert 保存中のファイルがあります",
-                            "application.replyToApplicationShouldTerminate false"));
+                ElementsAre("application.showModalAlert 保存中のファイルがあります",
+                            "application.replyToQuitRequest false"));
 
     // Stop and quit: then the page is asked; only leaving ends in termination.
-    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(controller->quitRequested(), Reply::later);
     fakes.application.answerModal(platform::AlertAnswer::secondButton);
     webView().answerScript(pageHasNothingUnsaved);
     EXPECT_THAT(fakes.journal.take(),
-                ElementsAre("application.runModalAlert 保存中のファイルがあります",
-                            "webView.evaluateJavaScript",
-                            "application.replyToApplicationShouldTerminate true"));
+                ElementsAre("application.showModalAlert 保存中のファイルがあります",
+                            "webView.evaluateJavaScript", "application.replyToQuitRequest true"));
 }
 
 TEST_F(LeaveConfirmationTest, OpenSaveSheetRefusesTheQuitAfterTheDownloadsQuestion) {
@@ -256,42 +253,39 @@ TEST_F(LeaveConfirmationTest, OpenSaveSheetRefusesTheQuitAfterTheDownloadsQuesti
         platform::CompletionHandler<std::optional<std::filesystem::path>>([](auto) {}));
     fakes.journal.clear();
 
-    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(controller->quitRequested(), Reply::later);
     fakes.application.answerModal(platform::AlertAnswer::secondButton);
     EXPECT_THAT(fakes.journal.take(),
-                ElementsAre("application.runModalAlert 保存中のファイルがあります",
-                            "application.replyToApplicationShouldTerminate false"));
+                ElementsAre("application.showModalAlert 保存中のファイルがあります",
+                            "application.replyToQuitRequest false"));
 }
 
 TEST_F(LeaveConfirmationTest, QuitWhileTheCloseQuestionIsShownIsRefusedAndTheQuestionStays) {
-    EXPECT_FALSE(controller->windowShouldClose(window()));
+    EXPECT_FALSE(controller->closeRequested(window()));
     webView().answerScript(pageHoldsUnsavedWork);
     fakes.journal.clear();
 
-    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
-    EXPECT_THAT(fakes.journal.take(),
-                ElementsAre("application.replyToApplicationShouldTerminate false"));
+    EXPECT_EQ(controller->quitRequested(), Reply::later);
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("application.replyToQuitRequest false"));
     EXPECT_EQ(window().sheets.size(), 1u);
 }
 
 TEST_F(LeaveConfirmationTest, ClosedWindowComesBackInFrontWithTheQuitQuestion) {
     window().close();
     fakes.journal.clear();
-    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::later);
+    EXPECT_EQ(controller->quitRequested(), Reply::later);
     webView().answerScript(pageHoldsUnsavedWork);
     EXPECT_TRUE(window().visible);
-    EXPECT_THAT(fakes.journal.entries(),
-                ElementsAre("webView.evaluateJavaScript", "window.makeKeyAndOrderFront",
-                            "application.bringToFront", question));
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("webView.evaluateJavaScript", "window.present",
+                                                     "application.bringToFront", question));
 }
 
 TEST_F(LeaveConfirmationTest, DecisionAfterTheControllerIsGoneLetsTheActionGoAhead) {
-    controller->applicationShouldTerminate();
+    controller->quitRequested();
     controller.reset();
     fakes.journal.clear();
     webView().answerScript(pageHoldsUnsavedWork);
-    EXPECT_THAT(fakes.journal.entries(),
-                ElementsAre("application.replyToApplicationShouldTerminate true"));
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("application.replyToQuitRequest true"));
 }
 
 }  // namespace

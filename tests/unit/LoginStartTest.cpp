@@ -176,14 +176,13 @@ TEST_F(HiddenStartTest, AHiddenStartRunsThePageInAnUnshownWindowThatTheNextOpeni
     EXPECT_THAT(launched,
                 ::testing::Contains("webView.loadRequest " + NavigationPolicy::workspace()));
     EXPECT_THAT(launched, ::testing::Contains("window.setContent"));
-    EXPECT_THAT(launched, ::testing::Not(::testing::Contains("window.makeKeyAndOrderFront")));
+    EXPECT_THAT(launched, ::testing::Not(::testing::Contains("window.present")));
     EXPECT_THAT(launched, ::testing::Not(::testing::Contains("application.bringToFront")));
     EXPECT_FALSE(fakes.toolkit.window->visible);
 
     // The user opens Kestrino: the same window, with the page it has run all along.
     controller->applicationShouldHandleReopen(false);
-    EXPECT_THAT(fakes.journal.take(),
-                ElementsAre("window.makeKeyAndOrderFront", "application.bringToFront"));
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("window.present", "application.bringToFront"));
     EXPECT_TRUE(fakes.toolkit.window->visible);
     EXPECT_EQ(fakes.toolkit.webView->loads.size(), 1u);
 }

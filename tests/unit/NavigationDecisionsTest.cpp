@@ -115,7 +115,7 @@ TEST_F(NavigationDecisionsTest, AFramesFilesGetOneSaveDialogAtATimeNamingTheirSi
     EXPECT_EQ(**firstDestination, std::nullopt);
     EXPECT_THAT(
         fakes.journal.take(),
-        ElementsAre("window.beginSavePanel attacker.example からのファイルを保存 [b.zip] folders"));
+        ElementsAre("window.showSaveDialog attacker.example からのファイルを保存 [b.zip] folders"));
     window().answerSave(std::nullopt);
     fakes.mainQueue.runUntilIdle();
     ASSERT_TRUE(secondDestination->has_value());
@@ -131,9 +131,9 @@ TEST_F(NavigationDecisionsTest, AFramesFilesGetOneSaveDialogAtATimeNamingTheirSi
     EXPECT_THAT(
         fakes.journal.take(),
         ElementsAre("third.setDelegate",
-                    "window.beginSavePanel attacker.example からのファイルを保存 [c.zip] folders",
+                    "window.showSaveDialog attacker.example からのファイルを保存 [c.zip] folders",
                     "own.setDelegate",
-                    "window.beginSavePanel ファイルを保存 [export.csv] folders"));
+                    "window.showSaveDialog ファイルを保存 [export.csv] folders"));
 }
 
 TEST_F(NavigationDecisionsTest, AuthorizeAddressStartsTheBrowserAuthenticationAndLoadsNothing) {
@@ -175,7 +175,7 @@ TEST_F(NavigationDecisionsTest, AcceptedCallbackLoadsItsItemsAndBringsTheWindowB
     EXPECT_THAT(fakes.journal.take(),
                 ElementsAre("webView.loadRequest " + workspace +
                                 "?error=denied&error_code=7&error_description=no",
-                            "window.makeKeyAndOrderFront", "application.bringToFront"));
+                            "window.present", "application.bringToFront"));
     EXPECT_EQ(webView().loads.back().timeoutInterval, std::chrono::seconds(60));
     // Ended: a second report of the same session does nothing.
     completeSession(0, "kestrino://oauth?code=again");
@@ -246,10 +246,10 @@ TEST_F(NavigationDecisionsTest, SessionThatCannotStartRestoresThePageThenAlertsO
                 ElementsAre("authentication.makeSession1 " +
                                 fakes.authenticationSessions.made[0].url + " kestrino",
                             "session1.start", "webView.loadRequest " + deniedAddress,
-                            "window.beginSheet 認証画面を開けませんでした"));
+                            "window.showAlert 認証画面を開けませんでした"));
     auto& sheets = window().sheets;
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0].alert.informativeText, "既定のブラウザを確認し、もう一度お試しください。");
+    EXPECT_EQ(sheets[0].alert.body, "既定のブラウザを確認し、もう一度お試しください。");
     EXPECT_THAT(sheets[0].alert.buttons, IsEmpty());
     window().answerAlert(platform::AlertAnswer::firstButton);
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());

@@ -315,7 +315,7 @@ TEST_F(PageCommandsTest, SettingsWindowIsBuiltOnceAndWritesTheChoiceAtOnce) {
     updater.automaticChecks = true;
     fakes.journal.clear();
     controller->settings(nullptr);
-    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.makeKeyAndOrderFront"));
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.present"));
     EXPECT_EQ(fakes.toolkit.settingsWindow, window);
 }
 

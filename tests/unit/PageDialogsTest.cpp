@@ -20,13 +20,13 @@ TEST_F(PageDialogsTest, AlertShowsTheMessageUnchangedAndAnswersOnceItEnds) {
                                         platform::CompletionHandler<>([&] { ++answered; }));
     EXPECT_EQ(answered, 0);
     ASSERT_EQ(window().sheets.size(), 1u);
-    EXPECT_EQ(window().sheets[0].alert.messageText, message);
-    EXPECT_EQ(window().sheets[0].alert.informativeText, "");
+    EXPECT_EQ(window().sheets[0].alert.heading, message);
+    EXPECT_EQ(window().sheets[0].alert.body, "");
     EXPECT_THAT(window().sheets[0].alert.buttons, IsEmpty());
     window().answerAlert(platform::AlertAnswer::firstButton);
     EXPECT_EQ(answered, 1);
     // Neither the window nor the application is brought forward.
-    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.beginSheet " + message));
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.showAlert " + message));
 }
 
 TEST_F(PageDialogsTest, ConfirmationIsTrueOnlyForTheFirstButton) {
@@ -52,12 +52,12 @@ TEST_F(PageDialogsTest, FileChooserPassesItsFlagsAndTellsCancelFromAnEmptyChoice
         Files chosen;
     };
     const std::vector<Case> cases = {
-        {{false, false}, "window.beginOpenPanel", std::vector<fs::path>{"/tmp/a.png"}},
+        {{false, false}, "window.showOpenDialog", std::vector<fs::path>{"/tmp/a.png"}},
         {{true, false},
-         "window.beginOpenPanel multiple",
+         "window.showOpenDialog multiple",
          std::vector<fs::path>{"/tmp/a.png", "/tmp/b.png"}},
-        {{false, true}, "window.beginOpenPanel directories", std::vector<fs::path>{"/tmp/dir"}},
-        {{true, false}, "window.beginOpenPanel multiple", std::nullopt},
+        {{false, true}, "window.showOpenDialog directories", std::vector<fs::path>{"/tmp/dir"}},
+        {{true, false}, "window.showOpenDialog multiple", std::nullopt},
     };
     for (const auto& testCase : cases) {
         fakes.journal.clear();

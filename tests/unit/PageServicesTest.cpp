@@ -43,9 +43,8 @@ TEST_F(PageNotificationsTest, ClickBringsTheWindowForwardAndReachesThePageOnceIt
     window().close();
     fakes.journal.clear();
     controller->desktopNotificationActivated("page-42");
-    EXPECT_THAT(fakes.journal.entries(),
-                ElementsAre("window.makeKeyAndOrderFront", "application.bringToFront",
-                            "webView.whenPageShown 1500 ms"));
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.present", "application.bringToFront",
+                                                     "webView.whenPageShown 1500 ms"));
     EXPECT_TRUE(window().visible);
     fakes.journal.clear();
     webView().reportPageShown();
@@ -130,7 +129,7 @@ TEST_F(MediaAccessTest, TheQuestionNamesWhatIsAskedAndItsAnswerIsKeptPerKind) {
         EXPECT_FALSE(answer->has_value()) << "answered before the user did";
         ASSERT_EQ(window().sheets.size(), 1u);
         const auto& alert = window().sheets[0].alert;
-        EXPECT_EQ(alert.messageText, testCase.message);
+        EXPECT_EQ(alert.heading, testCase.message);
         // The first button, which Escape also gives, refuses.
         EXPECT_THAT(alert.buttons, ElementsAre("許可しない", "許可"));
         window().answerAlert(testCase.response);
@@ -150,7 +149,7 @@ TEST_F(MediaAccessTest, OnlyKindsNotYetAnsweredAreAskedAndOneRefusalRefusesTheRe
     fakes.settings.setString(MediaPermissions::settingsGroup(), "camera", "allow");
     auto answer = ask(request(true, true, false));
     ASSERT_EQ(window().sheets.size(), 1u);
-    EXPECT_EQ(window().sheets[0].alert.messageText, "ワークスペースにマイクの使用を許可しますか？");
+    EXPECT_EQ(window().sheets[0].alert.heading, "ワークスペースにマイクの使用を許可しますか？");
     window().answerAlert(platform::AlertAnswer::firstButton);
     EXPECT_EQ(*answer, std::optional<bool>(false));
     EXPECT_EQ(kept("camera"), "allow");
@@ -208,7 +207,7 @@ TEST_F(ClipboardReadTest, TheTopDocumentsPressAsksOnceAndTheAnswerIsKept) {
         EXPECT_FALSE(answer->has_value()) << "answered before the user did";
         ASSERT_EQ(window().sheets.size(), 1u);
         const auto& alert = window().sheets[0].alert;
-        EXPECT_EQ(alert.messageText, "ワークスペースにクリップボードの読み取りを許可しますか？");
+        EXPECT_EQ(alert.heading, "ワークスペースにクリップボードの読み取りを許可しますか？");
         // The first button, which Escape also gives, refuses.
         EXPECT_THAT(alert.buttons, ElementsAre("許可しない", "許可"));
         EXPECT_EQ(alert.escapeButton, 0u);
