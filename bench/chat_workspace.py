@@ -203,8 +203,28 @@ document.querySelector("#composer textarea").addEventListener("keydown", () => {
 });
 """
 
+# The page's own view of each key, for the key timeline (wall-clock milliseconds): the keydown
+# handler, the input event, the first animation frame after it (the page's frame starting) and a
+# task queued from that frame (the frame's script and layout done). Sent on F9, so that nothing
+# goes to the network while keys are being timed.
+TRACE_SCRIPT = """
+const marks = [];
+const at = () => performance.timeOrigin + performance.now();
+const field = document.querySelector("#composer textarea");
+field.addEventListener("keydown", event => {
+  if (event.key === "F9") { report({ event: "key-marks", detail: { marks } }); return; }
+  marks.push({ key: event.key, keydown: at(), eventStamp: performance.timeOrigin + event.timeStamp });
+});
+field.addEventListener("input", () => {
+  const mark = marks[marks.length - 1];
+  mark.input = at();
+  requestAnimationFrame(() => { mark.frame = at(); setTimeout(() => { mark.afterFrame = at(); }, 0); });
+});
+"""
 
-def render_page(messages=476, thread=70, channels=len(CHANNELS), probe=False, slow_ms=0):
+
+def render_page(messages=476, thread=70, channels=len(CHANNELS), probe=False, slow_ms=0,
+                trace=False):
     """The page; without arguments the startup benchmark's. messages, thread and channels set the
     size of the log, the thread pane and the sidebar."""
     rng = random.Random(20240611)
@@ -245,7 +265,7 @@ def render_page(messages=476, thread=70, channels=len(CHANNELS), probe=False, sl
         out.append(_message(rng, rng.choice(PEOPLE), f"10:{3 + i % 56:02d}", 290 - i, thread=True))
     out.append("</div></aside>")
     slow = SLOW_SCRIPT % slow_ms if slow_ms else ""
-    out.append(f"<script>{SCRIPT}{slow}</script></body></html>")
+    out.append(f"<script>{SCRIPT}{slow}{TRACE_SCRIPT if trace else ''}</script></body></html>")
     return "".join(out).encode("utf-8")
 
 
@@ -264,19 +284,20 @@ def register(router):
             page = _served["page"]
         req.send_body(200, page, "text/html; charset=utf-8")
 
-    # The page the next launch gets: ?size=NAME&slow=MS (the interaction benchmark's), or none of
+    # The page the next launch gets: ?size=NAME&slow=MS&trace=1 (the interaction benchmark's), or none of
     # them for the startup benchmark's page.
     @router.route("POST", WORKSPACE_HOST, r"/bench/page")
     def choose_page(req):
         req.read_body()
         size = (req.query.get("size") or [""])[0]
         slow = int((req.query.get("slow") or ["0"])[0])
+        trace = (req.query.get("trace") or ["0"])[0] == "1"
         if size and size not in SIZES:
             req.send_body(HTTPStatus.BAD_REQUEST, b"unknown size", "text/plain")
             return
         messages, thread, channels = SIZES[size] if size else (476, 70, len(CHANNELS))
-        page = render_page(messages, thread, channels, probe=bool(size), slow_ms=slow) \
-            if size else PAGE
+        page = render_page(messages, thread, channels, probe=bool(size), slow_ms=slow,
+                           trace=trace) if size else PAGE
         with _lock:
             _served["page"] = page
         req.send_body(HTTPStatus.NO_CONTENT, b"", "text/plain")

@@ -4,16 +4,16 @@
  *
  *     engine_floor [--acceleration=never] [--cache-model=document-viewer|web-browser]
  *                  [--cookies=FILE] [--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]...
- *                  [--feature=IDENTIFIER=true|false]... URL
+ *                  [--feature=IDENTIFIER=true|false]... [--trace-frames] URL
  *
  * Without options the engine's defaults apply. --acceleration=never never composites through GL:
  * with GSK_RENDERER=cairo in the environment (which the benchmark sets) that is the cheapest
  * configuration on a machine without a GPU. --setting sets a boolean, integer or enumeration
  * property of the view's WebKitSettings and --gtk-setting one of GtkSettings, so the benchmark can
  * measure what each one saves; --feature turns one of the engine's features (the identifiers of
- * webkit_settings_get_all_features) on or off the same way. --cookies keeps the default session's cookies in an SQLite file
- * (relative: under the XDG data folder), as Kestrino keeps its own. Standard error carries the
- * launch timeline of launch_trace.h. */
+ * webkit_settings_get_all_features) on or off the same way. --cookies keeps the default session's
+ * cookies in an SQLite file (relative: under the XDG data folder), as Kestrino keeps its own.
+ * Standard error carries the launch timeline of launch_trace.h. */
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -22,6 +22,45 @@
 #include <string.h>
 
 #include "launch_trace.h"
+
+/* --trace-frames: when the window sees a key, and the frame clock's paint phases, on standard error
+ * as "frame-trace EVENT MICROSECONDS" (wall clock, as launch_trace.h), for the interaction
+ * benchmark's timeline of a key on its way to the screen. */
+static gboolean trace_key(GtkEventControllerKey* controller, guint keyval, guint keycode,
+                          GdkModifierType state, gpointer data) {
+    (void)controller;
+    (void)keyval;
+    (void)keycode;
+    (void)state;
+    (void)data;
+    fprintf(stderr, "frame-trace key %lld\n", (long long)g_get_real_time());
+    return FALSE;
+}
+
+static void trace_phase(GdkFrameClock* clock, gpointer event) {
+    (void)clock;
+    fprintf(stderr, "frame-trace %s %lld\n", (const char*)event, (long long)g_get_real_time());
+}
+
+/* Emission hooks run before every handler: the start of the paint phase and of the window's
+ * render, where the handlers connected below mark their ends. */
+static gboolean trace_start(GSignalInvocationHint* hint, guint count, const GValue* values,
+                            gpointer event) {
+    (void)hint;
+    (void)count;
+    (void)values;
+    fprintf(stderr, "frame-trace %s %lld\n", (const char*)event, (long long)g_get_real_time());
+    return TRUE;
+}
+
+static void trace_frames_on_realize(GtkWidget* window, gpointer data) {
+    (void)data;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    g_signal_connect(clock, "before-paint", G_CALLBACK(trace_phase), "before-paint");
+    g_signal_connect(clock, "layout", G_CALLBACK(trace_phase), "layout");
+    g_signal_connect(clock, "paint", G_CALLBACK(trace_phase), "paint");
+    g_signal_connect(clock, "after-paint", G_CALLBACK(trace_phase), "after-paint");
+}
 
 static void quit_on_destroy(GtkWidget* window, gpointer loop) {
     (void)window;
@@ -100,6 +139,7 @@ int main(int argc, char** argv) {
     launch_trace_install();
     const char* url = NULL;
     gboolean never = FALSE;
+    gboolean trace_frames = FALSE;
     const char* cache_model = NULL;
     const char* cookies = NULL;
     GPtrArray* settings_to_set = g_ptr_array_new();
@@ -108,6 +148,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--acceleration=never") == 0) {
             never = TRUE;
+        } else if (strcmp(argv[i], "--trace-frames") == 0) {
+            trace_frames = TRUE;
         } else if (g_str_has_prefix(argv[i], "--cache-model=")) {
             cache_model = argv[i] + strlen("--cache-model=");
         } else if (g_str_has_prefix(argv[i], "--cookies=")) {
@@ -129,7 +171,7 @@ int main(int argc, char** argv) {
         g_printerr(
             "usage: %s [--acceleration=never] [--cache-model=MODEL] [--cookies=FILE] "
             "[--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]... [--feature=ID=BOOL]... "
-            "URL\n",
+            "[--trace-frames] URL\n",
             argv[0]);
         return 2;
     }
@@ -191,6 +233,15 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 1180, 800);
     gtk_window_set_child(GTK_WINDOW(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(quit_on_destroy), loop);
+    if (trace_frames) {
+        GtkEventController* keys = gtk_event_controller_key_new();
+        gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+        g_signal_connect(keys, "key-pressed", G_CALLBACK(trace_key), NULL);
+        gtk_widget_add_controller(window, keys);
+        g_signal_connect(window, "realize", G_CALLBACK(trace_frames_on_realize), NULL);
+        launch_trace_hook(GDK_TYPE_FRAME_CLOCK, "paint", trace_start, "paint-start");
+        launch_trace_hook(GDK_TYPE_SURFACE, "render", trace_start, "render-start");
+    }
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
     gtk_window_present(GTK_WINDOW(window));
 

@@ -204,7 +204,7 @@ def run_page(box, contender, binary, size, slow, label, args, xvfb, seed):
 
 def summary_lines(results, names, args):
     out = []
-    pages = [page_name(s, w) for s, w in PAGES]
+    pages = list(results[names[0]])
     out += ["", "## key to screen, ms (all keys of all rounds: p50 / p95, keys measured, "
             "timeouts)", "", f"{'':18}" + "".join(f"{p:>26}" for p in pages)]
     for name in names:
@@ -215,13 +215,22 @@ def summary_lines(results, names, args):
             cells.append(f"{percentile(keys, .5):.1f} / {percentile(keys, .95):.1f} "
                          f"({len(keys)}, {timeouts})")
         out.append(f"{name:18}" + "".join(f"{c:>26}" for c in cells))
+    if len(names) > 1:
+        out += ["", f"key to screen p50, difference from {names[0]}'s in ms:"]
+        base = {p: percentile([k for r in results[names[0]][p] for k in r["keys"]], .5)
+                for p in pages}
+        for name in names[1:]:
+            out.append(f"  {name:16}" + "".join(
+                f"{p} {percentile([k for r in results[name][p] for k in r['keys']], .5) - base[p]:+.1f}   "
+                for p in pages))
     out += ["", "element count of each page, as the page counted it at load: " + ", ".join(
         f"{p} {results[names[0]][p][0]['elements']}" for p in pages)]
+    scrolled = [p for p in pages if "slow" not in p]
     out += ["", "## gaps between screen updates under a wheel stream, ms (p50 / p95 / max, "
-            "updates per second)", "", f"{'':18}" + "".join(f"{p:>30}" for p in pages[:3])]
+            "updates per second)", "", f"{'':18}" + "".join(f"{p:>30}" for p in scrolled)]
     for name in names:
         cells = []
-        for page in pages[:3]:
+        for page in scrolled:
             runs = results[name][page]
             gaps = [g for r in runs for g in r["scroll"]["gaps"]]
             rate = sum(r["scroll"]["updates"] for r in runs) / max(
@@ -229,7 +238,7 @@ def summary_lines(results, names, args):
             cells.append(f"{percentile(gaps, .5):.1f} / {percentile(gaps, .95):.1f} / "
                          f"{max(gaps) if gaps else float('nan'):.1f}, {rate:.0f}/s")
         out.append(f"{name:18}" + "".join(f"{c:>30}" for c in cells))
-    if not args.no_idle:
+    if not args.no_idle and page_name(IDLE_PAGE, 0) in pages:
         out += ["", f"## idle CPU over {IDLE_SECONDS:.0f} s from {IDLE_AFTER:.0f} s after load "
                 f"({IDLE_PAGE}, no input yet), seconds of CPU: tree (X server), each round", ""]
         for name in names:
@@ -244,13 +253,12 @@ def ratio_lines(results, names):
     if "kestrino" not in names or "chromium" not in names:
         return []
     out = ["", "## ratios, kestrino / chromium", ""]
-    for size, slow in PAGES:
-        page = page_name(size, slow)
+    for page in results["kestrino"]:
         k = [x for r in results["kestrino"][page] for x in r["keys"]]
         c = [x for r in results["chromium"][page] for x in r["keys"]]
         out.append(f"key to screen {page}: p50 {percentile(k, .5) / percentile(c, .5):.2f}, "
                    f"p95 {percentile(k, .95) / percentile(c, .95):.2f} (at most 1.0)")
-    for size in ("s300", "s1500", "s6000"):
+    for size in (p for p in results["kestrino"] if "slow" not in p):
         k = [g for r in results["kestrino"][size] for g in r["scroll"]["gaps"]]
         c = [g for r in results["chromium"][size] for g in r["scroll"]["gaps"]]
         ratio = percentile(k, .95) / percentile(c, .95)
@@ -274,7 +282,10 @@ def parse_args():
     parser.add_argument("--only", action="append", default=[])
     parser.add_argument("--variant", action="append", default=[],
                         help="NAME|ARGS[|VAR=VALUE ...]: the floor with these arguments and "
-                             "environment (as startup.py's)")
+                             "environment (as startup.py's; --acceleration=default: the engine's "
+                             "own policy in place of NEVER)")
+    parser.add_argument("--pages", default=",".join(page_name(s, w) for s, w in PAGES),
+                        help="which pages, by name (default: all)")
     parser.add_argument("--kestrino-variant", action="append", default=[])
     parser.add_argument("--no-idle", action="store_true", help="skip the minute of idle CPU")
     parser.add_argument("--output")
@@ -299,16 +310,23 @@ def main():
         chosen = [every["kestrino"], every["floor-cheapest"], every["chromium"]]
         chosen[1].name = "floor"
         chosen = [c for c in chosen if not args.only or c.name in args.only]
-        chosen += [startup.variant(text, floor) for text in args.variant]
+        for text in args.variant:
+            contender = startup.variant(text, floor)
+            # The engine's own acceleration policy in place of the floor's NEVER.
+            if "--acceleration=default" in contender.argv:
+                contender.argv = [a for a in contender.argv
+                                  if a not in ("--acceleration=never", "--acceleration=default")]
+            chosen.append(contender)
         chosen += [startup.kestrino_variant(text, kestrino) for text in args.kestrino_variant]
         names = [c.name for c in chosen]
         xvfb = xvfb_pid()
-        results = {n: {page_name(s, w): [] for s, w in PAGES} for n in names}
+        pages = [(s, w) for s, w in PAGES if page_name(s, w) in args.pages.split(",")]
+        results = {n: {page_name(s, w): [] for s, w in pages} for n in names}
         rng = random.Random(2024)
         for round_index in range(args.rounds):
             shift = round_index % len(chosen)
             for contender in chosen[shift:] + chosen[:shift]:
-                for size, slow in PAGES:
+                for size, slow in pages:
                     label = f"{contender.name}-{page_name(size, slow)}-{round_index + 1}"
                     result = run_page(box, contender, screen_probe, size, slow, label, args,
                                       xvfb, rng.randrange(1 << 30))
