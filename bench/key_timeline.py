@@ -10,6 +10,9 @@ One launch of engine_floor --trace-frames on a page of bench/chat_workspace.py w
 flushed to the X server (the probe's clock; everything is wall-clock time on one machine):
 
     ui-key        the UI process's window sees the key (a capture-phase key controller)
+    earlier-paint a paint phase that starts after the key but before paint-start (below), when
+                  there is one: a frame without the letter, after which the frame clock makes
+                  the one with it wait a frame interval
     keydown       the page's keydown handler runs (web process; the page's clock is coarsened to
                   about a millisecond, so it can read a little before the key)
     input         the page's input event
@@ -45,8 +48,8 @@ import interaction  # noqa: E402
 import startup  # noqa: E402
 from startup import log, sandbox  # noqa: E402
 
-COLUMNS = ("ui-key", "keydown", "input", "frame", "after-frame", "web-send", "ui-receive",
-           "paint-start", "render-start", "paint", "shown")
+COLUMNS = ("ui-key", "earlier-paint", "keydown", "input", "frame", "after-frame", "web-send",
+           "ui-receive", "paint-start", "render-start", "paint", "shown")
 STRACE_LINE = re.compile(r"^(\d+)\s+(\d+\.\d+)\s+(sendmsg|recvmsg|writev|write)\((\d+),(.*)$")
 
 
@@ -110,6 +113,9 @@ def timeline(keys, marks, frames, sends, receives):
         start = first_after(phases["paint-start"], done, shown)
         if start is not None:
             row["paint-start"] = start - sent
+            earlier = first_after(phases["paint-start"], sent, start - 0.001)
+            if earlier is not None:
+                row["earlier-paint"] = earlier - sent
             for name in ("render-start", "paint"):
                 at = first_after(phases[name], start, shown + 1)
                 if at is not None:
@@ -127,6 +133,10 @@ def report_lines(rows, title):
         if not values:
             continue
         p50 = statistics.median(values)
+        if column == "earlier-paint":  # only some keys have one: beside the chain, not in it
+            out.append(f"{column:14}{p50:>10.1f}{interaction.percentile(values, .95):>10.1f}"
+                       f"{len(values):>6}")
+            continue
         out.append(f"{column:14}{p50:>10.1f}{interaction.percentile(values, .95):>10.1f}"
                    f"{len(values):>6}{p50 - previous:>30.1f}")
         previous = p50
