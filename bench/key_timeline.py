@@ -125,6 +125,8 @@ def timeline(keys, marks, frames, sends, receives):
 
 
 def report_lines(rows, title):
+    clock = [r["clock"] for r in rows if "clock" in r]
+    rows = [r for r in rows if "clock" not in r]
     out = [f"## {title}", "", f"{'step':14}{'p50 ms':>10}{'p95 ms':>10}{'keys':>6}"
            f"{'p50 step from the previous':>30}"]
     previous = 0.0
@@ -140,6 +142,9 @@ def report_lines(rows, title):
         out.append(f"{column:14}{p50:>10.1f}{interaction.percentile(values, .95):>10.1f}"
                    f"{len(values):>6}{p50 - previous:>30.1f}")
         previous = p50
+    if clock:
+        out += ["", f"frame clock while typing: {clock[0][0]:.1f} before-paint and "
+                f"{clock[0][1]:.1f} paint phases a second"]
     return out
 
 
@@ -185,8 +190,20 @@ def run_once(box, floor, screen_probe, args, use_strace, label):
             tracer.wait(10)
         startup.end_tree(proc, label)
     frames = parse_frame_trace((box.logs / f"{label}.log").read_text(errors="replace"))
-    return timeline(keys, marks, frames, parse_strace(strace_out, "sendmsg"),
+    rows = timeline(keys, marks, frames, parse_strace(strace_out, "sendmsg"),
                     parse_strace(ui_strace_out, "recvmsg"))
+    # Whether the frame clock ticks between frames with something to draw: a clock that keeps
+    # updating emits before-paint on every tick, one that is idle only when a phase is requested.
+    if len(keys) > 1:
+        span = keys[-1][0] - keys[0][0]
+        counts = {name: sum(1 for n, t in frames if n == name and keys[0][0] <= t <= keys[-1][0])
+                  for name in ("before-paint", "paint-start")}
+        log(f"{label}: {counts['before-paint'] * 1000.0 / span:.1f} before-paint and "
+            f"{counts['paint-start'] * 1000.0 / span:.1f} paint phases a second while typing "
+            f"({len(keys)} keys in {span / 1000.0:.1f} s)")
+        rows.append({"clock": (counts["before-paint"] * 1000.0 / span,
+                               counts["paint-start"] * 1000.0 / span)})
+    return rows
 
 
 def main():
