@@ -13,7 +13,13 @@
  *         so on; "event MS" for each click sent and "update MS" for each screen update that
  *         changed the rectangle, in milliseconds from the stream's start.
  *     screen_probe snap X Y W H
- *         "checksum C" of the rectangle, to check the rectangle shows something.
+ *         "checksum C" of the rectangle.
+ *     screen_probe save X Y W H FILE
+ *         the rectangle's pixels into FILE.
+ *     screen_probe until X Y W H FILE MAX_PERMILLE TIMEOUT_MS
+ *         "ready", then "matched US PERMILLE" once a screen update leaves at most MAX_PERMILLE
+ *         thousandths of the rectangle's pixels different from FILE's (0: none at all; US: when
+ *         the probe received that update's damage event), or "timeout PERMILLE".
  *
  * A screen update is what the X server's DAMAGE extension reports on the root window (which
  * covers every window drawn into it) and a read-back of the rectangle confirms: the time is when
@@ -257,6 +263,70 @@ static int wheel(Rect r, int px, int py, int count, int interval_ms, int burst) 
     return 0;
 }
 
+static uint64_t checksum(Rect r) {
+    uint32_t* pixels = grab(r);
+    uint64_t sum = 0;
+    for (int i = 0; i < r.w * r.h; i++) {
+        sum = sum * 31 + pixels[i];
+    }
+    free(pixels);
+    return sum;
+}
+
+/* The rectangle's pixels to a file, for "until". */
+static int save(Rect r, const char* path) {
+    uint32_t* pixels = grab(r);
+    FILE* out = fopen(path, "wb");
+    if (!out || fwrite(pixels, sizeof(uint32_t), (size_t)r.w * (size_t)r.h, out) !=
+                    (size_t)r.w * (size_t)r.h) {
+        fprintf(stderr, "screen_probe: cannot write %s\n", path);
+        return 1;
+    }
+    fclose(out);
+    free(pixels);
+    return 0;
+}
+
+/* Prints "ready", then waits (on damage) until at most max_permille of the rectangle's pixels
+ * differ from the saved ones: "matched US PERMILLE" with the wall-clock time of the damage event
+ * that made it so, or "timeout PERMILLE" with the closest seen. */
+static int until(Rect r, const char* path, int max_permille, int timeout_ms) {
+    const size_t count = (size_t)r.w * (size_t)r.h;
+    uint32_t* want = malloc(sizeof(uint32_t) * count);
+    FILE* in = fopen(path, "rb");
+    if (!in || fread(want, sizeof(uint32_t), count, in) != count) {
+        fprintf(stderr, "screen_probe: cannot read %s\n", path);
+        return 1;
+    }
+    fclose(in);
+    printf("ready\n");
+    fflush(stdout);
+    const int64_t deadline = now_us() + (int64_t)timeout_ms * 1000;
+    long best = 1000;
+    for (;;) {
+        const int64_t at = wait_damage(deadline);
+        if (!at) {
+            printf("timeout %ld\n", best);
+            free(want);
+            return 1;
+        }
+        uint32_t* now = grab(r);
+        size_t differing = 0;
+        for (size_t i = 0; i < count; i++) {
+            differing += now[i] != want[i];
+        }
+        free(now);
+        const long permille = (long)(differing * 1000 / count);
+        best = permille < best ? permille : best;
+        if ((max_permille == 0 && differing == 0) ||
+            (max_permille > 0 && permille <= max_permille)) {
+            printf("matched %lld %ld\n", (long long)at, permille);
+            free(want);
+            return 0;
+        }
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: screen_probe locate|keys|wheel|snap ...\n");
@@ -275,15 +345,14 @@ int main(int argc, char** argv) {
                      atoi(argv[9]), atoi(argv[10]));
     }
     if (strcmp(argv[1], "snap") == 0 && argc == 6) {
-        Rect r = rect_args(argv + 2);
-        uint32_t* pixels = grab(r);
-        uint64_t sum = 0;
-        for (int i = 0; i < r.w * r.h; i++) {
-            sum = sum * 31 + pixels[i];
-        }
-        free(pixels);
-        printf("checksum %llu\n", (unsigned long long)sum);
+        printf("checksum %llu\n", (unsigned long long)checksum(rect_args(argv + 2)));
         return 0;
+    }
+    if (strcmp(argv[1], "save") == 0 && argc == 7) {
+        return save(rect_args(argv + 2), argv[6]);
+    }
+    if (strcmp(argv[1], "until") == 0 && argc == 9) {
+        return until(rect_args(argv + 2), argv[6], atoi(argv[7]), atoi(argv[8]));
     }
     fprintf(stderr, "screen_probe: bad arguments\n");
     return 2;
