@@ -14,6 +14,8 @@ application's.
 
 import html
 import random
+import threading
+from http import HTTPStatus
 
 from service import WORKSPACE_HOST
 
@@ -110,8 +112,15 @@ window.addEventListener("load", () => {
            visibility: document.visibilityState,
            detail: { epochMs: loadedAt, sinceTimeOriginMs: performance.now(),
                      timeOriginMs: performance.timeOrigin, phases: navigationPhases(),
-                     width: innerWidth, height: innerHeight } });
+                     width: innerWidth, height: innerHeight,
+                     elements: document.getElementsByTagName("*").length,
+                     composer: rect(document.querySelector("#composer textarea")),
+                     log: rect(document.getElementById("messages")) } });
 });
+function rect(element) {
+  const r = element.getBoundingClientRect();
+  return { x: r.left, y: r.top, width: r.width, height: r.height };
+}
 // When the engine painted the first content, as the page's paint timing reports it.
 if (window.PerformanceObserver &&
     (PerformanceObserver.supportedEntryTypes || []).includes("paint")) {
@@ -183,14 +192,48 @@ def _message(rng, name, when, minutes, thread=False):
     return "".join(parts)
 
 
-def render_page():
+# What the interaction benchmark adds to a page: a caret that never blinks into view (so the only
+# change near the composer is the letter typed), and with slow_ms an input handler that keeps the
+# page's thread busy that long on every key, as a heavy chat client's handler might.
+PROBE_STYLE = "#composer textarea { caret-color: transparent; }"
+SLOW_SCRIPT = """
+document.querySelector("#composer textarea").addEventListener("keydown", () => {
+  const end = performance.now() + %d;
+  while (performance.now() < end) {}
+});
+"""
+
+# The page's own view of each key, for the key timeline (wall-clock milliseconds): the keydown
+# handler, the input event, the first animation frame after it (the page's frame starting) and a
+# task queued from that frame (the frame's script and layout done). Sent on F9, so that nothing
+# goes to the network while keys are being timed.
+TRACE_SCRIPT = """
+const marks = [];
+const at = () => performance.timeOrigin + performance.now();
+const field = document.querySelector("#composer textarea");
+field.addEventListener("keydown", event => {
+  if (event.key === "F9") { report({ event: "key-marks", detail: { marks } }); return; }
+  marks.push({ key: event.key, keydown: at(), eventStamp: performance.timeOrigin + event.timeStamp });
+});
+field.addEventListener("input", () => {
+  const mark = marks[marks.length - 1];
+  mark.input = at();
+  requestAnimationFrame(() => { mark.frame = at(); setTimeout(() => { mark.afterFrame = at(); }, 0); });
+});
+"""
+
+
+def render_page(messages=476, thread=70, channels=len(CHANNELS), probe=False, slow_ms=0,
+                trace=False):
+    """The page; without arguments the startup benchmark's. messages, thread and channels set the
+    size of the log, the thread pane and the sidebar."""
     rng = random.Random(20240611)
     out = ['<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8">'
            '<title>キツツキ開発 | ワークスペース</title>'
            '<meta name="viewport" content="width=device-width, initial-scale=1">'
-           f"<style>{STYLE}</style></head><body>"]
+           f"<style>{STYLE}{PROBE_STYLE if probe else ''}</style></head><body>"]
     out.append('<nav id="sidebar" class="pane" aria-label="チャンネル"><h1>キツツキ開発</h1><h2>チャンネル</h2>')
-    for channel in CHANNELS:
+    for channel in CHANNELS[:channels]:
         current = ' class="current"' if channel == CURRENT else ""
         badge = (f'<span class="badge">{rng.randrange(1, 20)}</span>'
                  if channel != CURRENT and rng.random() < 0.25 else "")
@@ -205,9 +248,9 @@ def render_page():
                'リリース前の確認事項はピン留めを見てください。障害時は #インフラ へ。</span></header>'
                '<div id="messages" class="pane" role="log">')
     minutes = 60 * 24 * 14
-    for day in range(14):
+    for day in range((messages + 33) // 34):
         out.append(f'<div class="day"><span>6月{1 + day}日</span></div>')
-        for i in range(34):
+        for i in range(min(34, messages - 34 * day)):
             when = f"{9 + i // 4:02d}:{rng.randrange(60):02d}"
             minutes = max(1, minutes - rng.randrange(10, 50))
             out.append(_message(rng, rng.choice(PEOPLE), when, minutes))
@@ -218,20 +261,46 @@ def render_page():
 
     out.append('<aside id="thread" class="pane" aria-label="スレッド"><header>スレッド</header><div>')
     out.append(_message(rng, PEOPLE[0], "10:02", 300, thread=True))
-    for i in range(70):
+    for i in range(thread):
         out.append(_message(rng, rng.choice(PEOPLE), f"10:{3 + i % 56:02d}", 290 - i, thread=True))
     out.append("</div></aside>")
-    out.append(f"<script>{SCRIPT}</script></body></html>")
+    slow = SLOW_SCRIPT % slow_ms if slow_ms else ""
+    out.append(f"<script>{SCRIPT}{slow}{TRACE_SCRIPT if trace else ''}</script></body></html>")
     return "".join(out).encode("utf-8")
 
 
 PAGE = render_page()
+# The interaction benchmark's pages, by name: (messages in the log, in the thread, channels).
+SIZES = {"s300": (22, 6, 12), "s1500": (146, 16, 40), "s6000": (628, 70, len(CHANNELS))}
+
+_lock = threading.Lock()
+_served = {"page": PAGE}
 
 
 def register(router):
     @router.route("GET", WORKSPACE_HOST, r"/app/kestrino(/.*)?")
     def chat_workspace(req):
-        req.send_body(200, PAGE, "text/html; charset=utf-8")
+        with _lock:
+            page = _served["page"]
+        req.send_body(200, page, "text/html; charset=utf-8")
+
+    # The page the next launch gets: ?size=NAME&slow=MS&trace=1 (the interaction benchmark's), or none of
+    # them for the startup benchmark's page.
+    @router.route("POST", WORKSPACE_HOST, r"/bench/page")
+    def choose_page(req):
+        req.read_body()
+        size = (req.query.get("size") or [""])[0]
+        slow = int((req.query.get("slow") or ["0"])[0])
+        trace = (req.query.get("trace") or ["0"])[0] == "1"
+        if size and size not in SIZES:
+            req.send_body(HTTPStatus.BAD_REQUEST, b"unknown size", "text/plain")
+            return
+        messages, thread, channels = SIZES[size] if size else (476, 70, len(CHANNELS))
+        page = render_page(messages, thread, channels, probe=bool(size), slow_ms=slow,
+                           trace=trace) if size else PAGE
+        with _lock:
+            _served["page"] = page
+        req.send_body(HTTPStatus.NO_CONTENT, b"", "text/plain")
 
 
 if __name__ == "__main__":

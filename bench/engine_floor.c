@@ -4,7 +4,7 @@
  *
  *     engine_floor [--acceleration=never|always] [--cache-model=document-viewer|web-browser]
  *                  [--cookies=FILE] [--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]...
- *                  [--feature=IDENTIFIER=true|false]... URL
+ *                  [--feature=IDENTIFIER=true|false]... [--trace-frames] URL
  *
  * Without options the engine's defaults apply (acceleration ALWAYS, which --acceleration=always
  * also sets, for a command line that says it). --acceleration=never never composites through GL:
@@ -23,6 +23,45 @@
 #include <string.h>
 
 #include "launch_trace.h"
+
+/* --trace-frames: when the window sees a key, and the frame clock's paint phases, on standard error
+ * as "frame-trace EVENT MICROSECONDS" (wall clock, as launch_trace.h), for the interaction
+ * benchmark's timeline of a key on its way to the screen. */
+static gboolean trace_key(GtkEventControllerKey* controller, guint keyval, guint keycode,
+                          GdkModifierType state, gpointer data) {
+    (void)controller;
+    (void)keyval;
+    (void)keycode;
+    (void)state;
+    (void)data;
+    fprintf(stderr, "frame-trace key %lld\n", (long long)g_get_real_time());
+    return FALSE;
+}
+
+static void trace_phase(GdkFrameClock* clock, gpointer event) {
+    (void)clock;
+    fprintf(stderr, "frame-trace %s %lld\n", (const char*)event, (long long)g_get_real_time());
+}
+
+/* Emission hooks run before every handler: the start of the paint phase and of the window's
+ * render, where the handlers connected below mark their ends. */
+static gboolean trace_start(GSignalInvocationHint* hint, guint count, const GValue* values,
+                            gpointer event) {
+    (void)hint;
+    (void)count;
+    (void)values;
+    fprintf(stderr, "frame-trace %s %lld\n", (const char*)event, (long long)g_get_real_time());
+    return TRUE;
+}
+
+static void trace_frames_on_realize(GtkWidget* window, gpointer data) {
+    (void)data;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    g_signal_connect(clock, "before-paint", G_CALLBACK(trace_phase), "before-paint");
+    g_signal_connect(clock, "layout", G_CALLBACK(trace_phase), "layout");
+    g_signal_connect(clock, "paint", G_CALLBACK(trace_phase), "paint");
+    g_signal_connect(clock, "after-paint", G_CALLBACK(trace_phase), "after-paint");
+}
 
 static void quit_on_destroy(GtkWidget* window, gpointer loop) {
     (void)window;
@@ -101,6 +140,7 @@ int main(int argc, char** argv) {
     launch_trace_install();
     const char* url = NULL;
     gboolean never = FALSE;
+    gboolean trace_frames = FALSE;
     const char* cache_model = NULL;
     const char* cookies = NULL;
     GPtrArray* settings_to_set = g_ptr_array_new();
@@ -111,6 +151,8 @@ int main(int argc, char** argv) {
             never = TRUE;
         } else if (strcmp(argv[i], "--acceleration=always") == 0) {
             never = FALSE;
+        } else if (strcmp(argv[i], "--trace-frames") == 0) {
+            trace_frames = TRUE;
         } else if (g_str_has_prefix(argv[i], "--cache-model=")) {
             cache_model = argv[i] + strlen("--cache-model=");
         } else if (g_str_has_prefix(argv[i], "--cookies=")) {
@@ -132,7 +174,7 @@ int main(int argc, char** argv) {
         g_printerr(
             "usage: %s [--acceleration=never|always] [--cache-model=MODEL] [--cookies=FILE] "
             "[--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]... [--feature=ID=BOOL]... "
-            "URL\n",
+            "[--trace-frames] URL\n",
             argv[0]);
         return 2;
     }
@@ -194,6 +236,15 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 1180, 800);
     gtk_window_set_child(GTK_WINDOW(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(quit_on_destroy), loop);
+    if (trace_frames) {
+        GtkEventController* keys = gtk_event_controller_key_new();
+        gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+        g_signal_connect(keys, "key-pressed", G_CALLBACK(trace_key), NULL);
+        gtk_widget_add_controller(window, keys);
+        g_signal_connect(window, "realize", G_CALLBACK(trace_frames_on_realize), NULL);
+        launch_trace_hook(GDK_TYPE_FRAME_CLOCK, "paint", trace_start, "paint-start");
+        launch_trace_hook(GDK_TYPE_SURFACE, "render", trace_start, "render-start");
+    }
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
     gtk_window_present(GTK_WINDOW(window));
 
