@@ -40,7 +40,6 @@ sys.path.insert(0, str(HERE))
 import startup  # noqa: E402  (also puts tests/e2e on the path)
 from startup import CLOCK_TICKS, log, sandbox  # noqa: E402
 
-import chat_workspace  # noqa: E402
 
 EXTRA_PACKAGES = ("libxtst-dev", "libxdamage-dev", "xdotool")
 PAGES = (("s300", 0), ("s1500", 0), ("s6000", 0), ("s300", 50))
