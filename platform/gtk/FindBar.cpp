@@ -32,8 +32,9 @@ constexpr const char* keepSelectionScript =
 // its caret and selection, so typing reaches it again where it left off; the search left the
 // document's selection on the last match, and a text field's own selection at its start
 // (WebKitGTK 2.50). A field that kept the document's focus is focused again all the same: on
-// WebKitGTK 2.54 it otherwise gets the keys but no text. WebKitGTK 2.54 keeps nothing of this
-// world between the two scripts; the field that has the focus then gets its caret at its end.
+// WebKitGTK 2.54.5 it otherwise got the keys but no text. There, what the first script kept was
+// seen gone when this one ran (why is not known): the focused field then gets its caret at its
+// end.
 constexpr const char* restoreSelectionScript =
     "(() => { const kept = globalThis.kestrinoFindKept; delete globalThis.kestrinoFindKept; "
     "const focused = document.activeElement; "
