@@ -41,7 +41,6 @@ public:
     }
 
     // True until the handler has been called or moved from.
-    bool isPending() const { return static_cast<bool>(function_); }
 
 private:
     void dropUncalled() {

@@ -17,9 +17,7 @@ class ProgressIndicator {
 public:
     virtual ~ProgressIndicator() = default;
     virtual void setValue(double value) = 0;
-    virtual double value() const = 0;
     virtual void setHidden(bool hidden) = 0;
-    virtual bool isHidden() const = 0;
 };
 
 // The connection-failure view: a title, a wrapping message and one button, stacked and centred
@@ -60,7 +58,6 @@ class FailureView {
 public:
     virtual ~FailureView() = default;
     virtual void setHidden(bool hidden) = 0;
-    virtual bool isHidden() const = 0;
 };
 
 }  // namespace kestrino::platform

@@ -38,14 +38,11 @@ public:
     virtual ~Window() = default;
 
     virtual void setTitle(const std::string& title) = 0;
-    virtual std::string title() const = 0;
     virtual void setTitlebarAppearsTransparent(bool transparent) = 0;
     // A window that is not released when closed is only taken off screen and can come back.
     virtual void setReleasedWhenClosed(bool released) = 0;
     virtual void setDelegate(std::weak_ptr<WindowDelegate> delegate) = 0;
     virtual void setMinSize(Size size) = 0;
-    virtual Size minSize() const = 0;
-    virtual Size contentSize() const = 0;
 
     // The frame is kept under this name as the user resizes the window.
     virtual void setFrameAutosaveName(const std::string& name) = 0;
@@ -59,11 +56,10 @@ public:
                             FailureView& failureView) = 0;
 
     virtual void present() = 0;
-    virtual bool isVisible() const = 0;
     // Closes without asking the delegate's closeRequested.
     virtual void close() = 0;
 
-    // Sheets: window-modal, attached to this window, answered later on the main thread. Each
+    // Dialogs: window-modal, attached to this window, answered later on the main thread. Each
     // completion runs exactly once.
     virtual void showAlert(const Alert& alert,
                            std::function<void(AlertAnswer answer)> completion) = 0;
@@ -74,7 +70,7 @@ public:
         const OpenDialog& panel,
         std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)>
             completion) = 0;
-    // True while one of the sheets above is attached.
+    // True while one of the dialogs above is attached.
     virtual bool hasAttachedSheet() const = 0;
 };
 

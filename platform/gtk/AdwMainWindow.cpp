@@ -81,11 +81,6 @@ void AdwMainWindow::setTitle(const std::string& title) {
     gtk_window_set_title(GTK_WINDOW(window_.get()), title.c_str());
 }
 
-std::string AdwMainWindow::title() const {
-    const char* title = gtk_window_get_title(GTK_WINDOW(window_.get()));
-    return title ? title : "";
-}
-
 void AdwMainWindow::setTitlebarAppearsTransparent(bool transparent) {
     // The GNOME counterpart of a transparent title bar is a flat header bar in the window's own
     // colour, without the separator line.
@@ -103,10 +98,6 @@ void AdwMainWindow::setDelegate(std::weak_ptr<platform::WindowDelegate> delegate
 void AdwMainWindow::setMinSize(platform::Size size) {
     minSize_ = size;
     gtk_widget_set_size_request(window_.get(), size.width, size.height);
-}
-
-platform::Size AdwMainWindow::minSize() const {
-    return minSize_;
 }
 
 platform::Size AdwMainWindow::contentSize() const {
@@ -199,10 +190,6 @@ void AdwMainWindow::setContent(platform::WebView& webView, platform::ProgressInd
 
 void AdwMainWindow::present() {
     gtk_window_present(GTK_WINDOW(window_.get()));
-}
-
-bool AdwMainWindow::isVisible() const {
-    return gtk_widget_get_visible(window_.get());
 }
 
 void AdwMainWindow::close() {

@@ -27,19 +27,16 @@ public:
     GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
 
     void setTitle(const std::string& title) override;
-    std::string title() const override;
     void setTitlebarAppearsTransparent(bool transparent) override;
     void setReleasedWhenClosed(bool released) override;
     void setDelegate(std::weak_ptr<platform::WindowDelegate> delegate) override;
     void setMinSize(platform::Size size) override;
-    platform::Size minSize() const override;
-    platform::Size contentSize() const override;
+    platform::Size contentSize() const;
     void setFrameAutosaveName(const std::string& name) override;
     void setFrameUsingName(const std::string& name) override;
     void setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
                     platform::FailureView& failureView) override;
     void present() override;
-    bool isVisible() const override;
     void close() override;
     void showAlert(const platform::Alert& alert,
                    std::function<void(platform::AlertAnswer answer)> completion) override;

@@ -101,21 +101,12 @@ void AdwSettingsWindow::setTitle(const std::string& title) {
     gtk_window_set_title(GTK_WINDOW(window_.get()), title.c_str());
 }
 
-std::string AdwSettingsWindow::title() const {
-    const char* title = gtk_window_get_title(GTK_WINDOW(window_.get()));
-    return title ? title : "";
-}
-
 void AdwSettingsWindow::setReleasedWhenClosed(bool released) {
     gtk_window_set_hide_on_close(GTK_WINDOW(window_.get()), !released);
 }
 
 void AdwSettingsWindow::present() {
     gtk_window_present(GTK_WINDOW(window_.get()));
-}
-
-bool AdwSettingsWindow::isVisible() const {
-    return gtk_widget_get_visible(window_.get());
 }
 
 void AdwSettingsWindow::close() {

@@ -21,20 +21,16 @@ public:
     ~AdwSettingsWindow() override;
 
     void setTitle(const std::string& title) override;
-    std::string title() const override;
     void setTitlebarAppearsTransparent(bool) override {}
     void setReleasedWhenClosed(bool released) override;
     void setDelegate(std::weak_ptr<platform::WindowDelegate>) override {}
     void setMinSize(platform::Size) override {}
-    platform::Size minSize() const override { return size_; }
-    platform::Size contentSize() const override { return size_; }
     void setFrameAutosaveName(const std::string&) override {}
     // The window manager places new windows, centred on the parent or the screen.
     void setFrameUsingName(const std::string&) override {}
     void setContent(platform::WebView&, platform::ProgressIndicator&,
                     platform::FailureView&) override {}
     void present() override;
-    bool isVisible() const override;
     void close() override;
     void showAlert(const platform::Alert& alert,
                    std::function<void(platform::AlertAnswer)> completion) override;

@@ -53,16 +53,8 @@ void GtkProgressIndicator::setValue(double value) {
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(widget_.get()), std::clamp(fraction, 0.0, 1.0));
 }
 
-double GtkProgressIndicator::value() const {
-    return minValue_ +
-           gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(widget_.get())) * (maxValue_ - minValue_);
-}
-
 void GtkProgressIndicator::setHidden(bool hidden) {
     gtk_widget_set_visible(widget_.get(), !hidden);
-}
-bool GtkProgressIndicator::isHidden() const {
-    return !gtk_widget_get_visible(widget_.get());
 }
 
 GtkFailureView::GtkFailureView(const platform::FailureViewSpec& spec)
@@ -116,9 +108,6 @@ void GtkFailureView::buttonClicked(GtkButton*, gpointer self) {
 
 void GtkFailureView::setHidden(bool hidden) {
     gtk_widget_set_visible(widget_.get(), !hidden);
-}
-bool GtkFailureView::isHidden() const {
-    return !gtk_widget_get_visible(widget_.get());
 }
 
 }  // namespace kestrino::gtk

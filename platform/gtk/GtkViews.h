@@ -16,9 +16,7 @@ public:
     GtkWidget* widget() const { return widget_.get(); }
 
     void setValue(double value) override;
-    double value() const override;
     void setHidden(bool hidden) override;
-    bool isHidden() const override;
 
 private:
     GObjectPtr<GtkWidget> widget_;
@@ -33,7 +31,6 @@ public:
     GtkWidget* widget() const { return widget_.get(); }
 
     void setHidden(bool hidden) override;
-    bool isHidden() const override;
 
 private:
     static void buttonClicked(GtkButton* button, gpointer self);

@@ -25,7 +25,6 @@ public:
         journal_.record(std::string("failureView.setHidden ") + (newHidden ? "true" : "false"));
         hidden = newHidden;
     }
-    bool isHidden() const override { return hidden; }
     void pressButton() const { spec.buttonAction(); }
 
     const platform::FailureViewSpec spec;

@@ -25,12 +25,10 @@ public:
         journal_.record("progress.setValue " + Journal::number(newValue));
         currentValue = newValue;
     }
-    double value() const override { return currentValue; }
     void setHidden(bool newHidden) override {
         journal_.record(std::string("progress.setHidden ") + (newHidden ? "true" : "false"));
         hidden = newHidden;
     }
-    bool isHidden() const override { return hidden; }
 
     const platform::ProgressIndicatorSpec spec;
     double currentValue = -1.0;  // unset until the controller sets it

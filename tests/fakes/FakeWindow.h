@@ -26,7 +26,6 @@ public:
         journal_.record("window.setTitle " + newTitle);
         windowTitle = newTitle;
     }
-    std::string title() const override { return windowTitle; }
     void setTitlebarAppearsTransparent(bool transparent) override {
         journal_.record(std::string("window.setTitlebarAppearsTransparent ") +
                         (transparent ? "true" : "false"));
@@ -46,8 +45,6 @@ public:
                         std::to_string(size.height));
         minimum = size;
     }
-    platform::Size minSize() const override { return minimum; }
-    platform::Size contentSize() const override { return spec.contentRect.size; }
     void setFrameAutosaveName(const std::string& name) override {
         journal_.record("window.setFrameAutosaveName " + name);
         autosaveName = name;
@@ -66,7 +63,6 @@ public:
         journal_.record("window.present");
         visible = true;
     }
-    bool isVisible() const override { return visible; }
     void close() override {
         journal_.record("window.close");
         visible = false;
