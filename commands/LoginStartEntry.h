@@ -11,8 +11,8 @@ namespace kestrino::LoginStartEntry {
 // argument, as "--skip-updates").
 inline constexpr std::string_view hiddenArgument = "--hidden";
 
-// The XDG autostart entry that runs `executable` hidden at login. The path is quoted as the
-// Desktop Entry specification's Exec key wants it, whatever characters it holds.
+// The XDG autostart entry that runs `executable` hidden at login. The path is quoted as a
+// desktop file's Exec key wants it, whatever characters it holds.
 std::string autostartEntry(std::string_view executable);
 
 // The command the Background portal runs at login, inside the sandbox.

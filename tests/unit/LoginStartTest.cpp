@@ -30,7 +30,7 @@ std::string execLine(const std::string& entry) {
     return entry.substr(start + 1, end - start - 1);
 }
 
-TEST(LoginStartEntryTest, EntryRunsTheProgramHiddenWithItsPathQuotedAsTheSpecificationSays) {
+TEST(LoginStartEntryTest, EntryRunsTheProgramHiddenWithItsPathQuotedForTheExecKey) {
     const std::string entry = LoginStartEntry::autostartEntry("/usr/bin/kestrino");
     EXPECT_EQ(entry,
               "[Desktop Entry]\nType=Application\nName=Kestrino\nIcon=org.kestrino.Kestrino\n"
