@@ -17,7 +17,6 @@ The media file is served from the folder given with the phase, in ranges, as a f
 """
 
 import json
-import re
 import sys
 from pathlib import Path
 
@@ -200,18 +199,7 @@ def register(router):
         if not path.is_file():
             req.send_body(404, b"", "text/plain")
             return
-        body = path.read_bytes()
-        asked = re.fullmatch(r"bytes=(\d+)-(\d*)", req.headers.get("Range", ""))
-        if not asked:
-            req.send_body(200, body, "video/mp4", {"Accept-Ranges": "bytes"})
-            return
-        first = int(asked.group(1))
-        last = min(int(asked.group(2) or len(body) - 1), len(body) - 1)
-        if first > last:
-            req.send_body(416, b"", "text/plain", {"Content-Range": f"bytes */{len(body)}"})
-            return
-        req.send_body(206, body[first:last + 1], "video/mp4",
-                      {"Accept-Ranges": "bytes", "Content-Range": f"bytes {first}-{last}/{len(body)}"})
+        req.send_ranged(path.read_bytes(), "video/mp4")
 
     @router.route("GET", WORKSPACE_HOST, r"/app/kestrino(/.*)?")
     def page(req):

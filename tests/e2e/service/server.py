@@ -134,6 +134,23 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(body)
 
+    def send_ranged(self, body, content_type):
+        """The body whole, or the byte range the request asks for: the engine reads media in
+        ranges, as from any file service."""
+        asked = re.fullmatch(r"bytes=(\d+)-(\d*)", self.headers.get("Range", ""))
+        if not asked:
+            self.send_body(HTTPStatus.OK, body, content_type, {"Accept-Ranges": "bytes"})
+            return
+        first = int(asked.group(1))
+        last = min(int(asked.group(2) or len(body) - 1), len(body) - 1)
+        if first > last:
+            self.send_body(HTTPStatus.REQUESTED_RANGE_NOT_SATISFIABLE, b"", "text/plain",
+                           {"Content-Range": f"bytes */{len(body)}"})
+            return
+        self.send_body(HTTPStatus.PARTIAL_CONTENT, body[first:last + 1], content_type,
+                       {"Accept-Ranges": "bytes",
+                        "Content-Range": f"bytes {first}-{last}/{len(body)}"})
+
     def send_page(self, name, status=HTTPStatus.OK, headers=None,
                   content_type="text/html; charset=utf-8", replacements=None):
         """A file of service/pages/ with the build's host names filled in, and each of
