@@ -14,9 +14,10 @@ Needs GLib's Python bindings (Debian: python3-gi).
 
 import argparse
 import json
-import sys
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
+
+import bus_service
 
 BUS_NAME = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
@@ -68,24 +69,8 @@ def main():
     def get_property(_connection, _sender, _path, _interface, name):
         return GLib.Variant("u", 2) if name == "version" else None
 
-    info = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
-    loop = GLib.MainLoop()
-
-    def acquired_bus(connection, _name):
-        state["connection"] = connection
-        connection.register_object(PATH, info.interfaces[0], call, get_property, None)
-
-    def acquired_name(_connection, _name):
-        print("ready", flush=True)
-
-    def lost(_connection, _name):
-        print("lost the name", file=sys.stderr, flush=True)
-        loop.quit()
-
-    Gio.bus_own_name(Gio.BusType.SESSION, BUS_NAME, Gio.BusNameOwnerFlags.NONE, acquired_bus,
-                     acquired_name, lost)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 15, loop.quit)
-    loop.run()
+    bus_service.serve(BUS_NAME, PATH, INTERFACE, call, get_property,
+                      on_connection=lambda connection: state.update(connection=connection))
 
 
 if __name__ == "__main__":

@@ -13,10 +13,11 @@ Needs GLib's Python bindings (Debian: python3-gi), as the system's own python3 h
 
 import argparse
 import json
-import sys
 import time
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
+
+import bus_service
 
 BUS_NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -93,25 +94,8 @@ def main():
             emit("ActionInvoked", GLib.Variant("(us)", values))
             invocation.return_value(None)
 
-    info = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
-    loop = GLib.MainLoop()
-
-    def acquired_bus(connection, _name):
-        state["connection"] = connection
-        for interface in info.interfaces:
-            connection.register_object(PATH, interface, call, None, None)
-
-    def acquired_name(_connection, _name):
-        print("ready", flush=True)
-
-    def lost(_connection, _name):
-        print("lost the name", file=sys.stderr, flush=True)
-        loop.quit()
-
-    Gio.bus_own_name(Gio.BusType.SESSION, BUS_NAME, Gio.BusNameOwnerFlags.NONE, acquired_bus,
-                     acquired_name, lost)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 15, loop.quit)
-    loop.run()
+    bus_service.serve(BUS_NAME, PATH, INTERFACE, call,
+                      on_connection=lambda connection: state.update(connection=connection))
 
 
 if __name__ == "__main__":
