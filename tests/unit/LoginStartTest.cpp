@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/LoginStartEntry.h"
+#include "fakes/FakeCheckbox.h"
 #include "unit/ControllerFixture.h"
 
 namespace kestrino {
@@ -11,14 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class Checkbox final : public platform::SenderControl {
-public:
-    explicit Checkbox(bool on) : on_(on) {}
-    bool isOn() const override { return on_; }
-
-private:
-    bool on_;
-};
+using testing::FakeCheckbox;
 
 // The Exec line of an entry, as the file holds it.
 std::string execLine(const std::string& entry) {
@@ -98,11 +92,11 @@ TEST_F(LoginStartTest, TheSettingWritesAndRemovesTheAutostartEntryOfTheRunningPr
     EXPECT_FALSE(checkbox.on);
     fakes.journal.clear();
 
-    checkbox.onToggle(Checkbox(true));
+    checkbox.onToggle(FakeCheckbox(true));
     ASSERT_TRUE(fakes.loginStart.entry.has_value());
     EXPECT_EQ(*fakes.loginStart.entry,
               LoginStartEntry::autostartEntry("/opt/kestrino/bin/kestrino"));
-    checkbox.onToggle(Checkbox(false));
+    checkbox.onToggle(FakeCheckbox(false));
     EXPECT_FALSE(fakes.loginStart.entry.has_value());
     EXPECT_THAT(fakes.journal.take(),
                 ElementsAre("loginStart.writeAutostartEntry", "loginStart.removeAutostartEntry"));
@@ -116,7 +110,7 @@ TEST_F(LoginStartTest, TheCheckboxShowsTheEntryOnDiskAndAFailedWriteIsLogged) {
 
     fakes.loginStart.entry.reset();
     fakes.loginStart.writable = false;
-    fakes.toolkit.settingsSpec->moreCheckboxes.at(0).onToggle(Checkbox(true));
+    fakes.toolkit.settingsSpec->moreCheckboxes.at(0).onToggle(FakeCheckbox(true));
     EXPECT_THAT(fakes.log.lines, ElementsAre("Kestrino could not write its autostart entry."));
 }
 
@@ -126,7 +120,7 @@ TEST_F(LoginStartTest, InsideASandboxThePortalIsAskedAndOnlyItsGrantIsKept) {
     EXPECT_FALSE(checkbox.on);
     fakes.journal.clear();
 
-    checkbox.onToggle(Checkbox(true));
+    checkbox.onToggle(FakeCheckbox(true));
     ASSERT_EQ(fakes.loginStart.requests.size(), 1u);
     const auto& asked = fakes.loginStart.requests[0];
     EXPECT_TRUE(asked.autostart);
@@ -136,9 +130,9 @@ TEST_F(LoginStartTest, InsideASandboxThePortalIsAskedAndOnlyItsGrantIsKept) {
     fakes.loginStart.answers[0](false);
     EXPECT_THAT(fakes.log.lines, ElementsAre("The desktop refused to start Kestrino at login."));
 
-    checkbox.onToggle(Checkbox(true));
+    checkbox.onToggle(FakeCheckbox(true));
     fakes.loginStart.answers[1](true);
-    checkbox.onToggle(Checkbox(false));
+    checkbox.onToggle(FakeCheckbox(false));
     EXPECT_FALSE(fakes.loginStart.requests[2].autostart);
     // No file of its own is touched inside the sandbox; the portal writes the host's entry.
     EXPECT_THAT(fakes.journal.take(), ElementsAre("loginStart.requestBackground autostart true",
@@ -149,7 +143,7 @@ TEST_F(LoginStartTest, InsideASandboxThePortalIsAskedAndOnlyItsGrantIsKept) {
     EXPECT_EQ(fakes.settings.string("LoginStart", "StartsAtLogin"), "0");
 
     // A controller gone before the answer keeps nothing and crashes nothing.
-    checkbox.onToggle(Checkbox(true));
+    checkbox.onToggle(FakeCheckbox(true));
     controller.reset();
     fakes.loginStart.answers[3](true);
     EXPECT_EQ(fakes.settings.string("LoginStart", "StartsAtLogin"), "0");

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "fakes/FakeCheckbox.h"
 #include "kestrino/BuildSettings.h"
 #include "navigation/NavigationPolicy.h"
 #include "unit/ControllerFixture.h"
@@ -279,14 +280,7 @@ TEST_F(PageCommandsTest, AboutShowsNameVersionsAndCredits) {
     EXPECT_TRUE(build::licenseDirectory.ends_with("/share/kestrino/licenses"));
 }
 
-class Checkbox final : public platform::SenderControl {
-public:
-    explicit Checkbox(bool on) : on_(on) {}
-    bool isOn() const override { return on_; }
-
-private:
-    bool on_;
-};
+using testing::FakeCheckbox;
 
 TEST_F(PageCommandsTest, SettingsWindowIsBuiltOnceAndWritesTheChoiceAtOnce) {
     auto& updater = fakes.updaters.updater;
@@ -305,9 +299,9 @@ TEST_F(PageCommandsTest, SettingsWindowIsBuiltOnceAndWritesTheChoiceAtOnce) {
     EXPECT_FALSE(window->releasedWhenClosed);
     EXPECT_TRUE(window->visible);
 
-    spec.onToggle(Checkbox(true));
+    spec.onToggle(FakeCheckbox(true));
     EXPECT_TRUE(updater.automaticChecks);
-    spec.onToggle(Checkbox(false));
+    spec.onToggle(FakeCheckbox(false));
     EXPECT_FALSE(updater.automaticChecks);
 
     // Reopened, not rebuilt, and not refreshed from the updater.
