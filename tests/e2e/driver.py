@@ -256,10 +256,9 @@ class PageDriver:
 
     # The pointer.
 
-    def click(self, page, element_id, hover_host=None, button=1):
-        """Clicks the middle of an element with the X pointer (button 3: the right one), once
-        the page has seen the pointer enter it. For a frame, hover_host names the host of the
-        outside page it shows, and that page reports the pointer entering its one link."""
+    def screen_point(self, page, element_id):
+        """Where the middle of an element of the page is on the screen, once the page has told
+        where it sees the pointer (whatever bars the window puts above the page)."""
         geometry = self.box.window_geometry(self.window)
         # Somewhere over the page but away from its elements, so that the next move enters one;
         # twice, so that the page sees a move whatever the pointer's place was before.
@@ -277,8 +276,15 @@ class PageDriver:
         dx, dy = int(location["X"]) - seen["x"], int(location["Y"]) - seen["y"]
 
         left, top, w, h = self.state(page)["rects"][element_id]
+        return round(dx + left + w / 2), round(dy + top + h / 2)
+
+    def click(self, page, element_id, hover_host=None, button=1):
+        """Clicks the middle of an element with the X pointer (button 3: the right one), once
+        the page has seen the pointer enter it. For a frame, hover_host names the host of the
+        outside page it shows, and that page reports the pointer entering its one link."""
+        x, y = self.screen_point(page, element_id)
         mark = self.mark()
-        self.box.xdotool("mousemove", str(round(dx + left + w / 2)), str(round(dy + top + h / 2)))
+        self.box.xdotool("mousemove", str(x), str(y))
         hovered = "frame-link" if hover_host else element_id
         self.wait_report(f"the pointer over {hovered}",
                          lambda r: (r.get("event") == "hover"

@@ -101,23 +101,6 @@ class UserFilesTest(DesktopCase):
         time.sleep(0.5)
         return window
 
-    def screen_point(self, page, element_id):
-        """Where the middle of an element of the page is on the screen."""
-        geometry = self.box.window_geometry(self.window)
-        for inset in (40, 30):
-            mark = self.driver.mark()
-            self.box.xdotool("mousemove", "--window", str(self.window),
-                             str(geometry["WIDTH"] - inset), str(geometry["HEIGHT"] - inset))
-            time.sleep(0.3)
-        seen = self.driver.wait_report(
-            "the pointer over the page",
-            lambda r: r.get("event") == "pointer" and r["detail"].get("instance") == page.instance,
-            mark, timeout=15)["detail"]
-        location = dict(line.split("=", 1)
-                        for line in self.box.xdotool("getmouselocation", "--shell").stdout.split())
-        dx, dy = int(location["X"]) - seen["x"], int(location["Y"]) - seen["y"]
-        left, top, width, height = self.driver.state(page)["rects"][element_id]
-        return round(dx + left + width / 2), round(dy + top + height / 2)
 
     def drag(self, source, to):
         """A press on the source's label, a move across to the point, a release there."""
@@ -147,7 +130,7 @@ class UserFilesTest(DesktopCase):
         source = self.source("--drag", str(self.folder / "議事録.txt"),
                              str(self.folder / "screen shot.png"), str(self.folder / "folder"))
         mark = self.driver.mark()
-        self.drag(source, self.screen_point(page, "field"))
+        self.drag(source, self.driver.screen_point(page, "field"))
         dropped = self.page_event("dropped", mark)
         time.sleep(0.5)
         self.box.screenshot(self.window, name="dropped")
@@ -170,7 +153,7 @@ class UserFilesTest(DesktopCase):
         link = "https://outside.example/資料?id=7"
         source = self.source("--drag-link", link)
         mark = self.driver.mark()
-        self.drag(source, self.screen_point(page, "field"))
+        self.drag(source, self.driver.screen_point(page, "field"))
         dropped = self.page_event("dropped", mark)
         self.assertEqual(dropped["files"], [])
         self.assertIn("text/uri-list", dropped["types"])
@@ -183,7 +166,7 @@ class UserFilesTest(DesktopCase):
         (self.folder / "secret.txt").write_text("for the workspace only")
         source = self.source("--drag", str(self.folder / "secret.txt"))
         mark = self.driver.mark()
-        self.drag(source, self.screen_point(page, "frame"))
+        self.drag(source, self.driver.screen_point(page, "frame"))
         time.sleep(3)
         self.assertEqual(self.driver.since(mark, "dropped"), [])
         # The frame reports nothing either: its page has no listener that could, and the engine
@@ -211,8 +194,8 @@ class UserFilesTest(DesktopCase):
             }});
             document.body.append(handle);""")
         mark = self.driver.mark()
-        start = self.screen_point(page, "handle")
-        to = self.screen_point(page, "field")
+        start = self.driver.screen_point(page, "handle")
+        to = self.driver.screen_point(page, "field")
         self.box.xdotool("mousemove", str(start[0]), str(start[1]))
         self.box.xdotool("mousedown", "1")
         for step in range(1, 11):
