@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "commands/StartupUpdateCheck.h"
 #include "downloads/DownloadDestination.h"
 #include "downloads/TemporaryDownloadRecord.h"
 #include "navigation/AuthenticationFlow.h"
@@ -25,6 +24,7 @@
 #include "platform/Views.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
+#include "updater/StartupUpdateCheck.h"
 
 namespace kestrino {
 

@@ -43,7 +43,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
                ${CMAKE_BINARY_DIR}/generated/kestrino/BuildSettings.h @ONLY)
 
 # Writes the header that names the trusted update key into <directory>/kestrino/; an executable
-# that puts <directory> on its include path for platform/gtk/updater/UpdateKey.cpp trusts key.
+# that puts <directory> on its include path for gtk/updater/UpdateKey.cpp trusts key.
 # Its updater stands aside unless a Debian package installed it, or unless ANYWHERE is given.
 function(kestrino_write_update_key directory key)
     cmake_parse_arguments(PARSE_ARGV 2 arg "ANYWHERE" "" "")

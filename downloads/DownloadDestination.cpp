@@ -1,6 +1,6 @@
 #include "downloads/DownloadDestination.h"
 
-#include "navigation/RandomUUID.h"
+#include "support/RandomUUID.h"
 
 namespace kestrino {
 

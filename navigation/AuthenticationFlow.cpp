@@ -1,6 +1,6 @@
 #include "navigation/AuthenticationFlow.h"
 
-#include "navigation/RandomUUID.h"
+#include "support/RandomUUID.h"
 
 namespace kestrino {
 

@@ -5,16 +5,20 @@ cmake_minimum_required(VERSION 3.25)
 # (besides their own folder and the generated build settings under kestrino/).
 set(layers
     "platform|"
-    "navigation|platform"
-    "downloads|platform navigation"
-    "page|platform navigation"
+    "support|platform"
+    "navigation|platform support"
+    "downloads|platform support navigation"
+    "page|platform support navigation"
+    "desktop|platform"
     "commands|platform"
-    "app|platform navigation downloads page commands"
-    "platform/gtk|platform navigation downloads page commands bench")
+    "updater|platform support"
+    "app|platform support navigation downloads page desktop commands updater"
+    "gtk|platform support navigation downloads page desktop commands updater")
 # The project's top folders: an include that starts with one of them is a project header.
-set(project_folders app navigation downloads page commands platform bench)
+set(project_folders platform support navigation downloads page desktop commands updater app gtk
+                    bench)
 # The toolkit layer's entry is where the controller is made; nothing else there sees app/.
-set(entry platform/gtk/main.cpp)
+set(entry gtk/main.cpp)
 
 set(offenders "")
 set(count 0)
@@ -31,10 +35,6 @@ foreach(row IN LISTS layers)
     file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h
          ${SOURCE_DIR}/${folder}/*.cpp)
     foreach(source IN LISTS sources)
-        # platform/gtk has its own row.
-        if(folder STREQUAL "platform" AND source MATCHES "^platform/gtk/")
-            continue()
-        endif()
         math(EXPR count "${count} + 1")
         file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
         foreach(line IN LISTS lines)
@@ -45,8 +45,7 @@ foreach(row IN LISTS layers)
             endif()
             set(permitted FALSE)
             foreach(below IN LISTS allowed)
-                # platform/ alone never grants platform/gtk/.
-                if(header MATCHES "^${below}/" AND NOT header MATCHES "^platform/gtk/")
+                if(header MATCHES "^${below}/")
                     set(permitted TRUE)
                 endif()
             endforeach()

@@ -11,7 +11,7 @@
 #include "fakes/FakeToolkit.h"
 #include "fakes/FakeUpdaterFactory.h"
 #include "fakes/ManualMainQueue.h"
-#include "unit/ScratchFolder.h"
+#include "helpers/ScratchFolder.h"
 
 namespace kestrino::testing {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "commands/update/Signature.h"
+#include "updater/Signature.h"
 
 namespace update = kestrino::update;
 

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "commands/update/Json.h"
-#include "commands/update/UpdateFeed.h"
-#include "commands/update/Version.h"
+#include "updater/Json.h"
+#include "updater/UpdateFeed.h"
+#include "updater/Version.h"
 
 using kestrino::update::JsonValue;
 

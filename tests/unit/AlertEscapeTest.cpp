@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "desktop/AlertResponses.h"
 #include "fakes/FakeDownload.h"
 #include "kestrino/BuildSettings.h"
 #include "navigation/NavigationPolicy.h"
 #include "page/MediaPermissions.h"
-#include "platform/gtk/AlertResponses.h"
 #include "unit/ControllerFixture.h"
 
 namespace kestrino {
@@ -148,12 +148,12 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
         const platform::Alert alert =
             testCase.modal ? fakes.application.modalAlerts.back() : window().sheets[0].alert;
 
-        const gtk::AlertResponses responses = gtk::alertResponses(alert);
+        const desktop::AlertResponses responses = desktop::alertResponses(alert);
         ASSERT_LT(responses.closeResponse, responses.labels.size());
         EXPECT_EQ(responses.labels[responses.closeResponse], testCase.safeButton);
 
         fakes.journal.clear();
-        const platform::AlertAnswer escape = gtk::alertAnswer(responses.closeResponse);
+        const platform::AlertAnswer escape = desktop::alertAnswer(responses.closeResponse);
         if (testCase.modal) {
             fakes.application.answerModal(escape);
         } else {

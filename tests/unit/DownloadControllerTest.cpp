@@ -4,8 +4,8 @@
 
 #include "downloads/TemporaryDownloadRecord.h"
 #include "fakes/FakeDownload.h"
+#include "helpers/ScratchFolder.h"
 #include "unit/ControllerFixture.h"
-#include "unit/ScratchFolder.h"
 
 namespace kestrino {
 namespace {

@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "downloads/DownloadDestination.h"
-#include "unit/ScratchFolder.h"
+#include "helpers/ScratchFolder.h"
 
 namespace kestrino {
 namespace {

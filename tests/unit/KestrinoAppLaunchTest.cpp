@@ -7,10 +7,10 @@
 #include "downloads/DownloadDestination.h"
 #include "downloads/TemporaryDownloadRecord.h"
 #include "fakes/FakePlatform.h"
+#include "helpers/ScratchFolder.h"
 #include "kestrino/BuildSettings.h"
 #include "navigation/NavigationPolicy.h"
 #include "page/UserAgent.h"
-#include "unit/ScratchFolder.h"
 
 namespace kestrino {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/gtk/RenderingFacts.h"
-#include "unit/ScratchFolder.h"
+#include "desktop/RenderingFacts.h"
+#include "helpers/ScratchFolder.h"
 
-namespace kestrino::gtk {
+namespace kestrino::desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -99,4 +99,4 @@ TEST(RenderingFactsTest, AMachineWithoutDevDriHasNoRenderNodes) {
 }
 
 }  // namespace
-}  // namespace kestrino::gtk
+}  // namespace kestrino::desktop

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/SheetQueue.h"
+#include "desktop/SheetQueue.h"
 
-namespace kestrino::gtk {
+namespace kestrino::desktop {
 namespace {
 
 // Sheets that record when they come up and hold their finish until the test answers them.
@@ -126,4 +126,4 @@ TEST(SheetQueueTest, WaitingSheetsGoWithTheWindowAndALateAnswerShowsNothing) {
 }
 
 }  // namespace
-}  // namespace kestrino::gtk
+}  // namespace kestrino::desktop

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "commands/StartupUpdateCheck.h"
 #include "fakes/FakeUpdater.h"
+#include "updater/StartupUpdateCheck.h"
 
 namespace kestrino {
 namespace {

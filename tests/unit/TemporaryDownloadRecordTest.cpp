@@ -6,7 +6,7 @@
 
 #include "downloads/DownloadDestination.h"
 #include "downloads/TemporaryDownloadRecord.h"
-#include "unit/ScratchFolder.h"
+#include "helpers/ScratchFolder.h"
 
 namespace kestrino {
 namespace {

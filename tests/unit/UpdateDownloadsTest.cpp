@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "commands/update/UpdateDownloads.h"
-#include "unit/ScratchFolder.h"
+#include "helpers/ScratchFolder.h"
+#include "updater/UpdateDownloads.h"
 
 namespace kestrino::update {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "commands/update/Json.h"
-#include "commands/update/UpdateFeed.h"
 #include "fakes/TestSigningKey.h"
+#include "updater/Json.h"
+#include "updater/UpdateFeed.h"
 
 namespace kestrino::update {
 namespace {

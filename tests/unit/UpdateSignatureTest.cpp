@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "commands/update/Signature.h"
 #include "fakes/TestSigningKey.h"
+#include "updater/Signature.h"
 
 namespace kestrino::update {
 namespace {

@@ -1,7 +1,7 @@
 // Versions compare numerically, part by part.
 #include <gtest/gtest.h>
 
-#include "commands/update/Version.h"
+#include "updater/Version.h"
 
 namespace kestrino::update {
 namespace {

@@ -6,9 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "commands/StartupUpdateCheck.h"
-#include "commands/update/FeedUpdater.h"
-#include "commands/update/UpdateFeed.h"
 #include "fakes/FakeHttpFetcher.h"
 #include "fakes/FakeInstallationProbe.h"
 #include "fakes/FakeSettingsStore.h"
@@ -17,6 +14,9 @@
 #include "fakes/FakeUpdateWindows.h"
 #include "fakes/FakeWallClock.h"
 #include "fakes/TestSigningKey.h"
+#include "updater/FeedUpdater.h"
+#include "updater/StartupUpdateCheck.h"
+#include "updater/UpdateFeed.h"
 
 namespace kestrino::update {
 namespace {

@@ -1,0 +1,201 @@
+// The menu bar's commands as application actions with their accelerators, and the editing
+// and window commands the toolkit performs itself.
+#include <webkit/webkit.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gtk/AdwApplicationHost.h"
+#include "gtk/MenuActionNames.h"
+
+namespace kestrino::gtk {
+
+namespace {
+
+std::string acceleratorKey(const std::string& key) {
+    static const std::unordered_map<std::string, std::string> names = {
+        {",", "comma"}, {"[", "bracketleft"}, {"]", "bracketright"},
+        {"+", "plus"},  {"-", "minus"},       {"=", "equal"}};
+    const auto named = names.find(key);
+    return named != names.end() ? named->second : key;
+}
+
+// Editing commands and the engine's command for each, with the text field's action for it.
+struct EditingCommand {
+    platform::MenuCommand command;
+    const char* engineCommand;
+    const char* fieldAction;
+};
+
+constexpr EditingCommand editingCommands[] = {
+    {platform::MenuCommand::undo, WEBKIT_EDITING_COMMAND_UNDO, "text.undo"},
+    {platform::MenuCommand::cut, WEBKIT_EDITING_COMMAND_CUT, "clipboard.cut"},
+    {platform::MenuCommand::copy, WEBKIT_EDITING_COMMAND_COPY, "clipboard.copy"},
+    {platform::MenuCommand::paste, WEBKIT_EDITING_COMMAND_PASTE, "clipboard.paste"},
+    {platform::MenuCommand::selectAll, WEBKIT_EDITING_COMMAND_SELECT_ALL, "selection.select-all"},
+};
+
+const EditingCommand* editingCommand(platform::MenuCommand command) {
+    for (const EditingCommand& editing : editingCommands) {
+        if (editing.command == command) {
+            return &editing;
+        }
+    }
+    return nullptr;
+}
+
+struct MenuActivation {
+    AdwApplicationHost* host;
+    platform::MenuCommand command;
+};
+
+}  // namespace
+
+void AdwApplicationHost::setMainMenu(const std::vector<platform::Menu>& menus,
+                                     std::weak_ptr<platform::MenuActionHandler> handler) {
+    menuHandler_ = std::move(handler);
+    GObjectPtr<GMenu> bar = GObjectPtr<GMenu>::adopt(g_menu_new());
+    for (const auto& menu : menus) {
+        GObjectPtr<GMenu> submenu = GObjectPtr<GMenu>::adopt(g_menu_new());
+        GObjectPtr<GMenu> section = GObjectPtr<GMenu>::adopt(g_menu_new());
+        for (const auto& item : menu.items) {
+            if (item.isSeparator) {
+                g_menu_append_section(submenu.get(), nullptr, G_MENU_MODEL(section.get()));
+                section = GObjectPtr<GMenu>::adopt(g_menu_new());
+                continue;
+            }
+            addMenuAction(item.command);
+            const std::string detailed = std::string("app.") + menuActionName(item.command);
+            GObjectPtr<GMenuItem> entry =
+                GObjectPtr<GMenuItem>::adopt(g_menu_item_new(item.title.c_str(), detailed.c_str()));
+            if (!item.key.empty()) {
+                const std::string accel = "<Primary>" + acceleratorKey(item.key);
+                // Shown in the menu. Editing keys are no application accelerators, which would
+                // take them before the page: they reach the focused page, and the engine handles
+                // them there, all but Ctrl+Z, which comes back to the window's page undo keys.
+                g_menu_item_set_attribute(entry.get(), "accel", "s", accel.c_str());
+                if (!editingCommand(item.command)) {
+                    std::vector<std::string> accels{accel};
+                    if (item.key == "+") {
+                        accels.push_back("<Primary>equal");  // the same key without Shift
+                    }
+                    // The keys every browser on this desktop has for the same commands.
+                    if (item.command == platform::MenuCommand::reload) {
+                        accels.emplace_back("F5");
+                    } else if (item.command == platform::MenuCommand::goBack) {
+                        accels.emplace_back("<Alt>Left");
+                    } else if (item.command == platform::MenuCommand::goForward) {
+                        accels.emplace_back("<Alt>Right");
+                    }
+                    std::vector<const char*> list;
+                    for (const auto& text : accels) {
+                        list.push_back(text.c_str());
+                    }
+                    list.push_back(nullptr);
+                    gtk_application_set_accels_for_action(gtkApplication(), detailed.c_str(),
+                                                          list.data());
+                }
+            }
+            g_menu_append_item(section.get(), entry.get());
+        }
+        g_menu_append_section(submenu.get(), nullptr, G_MENU_MODEL(section.get()));
+        g_menu_append_submenu(bar.get(), menu.title.c_str(), G_MENU_MODEL(submenu.get()));
+    }
+    gtk_application_set_menubar(gtkApplication(), G_MENU_MODEL(bar.get()));
+    validateMenus();
+}
+
+void AdwApplicationHost::addMenuAction(platform::MenuCommand command) {
+    const char* name = menuActionName(command);
+    if (g_action_map_lookup_action(G_ACTION_MAP(application_.get()), name)) {
+        return;
+    }
+    GSimpleAction* action = g_simple_action_new(name, nullptr);
+    auto* activation = new MenuActivation{this, command};
+    g_signal_connect_data(
+        action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+            auto* what = static_cast<MenuActivation*>(data);
+            if (what->host->performToolkitCommand(what->command)) {
+                return;
+            }
+            if (auto handler = what->host->menuHandler_.lock()) {
+                handler->performMenuCommand(what->command);
+            }
+        }),
+        activation, +[](gpointer data, GClosure*) { delete static_cast<MenuActivation*>(data); },
+        G_CONNECT_DEFAULT);
+    g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(action));
+    // The updater's check is always enabled.
+    if (command != platform::MenuCommand::checkForUpdates && !isToolkitCommand(command)) {
+        validatedActions_.emplace_back(command, action);
+    }
+    g_object_unref(action);
+}
+
+void AdwApplicationHost::validateMenus() {
+    auto handler = menuHandler_.lock();
+    for (const auto& [command, action] : validatedActions_) {
+        g_simple_action_set_enabled(action,
+                                    handler ? handler->validateMenuCommand(command) : FALSE);
+    }
+}
+
+bool AdwApplicationHost::performToolkitCommand(platform::MenuCommand command) {
+    using platform::MenuCommand;
+    if (!isToolkitCommand(command)) {
+        return false;
+    }
+    if (command == MenuCommand::quit) {
+        requestQuit();
+        return true;
+    }
+    GtkWindow* window = frontWindow();
+    if (command == MenuCommand::hide) {
+        // Hiding an application on this desktop is minimising its windows.
+        for (GList* item = gtk_application_get_windows(gtkApplication()); item; item = item->next) {
+            if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+                gtk_window_minimize(GTK_WINDOW(item->data));
+            }
+        }
+        return true;
+    }
+    if (command == MenuCommand::arrangeInFront) {
+        for (GList* item = gtk_application_get_windows(gtkApplication()); item; item = item->next) {
+            if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+                gtk_window_present(GTK_WINDOW(item->data));
+            }
+        }
+        return true;
+    }
+    if (!window) {
+        return true;
+    }
+    if (command == MenuCommand::closeWindow) {
+        gtk_window_close(window);
+    } else if (command == MenuCommand::minimize) {
+        gtk_window_minimize(window);
+    } else if (command == MenuCommand::maximize) {
+        if (gtk_window_is_maximized(window)) {
+            gtk_window_unmaximize(window);
+        } else {
+            gtk_window_maximize(window);
+        }
+    } else if (const EditingCommand* editing = editingCommand(command)) {
+        // Editing commands go to whatever has the keyboard focus: the page or a text field.
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+        for (GtkWidget* widget = focus; widget; widget = gtk_widget_get_parent(widget)) {
+            if (WEBKIT_IS_WEB_VIEW(widget)) {
+                webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(widget),
+                                                        editing->engineCommand);
+                return true;
+            }
+        }
+        if (focus) {
+            gtk_widget_activate_action(focus, editing->fieldAction, nullptr);
+        }
+    }
+    return true;
+}
+
+}  // namespace kestrino::gtk

@@ -1,0 +1,321 @@
+#include "gtk/AdwApplicationHost.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+
+#include "gtk/AdwAlerts.h"
+#include "gtk/ToolkitCompat.h"
+
+namespace kestrino::gtk {
+
+AdwApplicationHost::AdwApplicationHost(int argc, char** argv)
+    : arguments_(argv, argv + argc),
+      application_(GObjectPtr<AdwApplication>::adopt(
+          adw_application_new(applicationID, G_APPLICATION_HANDLES_OPEN))) {
+    g_signal_connect(application_.get(), "startup", G_CALLBACK(startup), this);
+    g_signal_connect(application_.get(), "activate", G_CALLBACK(activate), this);
+    g_signal_connect(application_.get(), "open", G_CALLBACK(open), this);
+    g_signal_connect(application_.get(), "shutdown", G_CALLBACK(shutdown), this);
+    g_signal_connect(application_.get(), "window-added", G_CALLBACK(windowAdded), this);
+    // The desktop session's end is a quit request like Ctrl+Q; if the session ends regardless,
+    // shutdown still runs the clean-up.
+    g_object_set(application_.get(), "register-session", TRUE, nullptr);
+    g_signal_connect_swapped(application_.get(), "query-end", G_CALLBACK(+[](gpointer host) {
+                                 static_cast<AdwApplicationHost*>(host)->requestQuit();
+                             }),
+                             this);
+}
+
+AdwApplicationHost::~AdwApplicationHost() {
+    if (activationCheckSource_ != 0) {
+        g_source_remove(activationCheckSource_);
+    }
+    for (const guint source : signalSources_) {
+        g_source_remove(source);
+    }
+    g_signal_handlers_disconnect_by_data(application_.get(), this);
+}
+
+void AdwApplicationHost::setDelegate(std::weak_ptr<platform::ApplicationDelegate> delegate) {
+    delegate_ = std::move(delegate);
+}
+
+namespace {
+
+// A launch hands its addresses to the running instance as D-Bus strings, which must be UTF-8;
+// given other bytes, GLib logged a critical and sent a broken call. Those bytes are
+// percent-encoded, as in any URI, and the address rules then judge the address as usual. A file
+// name is left as it is: GLib makes a proper URI of it itself.
+std::string forwardable(const std::string& argument) {
+    if (!g_uri_peek_scheme(argument.c_str()) ||
+        g_utf8_validate(argument.data(), static_cast<gssize>(argument.size()), nullptr)) {
+        return argument;
+    }
+    std::string text;
+    const char* next = argument.data();
+    const char* const end = next + argument.size();
+    while (next < end) {
+        const char* invalid = nullptr;
+        g_utf8_validate(next, end - next, &invalid);
+        text.append(next, invalid);
+        if (invalid == end) {
+            break;
+        }
+        static constexpr char hex[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(*invalid);
+        text += '%';
+        text += hex[byte >> 4];
+        text += hex[byte & 0xF];
+        next = invalid + 1;
+    }
+    return text;
+}
+
+}  // namespace
+
+int AdwApplicationHost::run() {
+    // GLib's option parser would refuse any option it does not know and end the launch. Options
+    // are read from the whole argument list instead (arguments()), so only the program name and
+    // the addresses handed to the application reach GLib.
+    std::vector<std::string> kept;
+    for (std::size_t index = 0; index < arguments_.size(); ++index) {
+        if (index == 0 || arguments_[index].empty() || arguments_[index][0] != '-') {
+            kept.push_back(index == 0 ? arguments_[index] : forwardable(arguments_[index]));
+        }
+    }
+    std::vector<char*> forwarded;
+    for (auto& argument : kept) {
+        forwarded.push_back(argument.data());
+    }
+    forwarded.push_back(nullptr);
+    return g_application_run(G_APPLICATION(application_.get()),
+                             static_cast<int>(forwarded.size() - 1), forwarded.data());
+}
+
+void AdwApplicationHost::bringToFront() {
+    GtkWindow* window = gtk_application_get_active_window(gtkApplication());
+    if (!window) {
+        GList* windows = gtk_application_get_windows(gtkApplication());
+        window = windows ? GTK_WINDOW(windows->data) : nullptr;
+    }
+    if (window && gtk_widget_get_visible(GTK_WIDGET(window))) {
+        gtk_window_present(window);
+    }
+}
+
+std::vector<std::string> AdwApplicationHost::arguments() const {
+    return arguments_;
+}
+
+void AdwApplicationHost::startup(GApplication* application, gpointer data) {
+    auto* self = static_cast<AdwApplicationHost*>(data);
+    // A quit from outside (the session ending, kill, Ctrl+C in a terminal) ends the event loop
+    // normally, so shutdown runs and the controller is released in order.
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        self->signalSources_.push_back(
+            g_unix_signal_add(signalNumber, &AdwApplicationHost::quitOnSignal, self));
+    }
+
+    // For the desktop's own quit request (`gapplication action … quit`); Ctrl+Q is the menu's.
+    GSimpleAction* quit = g_simple_action_new("quit", nullptr);
+    g_signal_connect_swapped(quit, "activate", G_CALLBACK(+[](gpointer host) {
+                                 static_cast<AdwApplicationHost*>(host)->requestQuit();
+                             }),
+                             self);
+    g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(quit));
+    g_object_unref(quit);
+}
+
+gboolean AdwApplicationHost::quitOnSignal(gpointer data) {
+    // A signal cannot wait for questions: the clean-up runs, then the application ends.
+    static_cast<AdwApplicationHost*>(data)->terminate();
+    return G_SOURCE_CONTINUE;
+}
+
+void AdwApplicationHost::requestQuit() {
+    if (quitRequest_ != QuitRequest::none) {
+        // One question at a time: a second Ctrl+Q while the first is answered does nothing.
+        return;
+    }
+    auto delegate = delegate_.lock();
+    if (!delegate) {
+        terminate();
+        return;
+    }
+    quitRequest_ = QuitRequest::asking;
+    earlyReply_.reset();
+    const auto reply = delegate->quitRequested();
+    quitRequest_ = QuitRequest::none;
+    switch (reply) {
+        case platform::TerminateReply::now:
+            terminate();
+            return;
+        case platform::TerminateReply::cancel:
+            return;
+        case platform::TerminateReply::later:
+            // The reply may already have come while the request was being answered.
+            if (earlyReply_) {
+                if (*earlyReply_) {
+                    terminate();
+                }
+                return;
+            }
+            quitRequest_ = QuitRequest::waitingForReply;
+            return;
+    }
+}
+
+void AdwApplicationHost::replyToQuitRequest(bool shouldTerminate) {
+    switch (quitRequest_) {
+        case QuitRequest::asking:
+            earlyReply_ = shouldTerminate;
+            return;
+        case QuitRequest::waitingForReply:
+            quitRequest_ = QuitRequest::none;
+            if (shouldTerminate) {
+                terminate();
+            }
+            return;
+        case QuitRequest::none:
+            return;
+    }
+}
+
+void AdwApplicationHost::terminate() {
+    if (!terminated_) {
+        terminated_ = true;
+        if (auto delegate = delegate_.lock()) {
+            delegate->applicationWillTerminate();
+        }
+    }
+    g_application_quit(G_APPLICATION(application_.get()));
+}
+
+void AdwApplicationHost::showModalAlert(
+    const platform::Alert& alert, std::function<void(platform::AlertAnswer answer)> completion) {
+    // Modal over the main window, which holds all input the application takes; libadwaita
+    // discourages message dialogs without a parent.
+    GtkWindow* parent = gtk_application_get_active_window(gtkApplication());
+    if (!parent) {
+        GList* windows = gtk_application_get_windows(gtkApplication());
+        parent = windows ? GTK_WINDOW(windows->data) : nullptr;
+    }
+    if (parent && !gtk_widget_get_visible(GTK_WIDGET(parent))) {
+        gtk_window_present(parent);
+    }
+    presentAlert(parent, alert, std::move(completion));
+}
+
+void AdwApplicationHost::activate(GApplication*, gpointer self) {
+    static_cast<AdwApplicationHost*>(self)->launchOrReopen();
+}
+
+void AdwApplicationHost::open(GApplication*, GFile** files, gint count, const gchar*,
+                              gpointer data) {
+    auto* self = static_cast<AdwApplicationHost*>(data);
+    if (!self->launched_) {
+        // Addresses given to the very first launch have nobody waiting for them: the application
+        // starts as if it had been launched without them.
+        self->launchOrReopen();
+        return;
+    }
+    for (gint index = 0; index < count; ++index) {
+        GCharPtr uri(g_file_get_uri(files[index]));
+        if (uri && self->addressHandler_) {
+            self->addressHandler_(uri.get());
+        }
+    }
+}
+
+void AdwApplicationHost::launchOrReopen() {
+    auto delegate = delegate_.lock();
+    if (!launched_) {
+        launched_ = true;
+        // The application keeps running with its window closed, until it is asked to quit.
+        g_application_hold(G_APPLICATION(application_.get()));
+        if (delegate) {
+            delegate->applicationDidFinishLaunching();
+        }
+        return;
+    }
+    if (delegate) {
+        delegate->applicationShouldHandleReopen(hasVisibleWindows());
+    }
+}
+
+void AdwApplicationHost::shutdown(GApplication*, gpointer data) {
+    auto* self = static_cast<AdwApplicationHost*>(data);
+    // However the event loop ended (the desktop session closing included), the clean-up runs.
+    if (!self->terminated_ && self->launched_) {
+        self->terminated_ = true;
+        if (auto delegate = self->delegate_.lock()) {
+            delegate->applicationWillTerminate();
+        }
+    }
+    if (self->launched_) {
+        self->launched_ = false;
+        g_application_release(G_APPLICATION(self->application_.get()));
+    }
+}
+
+bool AdwApplicationHost::hasVisibleWindows() const {
+    for (GList* item = gtk_application_get_windows(gtkApplication()); item; item = item->next) {
+        if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AdwApplicationHost::windowAdded(GtkApplication*, GtkWindow* window, gpointer self) {
+    // The host outlives every window of the application: it is the last thing main releases.
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(windowActiveChanged), self);
+}
+
+void AdwApplicationHost::windowActiveChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<AdwApplicationHost*>(data);
+    // Moving between the application's own windows and dialogs reports inactive, then active:
+    // look once the moves have settled, and report only the step from no active window to one.
+    if (self->activationCheckSource_ == 0) {
+        self->activationCheckSource_ = g_idle_add(&AdwApplicationHost::checkActivation, self);
+    }
+}
+
+gboolean AdwApplicationHost::checkActivation(gpointer data) {
+    auto* self = static_cast<AdwApplicationHost*>(data);
+    self->activationCheckSource_ = 0;
+    bool active = false;
+    for (GList* item = gtk_application_get_windows(self->gtkApplication()); item;
+         item = item->next) {
+        active = active || gtk_window_is_active(GTK_WINDOW(item->data));
+    }
+    const bool becameActive = active && !self->wasActive_;
+    self->wasActive_ = active;
+    if (becameActive) {
+        if (auto delegate = self->delegate_.lock()) {
+            delegate->applicationDidBecomeActive();
+        }
+    }
+    return G_SOURCE_REMOVE;
+}
+
+GtkWindow* AdwApplicationHost::frontWindow() const {
+    GtkWindow* window = gtk_application_get_active_window(gtkApplication());
+    if (!window) {
+        GList* windows = gtk_application_get_windows(gtkApplication());
+        window = windows ? GTK_WINDOW(windows->data) : nullptr;
+    }
+    return window;
+}
+
+void AdwApplicationHost::showAboutDialog(const platform::AboutPanelOptions& options) {
+    // The about window has no field for the build number: it follows the version in brackets.
+    const std::string version = options.version.empty()
+                                    ? options.applicationVersion
+                                    : options.applicationVersion + " (" + options.version + ")";
+    compat::presentAbout(frontWindow(), {options.applicationName, applicationID, version,
+                                         options.credits, "ライセンス本文", options.licensesURL});
+}
+
+}  // namespace kestrino::gtk

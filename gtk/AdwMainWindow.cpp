@@ -1,0 +1,287 @@
+#include "gtk/AdwMainWindow.h"
+
+#include <webkit/webkit.h>
+
+#include <charconv>
+
+#include "gtk/AdwAlerts.h"
+#include "gtk/MenuFocusReturn.h"
+#include "gtk/PageUndoKeys.h"
+#include "gtk/ToolkitCompat.h"
+
+namespace kestrino::gtk {
+
+namespace {
+
+constexpr auto widthKey = "width";
+constexpr auto heightKey = "height";
+constexpr auto maximizedKey = "maximized";
+
+std::optional<int> parsePositive(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    int value = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size() || value <= 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStore& settings,
+                             std::shared_ptr<const ViewWidgets> views,
+                             const platform::WindowSpec& spec)
+    : settings_(settings),
+      views_(std::move(views)),
+      window_(GObjectPtr<GtkWidget>::retain(adw_application_window_new(application))) {
+    gtk_window_set_default_size(GTK_WINDOW(window_.get()), spec.contentRect.size.width,
+                                spec.contentRect.size.height);
+    gtk_window_set_resizable(GTK_WINDOW(window_.get()), spec.resizable);
+    gtk_window_set_deletable(GTK_WINDOW(window_.get()), spec.closable);
+    // GTK never destroys this window on its own: closing only hides it (see closeRequested).
+    gtk_window_set_hide_on_close(GTK_WINDOW(window_.get()), FALSE);
+
+    body_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    headerBar_ = adw_header_bar_new();
+    // GNOME's place for the application's menus: the primary menu at the end of the header bar
+    // (F10 opens it).
+    if (GMenuModel* menus = gtk_application_get_menubar(application)) {
+        GtkWidget* menuButton = gtk_menu_button_new();
+        gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menuButton), "open-menu-symbolic");
+        gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), menus);
+        gtk_menu_button_set_primary(GTK_MENU_BUTTON(menuButton), TRUE);
+        gtk_widget_set_tooltip_text(menuButton, "メニュー");
+        // What a screen reader says for the button, which shows only an icon.
+        gtk_accessible_update_property(GTK_ACCESSIBLE(menuButton), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       "メニュー", -1);
+        adw_header_bar_pack_end(ADW_HEADER_BAR(headerBar_), menuButton);
+        menuFocus_ = std::make_unique<MenuFocusReturn>(
+            GTK_WINDOW(window_.get()), gtk_menu_button_get_popover(GTK_MENU_BUTTON(menuButton)));
+    }
+    layout_ = compat::underHeaderBar(headerBar_, body_);
+    adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_.get()), layout_);
+
+    g_signal_connect(window_.get(), "close-request", G_CALLBACK(closeRequested), this);
+    // Sheets wait while the window is off screen and come up with it.
+    g_signal_connect(window_.get(), "notify::visible", G_CALLBACK(visibilityChanged), this);
+}
+
+AdwMainWindow::~AdwMainWindow() {
+    if (saveFrameSource_ != 0) {
+        g_source_remove(saveFrameSource_);
+        saveFrame();
+    }
+    g_signal_handlers_disconnect_by_data(window_.get(), this);
+}
+
+void AdwMainWindow::setTitle(const std::string& title) {
+    gtk_window_set_title(GTK_WINDOW(window_.get()), title.c_str());
+}
+
+void AdwMainWindow::setTitlebarAppearsTransparent(bool transparent) {
+    // The GNOME counterpart of a transparent title bar is a flat header bar in the window's own
+    // colour, without the separator line.
+    compat::setHeaderBarFlat(layout_, headerBar_, transparent);
+}
+
+void AdwMainWindow::setReleasedWhenClosed(bool released) {
+    releasedWhenClosed_ = released;
+}
+
+void AdwMainWindow::setDelegate(std::weak_ptr<platform::WindowDelegate> delegate) {
+    delegate_ = std::move(delegate);
+}
+
+void AdwMainWindow::setMinSize(platform::Size size) {
+    minSize_ = size;
+    gtk_widget_set_size_request(window_.get(), size.width, size.height);
+}
+
+platform::Size AdwMainWindow::contentSize() const {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_default_size(GTK_WINDOW(window_.get()), &width, &height);
+    return platform::Size{width, height};
+}
+
+void AdwMainWindow::setFrameAutosaveName(const std::string& name) {
+    autosaveName_ = name;
+    // GTK keeps default-width and default-height following the user's resizes.
+    for (const char* property :
+         {"notify::default-width", "notify::default-height", "notify::maximized"}) {
+        g_signal_connect(window_.get(), property, G_CALLBACK(frameChanged), this);
+    }
+}
+
+void AdwMainWindow::setFrameUsingName(const std::string& name) {
+    const auto width = parsePositive(settings_.string(name, widthKey));
+    const auto height = parsePositive(settings_.string(name, heightKey));
+    if (!width || !height) {
+        return;
+    }
+    gtk_window_set_default_size(GTK_WINDOW(window_.get()), std::max(*width, minSize_.width),
+                                std::max(*height, minSize_.height));
+    if (settings_.string(name, maximizedKey) == std::optional<std::string>("true")) {
+        gtk_window_maximize(GTK_WINDOW(window_.get()));
+    }
+}
+
+void AdwMainWindow::frameChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<AdwMainWindow*>(data);
+    // A resize drag reports every step: keep the last one, shortly after the user stops.
+    if (self->saveFrameSource_ == 0) {
+        self->saveFrameSource_ = g_timeout_add(500, &AdwMainWindow::saveFrameLater, self);
+    }
+}
+
+gboolean AdwMainWindow::saveFrameLater(gpointer data) {
+    auto* self = static_cast<AdwMainWindow*>(data);
+    self->saveFrameSource_ = 0;
+    self->saveFrame();
+    return G_SOURCE_REMOVE;
+}
+
+void AdwMainWindow::saveFrame() {
+    if (autosaveName_.empty()) {
+        return;
+    }
+    const bool maximized = gtk_window_is_maximized(GTK_WINDOW(window_.get()));
+    settings_.setString(autosaveName_, maximizedKey, maximized ? "true" : "false");
+    if (maximized) {
+        // The size while maximized says nothing about the size to come back to.
+        return;
+    }
+    const auto size = contentSize();
+    if (size.width > 0 && size.height > 0) {
+        settings_.setString(autosaveName_, widthKey, std::to_string(size.width));
+        settings_.setString(autosaveName_, heightKey, std::to_string(size.height));
+    }
+}
+
+void AdwMainWindow::setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
+                               platform::FailureView& failureView) {
+    // Below the header bar: the web view fills the area, the progress bar lies along its top edge
+    // and the failure view covers exactly the web view, drawn in that order.
+    GtkWidget* page = views_->widget(webView);
+    GtkWidget* bar = views_->widget(progress);
+    GtkWidget* failure = views_->widget(failureView);
+    g_return_if_fail(page && bar && failure);
+
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_widget_set_vexpand(overlay, TRUE);
+    gtk_widget_set_hexpand(overlay, TRUE);
+    gtk_overlay_set_child(GTK_OVERLAY(overlay), page);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), failure);
+    findBar_ = std::make_unique<FindBar>(gtkWindow(), WEBKIT_WEB_VIEW(page));
+    gtk_box_append(GTK_BOX(body_), findBar_->widget());
+    gtk_box_append(GTK_BOX(body_), overlay);
+    addPageUndoKeys(overlay);
+    fullScreen_ =
+        std::make_unique<FullScreen>(gtkWindow(), WEBKIT_WEB_VIEW(page), GTK_OVERLAY(overlay),
+                                     std::vector<GtkWidget*>{headerBar_}, bar);
+    reconnectFocus_ = std::make_unique<ReconnectFocus>(gtkWindow(), page, failure);
+    // Typing goes to the page from the start, as in a browser tab, not to the header bar.
+    gtk_window_set_focus(GTK_WINDOW(window_.get()), page);
+}
+
+void AdwMainWindow::present() {
+    gtk_window_present(GTK_WINDOW(window_.get()));
+}
+
+void AdwMainWindow::close() {
+    if (auto delegate = delegate_.lock()) {
+        delegate->windowWillClose(*this);
+    }
+    takeOffScreen();
+}
+
+gboolean AdwMainWindow::closeRequested(GtkWindow*, gpointer data) {
+    auto* self = static_cast<AdwMainWindow*>(data);
+    if (auto delegate = self->delegate_.lock()) {
+        // A deferred answer closes later through close().
+        if (!delegate->closeRequested(*self)) {
+            return TRUE;
+        }
+    }
+    self->close();
+    return TRUE;
+}
+
+void AdwMainWindow::takeOffScreen() {
+    if (saveFrameSource_ != 0) {
+        g_source_remove(saveFrameSource_);
+        saveFrameSource_ = 0;
+        saveFrame();
+    }
+    if (releasedWhenClosed_) {
+        gtk_window_destroy(GTK_WINDOW(window_.get()));
+    } else {
+        // Kept with its web view and page, ready to be shown again.
+        gtk_widget_set_visible(window_.get(), FALSE);
+    }
+}
+
+void AdwMainWindow::visibilityChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<AdwMainWindow*>(data);
+    self->sheets_.setWindowVisible(gtk_widget_get_visible(self->window_.get()));
+}
+
+// Each sheet is made when its turn comes, so one that waits holds no dialog yet.
+void AdwMainWindow::showAlert(const platform::Alert& alert,
+                              std::function<void(platform::AlertAnswer answer)> completion) {
+    GtkWindow* parent = gtkWindow();
+    sheets_.enqueue(
+        [parent, alert, completion = std::move(completion)](desktop::SheetQueue::Finish finish) {
+            presentAlert(parent, alert, [finish, completion](platform::AlertAnswer response) {
+                finish([&] {
+                    if (completion) {
+                        completion(response);
+                    }
+                });
+            });
+        });
+}
+
+void AdwMainWindow::showSaveDialog(
+    const platform::SaveDialog& panel,
+    std::function<void(std::optional<std::filesystem::path> chosen)> completion) {
+    GtkWindow* parent = gtkWindow();
+    sheets_.enqueue(
+        [parent, panel, completion = std::move(completion)](desktop::SheetQueue::Finish finish) {
+            compat::chooseFileToSave(
+                parent, {panel.title, panel.nameFieldStringValue, panel.canCreateDirectories},
+                [finish, completion](std::optional<std::filesystem::path> chosen) {
+                    finish([&] { completion(std::move(chosen)); });
+                });
+        });
+}
+
+void AdwMainWindow::showOpenDialog(
+    const platform::OpenDialog& panel,
+    std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)> completion) {
+    GtkWindow* parent = gtkWindow();
+    sheets_.enqueue([parent, panel,
+                     completion = std::move(completion)](desktop::SheetQueue::Finish finish) {
+        const bool multiple = panel.allowsMultipleSelection;
+        compat::chooseFilesToOpen(parent, {panel.canChooseDirectories, multiple},
+                                  [finish, multiple, completion](
+                                      std::optional<std::vector<std::filesystem::path>> chosen) {
+                                      // The engine takes more files than a single-file input asked
+                                      // for; never give it more.
+                                      if (chosen && !multiple && chosen->size() > 1) {
+                                          chosen->resize(1);
+                                      }
+                                      finish([&] { completion(std::move(chosen)); });
+                                  });
+    });
+}
+
+bool AdwMainWindow::hasAttachedSheet() const {
+    return sheets_.hasAttachedSheet();
+}
+
+}  // namespace kestrino::gtk

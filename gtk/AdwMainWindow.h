@@ -1,0 +1,80 @@
+#pragma once
+
+#include <adwaita.h>
+
+#include <memory>
+#include <string>
+
+#include "desktop/SheetQueue.h"
+#include "gtk/FindBar.h"
+#include "gtk/FullScreen.h"
+#include "gtk/GObjectPtr.h"
+#include "gtk/MenuFocusReturn.h"
+#include "gtk/ReconnectFocus.h"
+#include "gtk/ViewWidgets.h"
+#include "platform/SettingsStore.h"
+#include "platform/Window.h"
+
+namespace kestrino::gtk {
+
+// A libadwaita application window with a flat header bar as its title bar.
+class AdwMainWindow final : public platform::Window {
+public:
+    AdwMainWindow(GtkApplication* application, platform::SettingsStore& settings,
+                  std::shared_ptr<const ViewWidgets> views, const platform::WindowSpec& spec);
+    ~AdwMainWindow() override;
+
+    GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
+
+    void setTitle(const std::string& title) override;
+    void setTitlebarAppearsTransparent(bool transparent) override;
+    void setReleasedWhenClosed(bool released) override;
+    void setDelegate(std::weak_ptr<platform::WindowDelegate> delegate) override;
+    void setMinSize(platform::Size size) override;
+    platform::Size contentSize() const;
+    void setFrameAutosaveName(const std::string& name) override;
+    void setFrameUsingName(const std::string& name) override;
+    void setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
+                    platform::FailureView& failureView) override;
+    void present() override;
+    void close() override;
+    void showAlert(const platform::Alert& alert,
+                   std::function<void(platform::AlertAnswer answer)> completion) override;
+    void showSaveDialog(
+        const platform::SaveDialog& panel,
+        std::function<void(std::optional<std::filesystem::path> chosen)> completion) override;
+    void showOpenDialog(
+        const platform::OpenDialog& panel,
+        std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)> completion)
+        override;
+    bool hasAttachedSheet() const override;
+
+private:
+    static gboolean closeRequested(GtkWindow* window, gpointer self);
+    static void frameChanged(GObject* window, GParamSpec*, gpointer self);
+    static void visibilityChanged(GObject* window, GParamSpec*, gpointer self);
+    static gboolean saveFrameLater(gpointer self);
+    void saveFrame();
+    void takeOffScreen();
+
+    platform::SettingsStore& settings_;
+    std::shared_ptr<const ViewWidgets> views_;
+    GObjectPtr<GtkWidget> window_;
+    GtkWidget* headerBar_ = nullptr;  // owned by window_
+    GtkWidget* body_ = nullptr;       // owned by window_
+    GtkWidget* layout_ = nullptr;     // owned by window_
+    std::unique_ptr<MenuFocusReturn> menuFocus_;
+    std::unique_ptr<FindBar> findBar_;
+    std::unique_ptr<FullScreen> fullScreen_;
+    std::unique_ptr<ReconnectFocus> reconnectFocus_;
+    std::weak_ptr<platform::WindowDelegate> delegate_;
+    platform::Size minSize_;
+    std::string autosaveName_;
+    guint saveFrameSource_ = 0;
+    bool releasedWhenClosed_ = true;
+    // GTK has no notion of a sheet: the window keeps its own record of the dialogs it shows for
+    // itself, and shows them one at a time.
+    desktop::SheetQueue sheets_;
+};
+
+}  // namespace kestrino::gtk

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "gtk/GObjectPtr.h"
+
+namespace kestrino::gtk {
+
+// When a popover menu of a window closes, gives the keyboard focus back to the widget of the
+// window that had it before the menu opened. Once a submenu was shown, GTK 4.8 otherwise moves
+// the focus to a widget of the hidden popover: key events then go there, where no controller of
+// the window sees them, and shortcuts and typing do nothing until the user clicks into the
+// window. The same happens with or without a window manager.
+//
+// GTK 4.18 instead moves the focus to the menu's button after the popover has closed, after the
+// focus was given back here: an Edit menu command and later typing then went to the button. A
+// move to the button is therefore undone until the person next presses a key or a pointer
+// button, which is the only way they can mean the button to have the focus.
+class MenuFocusReturn {
+public:
+    MenuFocusReturn(GtkWindow* window, GtkPopover* menu);
+    ~MenuFocusReturn();
+    MenuFocusReturn(const MenuFocusReturn&) = delete;
+    MenuFocusReturn& operator=(const MenuFocusReturn&) = delete;
+
+private:
+    static void focusChanged(GtkWindow* window, GParamSpec*, gpointer self);
+    static void menuClosed(GtkPopover* menu, gpointer self);
+    static gboolean windowEvent(GtkEventControllerLegacy* controller, GdkEvent* event,
+                                gpointer self);
+    void giveBack();
+
+    GtkWindow* window_;
+    GtkWidget* menuButton_;  // the popover's parent, owned by the window
+    bool closedSinceInput_ = false;
+    // The last focus widget that belonged to the window itself rather than to one of its
+    // popovers. Zero-filled, as GLib allows for a weak reference.
+    GWeakRef lastFocus_{};
+    SignalConnection focusConnection_;
+    SignalConnection closedConnection_;
+    GtkEventController* input_;  // owned by the window
+    SignalConnection inputConnection_;
+};
+
+}  // namespace kestrino::gtk

@@ -1,0 +1,123 @@
+// The page's own dialogs (alert, confirm, prompt, leave question) and file choosers, answered
+// through the controller.
+#include <string>
+#include <vector>
+
+#include "gtk/WebKitWebViewHost.h"
+#include "platform/NavigationDelegate.h"
+
+namespace kestrino::gtk {
+
+gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
+                                         gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    auto delegate = self->uiDelegate_.lock();
+    // Every kind is answered here (TRUE), so WebKit never draws its own English dialog (2.50).
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
+            if (!delegate) {
+                return TRUE;
+            }
+            // The page waits until the dialog is closed; keep it until the sheet is answered.
+            webkit_script_dialog_ref(dialog);
+            auto release = [dialog](std::optional<bool> confirmed) {
+                if (confirmed) {
+                    webkit_script_dialog_confirm_set_confirmed(dialog, *confirmed);
+                }
+                webkit_script_dialog_close(dialog);
+                webkit_script_dialog_unref(dialog);
+            };
+            const char* text = webkit_script_dialog_get_message(dialog);
+            const std::string message = text ? text : "";
+            if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_ALERT) {
+                delegate->runJavaScriptAlertPanel(
+                    *self, message,
+                    platform::CompletionHandler<>([release] { release(std::nullopt); },
+                                                  [release] { release(std::nullopt); }));
+            } else {
+                delegate->runJavaScriptConfirmPanel(
+                    *self, message,
+                    platform::CompletionHandler<bool>([release](bool ok) { release(ok); },
+                                                      [release] { release(false); }));
+            }
+            return TRUE;
+        }
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            // No panel: the page gets null, as from a cancelled prompt.
+            return TRUE;
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: {
+            if (!delegate) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+                return TRUE;
+            }
+            // An answer given before the handler returns is set as it is; the dialog must then
+            // not be closed (WebKitGTK 2.50 frees it once more after the handler). A later one
+            // closes the dialog the engine waits on. Staying is the answer when none comes.
+            struct Answer {
+                bool pending = true;
+                std::optional<bool> leave;
+            };
+            auto state = std::make_shared<Answer>();
+            auto answer = [dialog, state](bool leave) {
+                if (state->pending) {
+                    state->leave = leave;
+                    return;
+                }
+                webkit_script_dialog_confirm_set_confirmed(dialog, leave);
+                webkit_script_dialog_close(dialog);
+                webkit_script_dialog_unref(dialog);
+            };
+            delegate->runBeforeUnloadConfirmPanel(
+                *self, self->leaving_,
+                platform::CompletionHandler<bool>(answer, [answer] { answer(false); }));
+            state->pending = false;
+            if (state->leave) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, *state->leave);
+            } else {
+                webkit_script_dialog_ref(dialog);
+            }
+            return TRUE;
+        }
+    }
+    return TRUE;
+}
+
+gboolean WebKitWebViewHost::fileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
+                                        gpointer data) {
+    auto* self = static_cast<WebKitWebViewHost*>(data);
+    auto delegate = self->uiDelegate_.lock();
+    if (!delegate) {
+        webkit_file_chooser_request_cancel(request);
+        return TRUE;
+    }
+    g_object_ref(request);
+    auto answer = [request](std::optional<std::vector<std::filesystem::path>> chosen) {
+        if (chosen) {
+            std::vector<std::string> paths;
+            for (const auto& path : *chosen) {
+                paths.push_back(path.string());
+            }
+            std::vector<const char*> list;
+            for (const auto& path : paths) {
+                list.push_back(path.c_str());
+            }
+            list.push_back(nullptr);
+            webkit_file_chooser_request_select_files(request, list.data());
+        } else {
+            webkit_file_chooser_request_cancel(request);
+        }
+        g_object_unref(request);
+    };
+    // WebKitGTK (2.50) does not say whether the input takes folders (webkitdirectory); it never
+    // does here.
+    const platform::OpenPanelParameters parameters{
+        static_cast<bool>(webkit_file_chooser_request_get_select_multiple(request)), false};
+    delegate->runOpenPanel(
+        *self, parameters,
+        platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>>(
+            answer, [answer] { answer(std::nullopt); }));
+    return TRUE;
+}
+
+}  // namespace kestrino::gtk
