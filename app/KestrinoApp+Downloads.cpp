@@ -89,7 +89,7 @@ void KestrinoApp::downloadDidFinish(platform::Download& download) {
         return;
     }
     const DownloadDestination destination = entry.mapped();
-    if (!destination.commit()) {
+    if (destination.moveIntoPlace()) {
         temporaryDownloads.forget(destination.temporary());
         platform_.desktop.noteNewRecentDocument(destination.final());
         return;

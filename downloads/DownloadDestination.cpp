@@ -1,5 +1,7 @@
 #include "downloads/DownloadDestination.h"
 
+#include <system_error>
+
 #include "support/RandomUUID.h"
 
 namespace kestrino {
@@ -44,12 +46,12 @@ bool DownloadDestination::isTemporaryName(std::string_view name) {
     return isUpperCaseUUID(name);
 }
 
-std::error_code DownloadDestination::commit() const {
+bool DownloadDestination::moveIntoPlace() const {
     std::error_code error;
     // rename(2) replaces an existing file atomically and moves onto a free name alike; a missing
     // temporary file fails here instead of leaving an empty file behind.
     std::filesystem::rename(temporary_, final_, error);
-    return error;
+    return !error;
 }
 
 void DownloadDestination::discard() const noexcept {

@@ -2,12 +2,11 @@
 
 #include <filesystem>
 #include <string_view>
-#include <system_error>
 
 namespace kestrino {
 
 // Pairs the place the user chose with the hidden temporary file next to it that the web view
-// writes into. The file reaches the chosen place only through commit, in one rename.
+// writes into. The file reaches the chosen place only through moveIntoPlace, in one rename.
 class DownloadDestination {
 public:
     // Draws a fresh temporary name in the chosen file's folder.
@@ -22,8 +21,8 @@ public:
 
     // Puts the temporary file at the chosen place, replacing what was there. The rename is atomic
     // within the folder: the chosen place holds either the old file or the whole new one.
-    // Returns the file system's error on failure and leaves the temporary file for discard.
-    std::error_code commit() const;
+    // True once the file is there; false leaves the temporary file for discard.
+    bool moveIntoPlace() const;
     // Removes the temporary file; never reports.
     void discard() const noexcept;
 

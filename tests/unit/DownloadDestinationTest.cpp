@@ -37,32 +37,31 @@ TEST_F(DownloadDestinationTest, TemporaryIsAHiddenFreshNameBesideTheChosenFile) 
     EXPECT_NE(one.temporary(), two.temporary());
 }
 
-TEST_F(DownloadDestinationTest, CommitMovesOntoAFreeName) {
+TEST_F(DownloadDestinationTest, MoveIntoPlaceTakesAFreeName) {
     const DownloadDestination destination(folder / "new.csv");
     write(destination.temporary(), "a,b\n");
 
-    EXPECT_FALSE(destination.commit());
+    EXPECT_TRUE(destination.moveIntoPlace());
     EXPECT_EQ(read(folder / "new.csv"), "a,b\n");
     EXPECT_FALSE(fs::exists(destination.temporary()));
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(DownloadDestinationTest, CommitReplacesAnExistingFileAndLeavesNoBackup) {
+TEST_F(DownloadDestinationTest, MoveIntoPlaceReplacesAnExistingFileAndLeavesNoBackup) {
     write(folder / "old.csv", "old content");
     const DownloadDestination destination(folder / "old.csv");
     write(destination.temporary(), "new content");
 
-    EXPECT_FALSE(destination.commit());
+    EXPECT_TRUE(destination.moveIntoPlace());
     EXPECT_EQ(read(folder / "old.csv"), "new content");
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(DownloadDestinationTest, CommitOfAVanishedTemporaryFailsAndKeepsTheOldFile) {
+TEST_F(DownloadDestinationTest, MoveOfAVanishedTemporaryFailsAndKeepsTheOldFile) {
     write(folder / "kept.csv", "keep me");
     const DownloadDestination destination(folder / "kept.csv");
 
-    const auto error = destination.commit();
-    EXPECT_TRUE(error);
+    EXPECT_FALSE(destination.moveIntoPlace());
     EXPECT_EQ(read(folder / "kept.csv"), "keep me");
 
     destination.discard();  // nothing to remove: no effect, no report
