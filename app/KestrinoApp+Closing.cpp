@@ -7,11 +7,7 @@ void KestrinoApp::windowWillClose(platform::Window& closing) {
     if (&closing != window.get()) {
         return;
     }
-    const bool authenticationWasRunning = static_cast<bool>(authSession);
-    cancelAuthentication();
-    if (authenticationWasRunning) {
-        restoreLoginAfterCancellation();
-    }
+    authentication->cancelAndRestoreLogin();
 }
 
 bool KestrinoApp::applicationShouldTerminateAfterLastWindowClosed() {
@@ -19,13 +15,8 @@ bool KestrinoApp::applicationShouldTerminateAfterLastWindowClosed() {
 }
 
 void KestrinoApp::applicationWillTerminate() {
-    cancelAuthentication();
-    for (const auto& [identity, download] : downloads) {
-        download->cancel();
-    }
-    for (const auto& [identity, destination] : downloadDestinations) {
-        discard(destination);
-    }
+    authentication->cancel();
+    downloadSaving->cancelAll();
 }
 
 }  // namespace kestrino

@@ -18,22 +18,11 @@ void KestrinoApp::perform(const std::optional<Handoff>& handoff) {
             platform_.desktop.openURL(handoff->url);
             return;
         case Handoff::Kind::beginAuthentication:
-            beginAuthentication(handoff->url);
+            authentication->begin(handoff->url);
             return;
         case Handoff::Kind::cancelAuthentication:
-            cancelAuthentication();
+            authentication->cancel();
             return;
-    }
-}
-
-void KestrinoApp::noteFrameFile(const std::string& url, const std::optional<std::string>& site) {
-    if (!site) {
-        return;
-    }
-    frameFiles.push_back(FrameFile{url, *site});
-    // Files that never started belong to transfers the engine dropped.
-    while (frameFiles.size() > 8) {
-        frameFiles.pop_front();
     }
 }
 
@@ -41,7 +30,7 @@ platform::NavigationAnswer KestrinoApp::decideNavigation(
     platform::WebView& view, const platform::EngineNavigation& navigation) {
     auto decision =
         navigationGate.decideNavigation(navigation, view.url(), platform_.mainQueue.monotonicNow());
-    noteFrameFile(navigation.url, decision.frameFileSite);
+    downloadSaving->noteFrameFile(navigation.url, decision.frameFileSite);
     perform(decision.handoff);
     return decision.answer;
 }
@@ -49,7 +38,7 @@ platform::NavigationAnswer KestrinoApp::decideNavigation(
 platform::NavigationResponsePolicy KestrinoApp::decideResponse(
     platform::WebView&, const platform::EngineResponse& response) {
     auto decision = navigationGate.decideResponse(response, platform_.mainQueue.monotonicNow());
-    noteFrameFile(response.url, decision.frameFileSite);
+    downloadSaving->noteFrameFile(response.url, decision.frameFileSite);
     perform(decision.handoff);
     return decision.policy;
 }

@@ -7,7 +7,7 @@ namespace kestrino {
 
 void KestrinoApp::reload(platform::Sender) {
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
-    confirmLeaving("再読み込み", [weakSelf](bool leave) {
+    leaveGuard->confirmLeaving("再読み込み", [weakSelf](bool leave) {
         auto self = weakSelf.lock();
         if (!leave || !self || !self->webView) {
             return;

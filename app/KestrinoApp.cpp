@@ -13,16 +13,36 @@ namespace {
 constexpr std::string_view skipUpdatesArgument = "--skip-updates";
 constexpr std::string_view updateCheckFailedLogLine =
     "Kestrino could not start its automatic update check.";
-// Long enough for the window and the first load to be under way: the clean-up of earlier runs
-// touches folders that may be slow to answer, and never holds up the first page.
-constexpr auto earlierDownloadsCleanupDelay = std::chrono::seconds(3);
 
 }  // namespace
 
+// The parts' hooks reach this controller directly: only it holds the parts, so none outlives it.
 KestrinoApp::KestrinoApp(platform::Platform& platform)
     : platform_(platform),
-      temporaryDownloads(platform.downloadFiles.temporaryFilesRecord,
-                         platform.downloadFiles.engineScratchSuffixes) {}
+      downloadSaving(std::make_shared<DownloadSaving>(
+          platform.mainQueue, platform.desktop, platform.downloadFiles,
+          DownloadSaving::Hooks{
+              .window = [this]() -> platform::Window& { return *window; },
+              .progressChanged = [this] { updateLauncherEntry(); },
+          })),
+      authentication(std::make_shared<Authentication>(
+          platform.authenticationSessions, platform.mainQueue,
+          Authentication::Hooks{
+              .load = [this](const std::string& url) { loadWorkspaceAddress(url); },
+              .bringWindowToFront = [this] { bringWindowToFront(); },
+              .alert =
+                  [this](const platform::Alert& alert) {
+                      window->showAlert(alert, [](platform::AlertAnswer) {});
+                  },
+          })),
+      leaveGuard(std::make_shared<LeaveGuard>(
+          platform.application, platform.mainQueue,
+          LeaveGuard::Hooks{
+              .window = [this] { return window; },
+              .webView = [this] { return webView; },
+              .downloadsRunning = [this] { return downloadSaving->anyRunning(); },
+              .applicationIsReady = [this] { return applicationIsReady; },
+          })) {}
 
 void KestrinoApp::applicationDidFinishLaunching() {
     // The page is asked for first: the engine starts its web process and sends the request while
@@ -44,17 +64,19 @@ void KestrinoApp::applicationDidFinishLaunching() {
         window->present();
         platform_.application.bringToFront();
     }
-    std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
-    platform_.mainQueue.postAfter(earlierDownloadsCleanupDelay, [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->temporaryDownloads.removeEarlierRunsFiles();
-        }
-    });
+    downloadSaving->removeEarlierRunsFilesSoon();
 }
 
 void KestrinoApp::loadWorkspace() {
     webView->loadRequest(
         platform::URLRequest{NavigationPolicy::workspace(), std::chrono::seconds(60)});
+}
+
+void KestrinoApp::loadWorkspaceAddress(const std::string& url) {
+    if (!webView) {
+        return;
+    }
+    webView->loadRequest(platform::URLRequest{url, std::chrono::seconds(60)});
 }
 
 void KestrinoApp::startUpdatesUnlessSkipped() {

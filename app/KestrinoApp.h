@@ -1,19 +1,15 @@
 #pragma once
 
-#include <deque>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
-#include "downloads/DownloadDestination.h"
-#include "downloads/TemporaryDownloadRecord.h"
-#include "navigation/AuthenticationFlow.h"
+#include "app/Authentication.h"
+#include "app/DownloadSaving.h"
+#include "app/LeaveGuard.h"
 #include "navigation/NavigationGate.h"
 #include "page/AppBadge.h"
 #include "page/ClipboardReading.h"
 #include "platform/Application.h"
-#include "platform/AuthenticationSession.h"
 #include "platform/Download.h"
 #include "platform/Menu.h"
 #include "platform/NavigationDelegate.h"
@@ -29,7 +25,9 @@
 namespace kestrino {
 
 // The one controller: the application's delegate and the owner of the window, the web view and
-// everything the run keeps. It lives on the main thread; asynchronous work holds it weakly.
+// everything the run keeps. Saving downloads, authentication and the leave guard are parts it
+// owns and wires; the platform's calls for them are forwarded. It lives on the main thread;
+// asynchronous work holds it weakly.
 class KestrinoApp final : public std::enable_shared_from_this<KestrinoApp>,
                           public platform::ApplicationDelegate,
                           public platform::WindowDelegate,
@@ -138,25 +136,7 @@ public:
 private:
     // What a navigation decision hands to another program.
     void perform(const std::optional<NavigationRules::Handoff>& handoff);
-    // A file a frame started: its save dialog names the site.
-    void noteFrameFile(const std::string& url, const std::optional<std::string>& site);
-
-    // Authentication in the user's browser.
-    void beginAuthentication(const std::string& url);
-    void cancelAuthentication();
-    void restoreLoginAfterCancellation();
-    void authenticationDidComplete(const AuthenticationFlow::Attempt& attempt,
-                                   const std::optional<std::string>& callbackURL);
     void loadWorkspaceAddress(const std::string& url);
-
-    // Asks the page, and the user when the page holds unsaved work, whether to leave.
-    void confirmLeaving(const std::string& action, std::function<void(bool leave)> completion);
-    // Asks the user whether to leave a page that holds unsaved work.
-    void decideLeaving(const std::string& action, const std::function<void(bool)>& completion);
-    void continueQuitAfterDownloads();
-    void noteLeavingConfirmed();
-    void showDownloadError();
-    void discard(const DownloadDestination& destination);
 
     void buildMainMenu();
     void makeWebView();
@@ -167,10 +147,14 @@ private:
     void progressDidChange(const std::shared_ptr<platform::WebView>& observedWebView);
     // The launcher icon: the badge and the downloads under way, sent when what it shows changes.
     void updateLauncherEntry();
-    void followDownloadProgress();
     bool startsAtLogin() const;
 
     platform::Platform& platform_;
+
+    // The parts, made with the controller; only it holds them.
+    std::shared_ptr<DownloadSaving> downloadSaving;
+    std::shared_ptr<Authentication> authentication;
+    std::shared_ptr<LeaveGuard> leaveGuard;
 
     // The controller's state, created in this order with these initial values.
     std::shared_ptr<platform::Window> window;
@@ -180,25 +164,8 @@ private:
     NavigationGate navigationGate;
     // The user's presses, by frame, that tell whose request to read the clipboard is.
     ClipboardReading clipboardReading;
-    std::unique_ptr<platform::AuthenticationSession> authSession;
-    AuthenticationFlow authenticationFlow;
     std::unique_ptr<platform::Updater> updater;
     StartupUpdateCheck startupUpdateCheck;
-    // Keyed by the download object's identity, never by address or name.
-    std::map<const platform::Download*, std::shared_ptr<platform::Download>> downloads;
-    std::map<const platform::Download*, DownloadDestination> downloadDestinations;
-    // Files that frames started, by address, and the site each comes from ("" for the service);
-    // a download that starts with one of these addresses is that frame's.
-    struct FrameFile {
-        std::string url;
-        std::string site;
-    };
-    std::deque<FrameFile> frameFiles;
-    std::map<const platform::Download*, std::string> frameDownloadSites;
-    // A frame's save dialog is showing: a frame gets one at a time.
-    bool frameSaveDialogShowing = false;
-    // Every temporary file handed to the engine, on disk until it is moved into place or gone.
-    TemporaryDownloadRecord temporaryDownloads;
     std::shared_ptr<platform::Window> settingsWindow;
     std::shared_ptr<platform::ProgressIndicator> progress;
     std::unique_ptr<platform::ObservationToken> progressObservation;
@@ -206,12 +173,6 @@ private:
     // What the page's badge says and what the launcher icon was last told.
     AppBadge::Badge appBadge;
     platform::LauncherEntryState launcherEntryShown;
-    // A timer reads the downloads' progress while any runs.
-    bool downloadProgressFollowed = false;
-    // The user has just chosen to leave the page: the engine's own question that follows (the
-    // page's before-unload handler asking once more) is answered for them.
-    bool leavingJustConfirmed = false;
-    unsigned leavingConfirmations = 0;
 };
 
 }  // namespace kestrino

@@ -44,6 +44,18 @@ inline platform::NavigationAnswer pageNavigatesOnClick(KestrinoApp& controller, 
     return controller.decideNavigation(view, navigation);
 }
 
+// A navigation with no report before it: a cross-site frame's, as far as anyone can tell.
+inline platform::NavigationAnswer frameNavigatesUnannounced(KestrinoApp& controller,
+                                                            FakeWebView& view,
+                                                            const std::string& url,
+                                                            bool engineGesture = false) {
+    platform::EngineNavigation navigation;
+    navigation.url = url;
+    navigation.userGesture = engineGesture;
+    navigation.referrer = "https://attacker.example/";
+    return controller.decideNavigation(view, navigation);
+}
+
 inline const platform::ScriptResult pageHasNothingUnsaved{true, "", false};
 inline const platform::ScriptResult pageHoldsUnsavedWork{true, "", true};
 

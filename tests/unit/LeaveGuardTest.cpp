@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/LeaveGuard.h"
 #include "fakes/FakeDownload.h"
 #include "navigation/NavigationPolicy.h"
 #include "unit/ControllerFixture.h"
@@ -22,7 +23,7 @@ const std::string probe =
     "event.returnValue !== ''); })()";
 const std::string question = "window.showAlert まだ保存が完了していません";
 
-class LeaveConfirmationTest : public testing::LaunchedController {
+class LeaveGuardTest : public testing::LaunchedController {
 protected:
     void startDownload() {
         download = std::make_shared<testing::FakeDownload>(fakes.journal, "download");
@@ -31,7 +32,7 @@ protected:
     std::shared_ptr<testing::FakeDownload> download;
 };
 
-TEST_F(LeaveConfirmationTest, PageWithoutUnsavedWorkLetsEachActionGoAheadAtOnce) {
+TEST_F(LeaveGuardTest, PageWithoutUnsavedWorkLetsEachActionGoAheadAtOnce) {
     EXPECT_FALSE(controller->closeRequested(window()));
     ASSERT_EQ(webView().scripts.size(), 1u);
     EXPECT_EQ(webView().scripts[0].script, probe);
@@ -48,10 +49,10 @@ TEST_F(LeaveConfirmationTest, PageWithoutUnsavedWorkLetsEachActionGoAheadAtOnce)
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
-TEST_F(LeaveConfirmationTest, UnsavedWorkAsksAndTheUserDecides) {
+TEST_F(LeaveGuardTest, UnsavedWorkAsksAndTheUserDecides) {
     struct Case {
         const char* name;
-        std::function<void(LeaveConfirmationTest&)> start;
+        std::function<void(LeaveGuardTest&)> start;
         std::string secondButton;
         std::vector<std::string> onLeave;
     };
@@ -98,7 +99,7 @@ TEST_F(LeaveConfirmationTest, UnsavedWorkAsksAndTheUserDecides) {
     }
 }
 
-TEST_F(LeaveConfirmationTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenToLeave) {
+TEST_F(LeaveGuardTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenToLeave) {
     std::vector<bool> answers;
     auto askEngine = [&](platform::PageLeaving leaving) {
         controller->runBeforeUnloadConfirmPanel(
@@ -157,7 +158,7 @@ TEST_F(LeaveConfirmationTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenTo
     EXPECT_THAT(answers, ElementsAre(false));
 }
 
-TEST_F(LeaveConfirmationTest, ScriptErrorsCountAsUnsavedWorkAndOtherValuesDoNot) {
+TEST_F(LeaveGuardTest, ScriptErrorsCountAsUnsavedWorkAndOtherValuesDoNot) {
     struct Case {
         platform::ScriptResult result;
         bool asks;
@@ -182,7 +183,7 @@ TEST_F(LeaveConfirmationTest, ScriptErrorsCountAsUnsavedWorkAndOtherValuesDoNot)
     }
 }
 
-TEST_F(LeaveConfirmationTest, PageThatDoesNotAnswerIsAskedAboutAfterThreeSeconds) {
+TEST_F(LeaveGuardTest, PageThatDoesNotAnswerIsAskedAboutAfterThreeSeconds) {
     controller->reload(nullptr);
     fakes.mainQueue.advance(std::chrono::milliseconds(2999));
     EXPECT_THAT(window().sheets, IsEmpty());
@@ -196,7 +197,7 @@ TEST_F(LeaveConfirmationTest, PageThatDoesNotAnswerIsAskedAboutAfterThreeSeconds
     EXPECT_EQ(window().sheets.size(), 1u);
 }
 
-TEST_F(LeaveConfirmationTest, AttachedSheetRefusesEveryRequestAtOnce) {
+TEST_F(LeaveGuardTest, AttachedSheetRefusesEveryRequestAtOnce) {
     controller->runJavaScriptAlertPanel(webView(), "hello", platform::CompletionHandler<>([] {}));
     fakes.journal.clear();
 
@@ -208,20 +209,20 @@ TEST_F(LeaveConfirmationTest, AttachedSheetRefusesEveryRequestAtOnce) {
     EXPECT_THAT(fakes.journal.take(), ElementsAre("application.replyToQuitRequest false"));
 }
 
-TEST_F(LeaveConfirmationTest, OtherWindowsCloseWithoutAQuestion) {
+TEST_F(LeaveGuardTest, OtherWindowsCloseWithoutAQuestion) {
     testing::FakeWindow other(fakes.journal, platform::WindowSpec{});
     EXPECT_TRUE(controller->closeRequested(other));
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
-TEST_F(LeaveConfirmationTest, QuitBeforeTheWindowExistsGoesAheadWithoutAsking) {
+TEST_F(LeaveGuardTest, QuitBeforeTheWindowExistsGoesAheadWithoutAsking) {
     testing::FakePlatform fresh;
     auto early = std::make_shared<KestrinoApp>(fresh.platform);
     EXPECT_EQ(early->quitRequested(), Reply::now);
     EXPECT_THAT(fresh.journal.entries(), IsEmpty());
 }
 
-TEST_F(LeaveConfirmationTest, RunningDownloadsAreAskedAboutFirstAndModally) {
+TEST_F(LeaveGuardTest, RunningDownloadsAreAskedAboutFirstAndModally) {
     startDownload();
     fakes.journal.clear();
 
@@ -246,7 +247,7 @@ TEST_F(LeaveConfirmationTest, RunningDownloadsAreAskedAboutFirstAndModally) {
                             "webView.evaluateJavaScript", "application.replyToQuitRequest true"));
 }
 
-TEST_F(LeaveConfirmationTest, OpenSaveSheetRefusesTheQuitAfterTheDownloadsQuestion) {
+TEST_F(LeaveGuardTest, OpenSaveSheetRefusesTheQuitAfterTheDownloadsQuestion) {
     startDownload();
     controller->decideDestination(
         *download, "f.csv",
@@ -260,7 +261,7 @@ TEST_F(LeaveConfirmationTest, OpenSaveSheetRefusesTheQuitAfterTheDownloadsQuesti
                             "application.replyToQuitRequest false"));
 }
 
-TEST_F(LeaveConfirmationTest, QuitWhileTheCloseQuestionIsShownIsRefusedAndTheQuestionStays) {
+TEST_F(LeaveGuardTest, QuitWhileTheCloseQuestionIsShownIsRefusedAndTheQuestionStays) {
     EXPECT_FALSE(controller->closeRequested(window()));
     webView().answerScript(pageHoldsUnsavedWork);
     fakes.journal.clear();
@@ -270,7 +271,7 @@ TEST_F(LeaveConfirmationTest, QuitWhileTheCloseQuestionIsShownIsRefusedAndTheQue
     EXPECT_EQ(window().sheets.size(), 1u);
 }
 
-TEST_F(LeaveConfirmationTest, ClosedWindowComesBackInFrontWithTheQuitQuestion) {
+TEST_F(LeaveGuardTest, ClosedWindowComesBackInFrontWithTheQuitQuestion) {
     window().close();
     fakes.journal.clear();
     EXPECT_EQ(controller->quitRequested(), Reply::later);
@@ -280,12 +281,34 @@ TEST_F(LeaveConfirmationTest, ClosedWindowComesBackInFrontWithTheQuitQuestion) {
                                                      "application.bringToFront", question));
 }
 
-TEST_F(LeaveConfirmationTest, DecisionAfterTheControllerIsGoneLetsTheActionGoAhead) {
+TEST_F(LeaveGuardTest, DecisionAfterTheControllerIsGoneLetsTheActionGoAhead) {
     controller->quitRequested();
     controller.reset();
     fakes.journal.clear();
     webView().answerScript(pageHoldsUnsavedWork);
     EXPECT_THAT(fakes.journal.entries(), ElementsAre("application.replyToQuitRequest true"));
+}
+
+// The part alone: a downloads question answered after the guard is gone still answers the quit,
+// with the user's choice.
+TEST(LeaveGuardPartTest, DownloadsQuestionAnsweredAfterTheGuardIsGoneStillAnswersTheQuit) {
+    for (const auto& [answer, reply] :
+         {std::pair{platform::AlertAnswer::firstButton, "application.replyToQuitRequest false"},
+          std::pair{platform::AlertAnswer::secondButton, "application.replyToQuitRequest true"}}) {
+        testing::FakePlatform fakes;
+        auto guard = std::make_shared<LeaveGuard>(
+            fakes.application, fakes.mainQueue,
+            LeaveGuard::Hooks{.window = [] { return std::shared_ptr<platform::Window>(); },
+                              .webView = [] { return std::shared_ptr<platform::WebView>(); },
+                              .downloadsRunning = [] { return true; },
+                              .applicationIsReady = [] { return true; }});
+        EXPECT_EQ(guard->quitRequested(), Reply::later);
+        guard.reset();
+        fakes.journal.clear();
+
+        fakes.application.answerModal(answer);
+        EXPECT_THAT(fakes.journal.entries(), ElementsAre(reply));
+    }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// Saving exported files: the save sheet, the temporary file, the move into place.
+// Saving exported files: the save sheet, the temporary file, the move into place, and the one
+// save dialog at a time that frames' files get.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/DownloadSaving.h"
 #include "downloads/TemporaryDownloadRecord.h"
 #include "fakes/FakeDownload.h"
 #include "helpers/ScratchFolder.h"
+#include "navigation/NavigationPolicy.h"
 #include "unit/ControllerFixture.h"
 
 namespace kestrino {
@@ -15,7 +18,7 @@ using ::testing::ElementsAre;
 using testing::FakeDownload;
 using ::testing::IsEmpty;
 
-class DownloadControllerTest : public testing::LaunchedController {
+class DownloadSavingTest : public testing::LaunchedController {
 protected:
     static void write(const fs::path& file, const std::string& text) {
         testing::ScratchFolder::write(file, text);
@@ -37,6 +40,17 @@ protected:
             platform::CompletionHandler<std::optional<fs::path>>(
                 [told](std::optional<fs::path> path) { *told = std::move(path); }));
         return told;
+    }
+    // A file from a frame after the user clicked in it, and its download.
+    std::shared_ptr<FakeDownload> frameFile(const std::string& name, const std::string& url) {
+        controller->navigationReported(
+            webView(), platform::ActivationReport{false, "https://attacker.example/embed"});
+        const auto policy = controller->decideResponse(webView(), {url, false, false});
+        EXPECT_EQ(policy, platform::NavigationResponsePolicy::download) << url;
+        auto download = std::make_shared<FakeDownload>(fakes.journal, name);
+        download->address = url;
+        controller->navigationDidBecomeDownload(webView(), download);
+        return download;
     }
     // The quit guard's test: running downloads make the first quit question the downloads one.
     bool quitAsksAboutDownloads() {
@@ -87,7 +101,7 @@ protected:
     const fs::path& folder = scratch.path();
 };
 
-TEST_F(DownloadControllerTest, SaveSheetOffersOnlyTheLastNameComponent) {
+TEST_F(DownloadSavingTest, SaveSheetOffersOnlyTheLastNameComponent) {
     struct Case {
         std::optional<std::string> suggested;
         std::string shown;
@@ -110,7 +124,7 @@ TEST_F(DownloadControllerTest, SaveSheetOffersOnlyTheLastNameComponent) {
     }
 }
 
-TEST_F(DownloadControllerTest, ConfirmedDownloadIsWrittenBesideAndMovedIntoPlace) {
+TEST_F(DownloadSavingTest, ConfirmedDownloadIsWrittenBesideAndMovedIntoPlace) {
     write(folder / "report.csv", "old");
     auto download = start("download");
     EXPECT_FALSE(download->delegate.expired());
@@ -137,7 +151,7 @@ TEST_F(DownloadControllerTest, ConfirmedDownloadIsWrittenBesideAndMovedIntoPlace
     EXPECT_FALSE(quitAsksAboutDownloads());
 }
 
-TEST_F(DownloadControllerTest, CancelledSaveSheetCancelsTheTransferSilently) {
+TEST_F(DownloadSavingTest, CancelledSaveSheetCancelsTheTransferSilently) {
     auto download = start("download");
     auto told = askDestination(*download, "a.csv");
     EXPECT_TRUE(quitAsksAboutDownloads());  // a download waiting for its sheet is running
@@ -151,7 +165,7 @@ TEST_F(DownloadControllerTest, CancelledSaveSheetCancelsTheTransferSilently) {
     EXPECT_FALSE(quitAsksAboutDownloads());
 }
 
-TEST_F(DownloadControllerTest, FailedTransferRemovesTheTemporaryFileAndAlertsUnlessCancelled) {
+TEST_F(DownloadSavingTest, FailedTransferRemovesTheTemporaryFileAndAlertsUnlessCancelled) {
     using platform::NavigationFailure;
     for (const auto failure :
          {NavigationFailure::failed, NavigationFailure::timedOut, NavigationFailure::cancelled}) {
@@ -183,7 +197,7 @@ TEST_F(DownloadControllerTest, FailedTransferRemovesTheTemporaryFileAndAlertsUnl
     }
 }
 
-TEST_F(DownloadControllerTest, FailedCommitKeepsTheOldFileAndAlerts) {
+TEST_F(DownloadSavingTest, FailedMoveIntoPlaceKeepsTheOldFileAndAlerts) {
     write(folder / "kept.csv", "keep me");
     auto download = start("download");
     auto told = askDestination(*download, "kept.csv");
@@ -199,7 +213,7 @@ TEST_F(DownloadControllerTest, FailedCommitKeepsTheOldFileAndAlerts) {
                             "window.showAlert ファイルを保存できませんでした"));
 }
 
-TEST_F(DownloadControllerTest, TwoDownloadsAreKeptApartByIdentity) {
+TEST_F(DownloadSavingTest, TwoDownloadsAreKeptApartByIdentity) {
     auto first = start("first");
     auto second = start("second");
     auto toldFirst = askDestination(*first, "same.csv");
@@ -220,7 +234,7 @@ TEST_F(DownloadControllerTest, TwoDownloadsAreKeptApartByIdentity) {
     EXPECT_FALSE(quitAsksAboutDownloads());
 }
 
-TEST_F(DownloadControllerTest, FailureWhileTheSheetIsOpenStillRecordsALaterChoice) {
+TEST_F(DownloadSavingTest, FailureWhileTheSheetIsOpenStillRecordsALaterChoice) {
     auto download = start("download");
     auto told = askDestination(*download, "late.csv");
     controller->downloadDidFail(
@@ -238,7 +252,7 @@ TEST_F(DownloadControllerTest, FailureWhileTheSheetIsOpenStillRecordsALaterChoic
     EXPECT_THAT(folderEntries(), IsEmpty());
 }
 
-TEST_F(DownloadControllerTest, TerminationCancelsEveryDownloadAndRemovesEveryTemporaryFile) {
+TEST_F(DownloadSavingTest, TerminationCancelsEveryDownloadAndRemovesEveryTemporaryFile) {
     auto waiting = start("waiting");
     askDestination(*waiting, "w.csv");
     auto writing = start("writing");
@@ -254,7 +268,41 @@ TEST_F(DownloadControllerTest, TerminationCancelsEveryDownloadAndRemovesEveryTem
     EXPECT_THAT(folderEntries(), IsEmpty());
 }
 
-TEST_F(DownloadControllerTest, TemporaryFilesStayListedForTheNextStartUntilTheyAreSettled) {
+TEST_F(DownloadSavingTest, AFramesFilesGetOneSaveDialogAtATimeNamingTheirSite) {
+    webView().currentURL = NavigationPolicy::workspace();
+    auto first = frameFile("first", "https://attacker.example/a.zip");
+    auto second = frameFile("second", "https://attacker.example/b.zip");
+    fakes.journal.clear();
+
+    const auto secondDestination = askDestination(*second, "b.zip");
+    const auto firstDestination = askDestination(*first, "a.zip");
+    // The first to ask shows its dialog, naming the site; the other is refused at once.
+    ASSERT_TRUE(firstDestination->has_value());
+    EXPECT_EQ(**firstDestination, std::nullopt);
+    EXPECT_THAT(
+        fakes.journal.take(),
+        ElementsAre("window.showSaveDialog attacker.example からのファイルを保存 [b.zip] folders"));
+    window().answerSave(std::nullopt);
+    fakes.mainQueue.runUntilIdle();
+    ASSERT_TRUE(secondDestination->has_value());
+    EXPECT_EQ(**secondDestination, std::nullopt);
+    fakes.journal.clear();
+
+    // Answered: the next file of a frame may ask again. The page's own file is asked as always.
+    auto third = frameFile("third", "https://attacker.example/c.zip");
+    askDestination(*third, "c.zip");
+    auto own = std::make_shared<testing::FakeDownload>(fakes.journal, "own");
+    controller->navigationDidBecomeDownload(webView(), own);
+    askDestination(*own, "export.csv");
+    EXPECT_THAT(
+        fakes.journal.take(),
+        ElementsAre("third.setDelegate",
+                    "window.showSaveDialog attacker.example からのファイルを保存 [c.zip] folders",
+                    "own.setDelegate",
+                    "window.showSaveDialog ファイルを保存 [export.csv] folders"));
+}
+
+TEST_F(DownloadSavingTest, TemporaryFilesStayListedForTheNextStartUntilTheyAreSettled) {
     struct Case {
         std::string ending;
         std::function<void(FakeDownload&, const fs::path& temporary)> end;
@@ -306,6 +354,38 @@ TEST_F(DownloadControllerTest, TemporaryFilesStayListedForTheNextStartUntilTheyA
         }
         fs::remove(folder / "c.csv");
         fakes.journal.clear();
+    }
+}
+
+// The part alone: the engine's question is answered exactly once, even when the save dialog's
+// answer comes after its owner is gone.
+TEST(DownloadSavingPartTest, SaveDialogAnsweredAfterThePartIsGoneStillAnswersTheEngineOnce) {
+    testing::FakePlatform fakes;
+    testing::FakeWindow window(fakes.journal, platform::WindowSpec{});
+    testing::ScratchFolder scratch{"downloads"};
+    for (const auto& chosen :
+         {std::optional<fs::path>(scratch.path() / "late.csv"), std::optional<fs::path>()}) {
+        auto saving = std::make_shared<DownloadSaving>(
+            fakes.mainQueue, fakes.desktop, fakes.downloadFiles,
+            DownloadSaving::Hooks{.window = [&window]() -> platform::Window& { return window; },
+                                  .progressChanged = [] {}});
+        auto download = std::make_shared<FakeDownload>(fakes.journal, "download");
+        saving->adopt(download);
+        std::vector<std::optional<fs::path>> told;
+        bool dropped = false;
+        saving->decideDestination(
+            *download, "late.csv",
+            platform::CompletionHandler<std::optional<fs::path>>(
+                [&told](std::optional<fs::path> path) { told.push_back(std::move(path)); },
+                [&dropped] { dropped = true; }));
+        saving.reset();
+
+        window.answerSave(chosen);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].has_value(), chosen.has_value());
+        EXPECT_FALSE(dropped);
+        fakes.mainQueue.runUntilIdle();
+        EXPECT_EQ(told.size(), 1u);
     }
 }
 

@@ -1,0 +1,90 @@
+#include "app/Authentication.h"
+
+#include "navigation/AuthenticationAddresses.h"
+#include "navigation/NavigationPolicy.h"
+
+namespace kestrino {
+
+Authentication::Authentication(platform::AuthenticationSessions& sessions,
+                               platform::MainQueue& mainQueue, Hooks hooks)
+    : sessions_(sessions), mainQueue_(mainQueue), hooks_(std::move(hooks)) {}
+
+void Authentication::begin(const std::string& url) {
+    const auto bridge = NavigationPolicy::authBridge(url);
+    if (!bridge) {
+        return;
+    }
+    // The new attempt is current before the old session is cancelled, so the old session's end
+    // is ignored whenever it arrives.
+    const auto attempt = flow.begin([this] { endSession(); });
+
+    std::weak_ptr<Authentication> weakSelf = weak_from_this();
+    auto& queue = mainQueue_;
+    session = sessions_.makeSession(
+        *bridge, std::string(NavigationPolicy::callbackScheme),
+        [weakSelf, attempt, &queue](std::optional<std::string> callbackURL) {
+            // May arrive on any thread: only queue the work.
+            queue.post([weakSelf, attempt, callbackURL = std::move(callbackURL)] {
+                if (auto self = weakSelf.lock()) {
+                    self->didComplete(attempt, callbackURL);
+                }
+            });
+        });
+
+    if (session->start()) {
+        return;
+    }
+    if (!flow.finish(attempt)) {
+        return;
+    }
+    session.reset();
+    restoreLogin();
+    hooks_.alert(platform::Alert{
+        "認証画面を開けませんでした", "既定のブラウザを確認し、もう一度お試しください。", {}});
+}
+
+void Authentication::didComplete(const AuthenticationFlow::Attempt& attempt,
+                                 const std::optional<std::string>& callbackURL) {
+    // A replaced, cancelled or already ended attempt touches nothing, not even the session held,
+    // which may be a newer one.
+    if (!flow.finish(attempt)) {
+        return;
+    }
+    session.reset();
+    if (!callbackURL) {
+        restoreLogin();
+        return;
+    }
+    const auto workspaceAddress = NavigationPolicy::authReturn(*callbackURL);
+    if (!workspaceAddress) {
+        restoreLogin();
+        return;
+    }
+    hooks_.load(*workspaceAddress);
+    hooks_.bringWindowToFront();
+}
+
+void Authentication::cancel() {
+    flow.cancel([this] { endSession(); });
+}
+
+void Authentication::cancelAndRestoreLogin() {
+    const bool wasRunning = static_cast<bool>(session);
+    cancel();
+    if (wasRunning) {
+        restoreLogin();
+    }
+}
+
+void Authentication::restoreLogin() {
+    hooks_.load(NavigationPolicy::workspace() + "?error=access_denied");
+}
+
+void Authentication::endSession() {
+    if (session) {
+        session->cancel();
+        session.reset();
+    }
+}
+
+}  // namespace kestrino
