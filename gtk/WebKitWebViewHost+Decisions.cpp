@@ -2,12 +2,14 @@
 // platform's actions, the controller asked, its answer applied.
 #include <libsoup/soup.h>
 
+#include <optional>
 #include <string>
 
 #include "gtk/GObjectPtr.h"
 #include "gtk/NavigationReports.h"
 #include "gtk/WebKitDownloadHost.h"
 #include "gtk/WebKitWebViewHost.h"
+#include "page/ShowableResponse.h"
 #include "platform/NavigationDelegate.h"
 
 namespace kestrino::gtk {
@@ -128,25 +130,17 @@ void WebKitWebViewHost::decideAction(WebKitPolicyDecision* decision, bool newWin
 
 namespace {
 
-// WebKit says it can show a type it can render, text/csv included, even when the server sends the
-// file as an attachment; shown, such a file would replace the workspace page. A response the
-// server marks for saving counts as one the view cannot show.
-bool canShow(WebKitResponsePolicyDecision* decision) {
-    if (!webkit_response_policy_decision_is_mime_type_supported(decision)) {
-        return false;
-    }
+// The response's Content-Disposition type, absent when it has none that can be read.
+std::optional<std::string> dispositionType(WebKitResponsePolicyDecision* decision) {
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
     SoupMessageHeaders* headers =
         response ? webkit_uri_response_get_http_headers(response) : nullptr;
-    if (!headers) {
-        return true;
-    }
     char* disposition = nullptr;
-    if (!soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
-        return true;
+    if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
+        return std::nullopt;
     }
     GCharPtr owned(disposition);
-    return g_ascii_strcasecmp(disposition, "attachment") != 0;
+    return std::string(disposition ? disposition : "");
 }
 
 }  // namespace
@@ -163,7 +157,9 @@ void WebKitWebViewHost::decideResponse(WebKitResponsePolicyDecision* decision) {
     response.url = uri ? uri : "";
     // The flag is exact here: this response tells which frame the navigation was for.
     response.mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(decision);
-    response.canShowMIMEType = canShow(decision);
+    response.canShowMIMEType =
+        canShowResponse(webkit_response_policy_decision_is_mime_type_supported(decision),
+                        dispositionType(decision));
     const auto policy = delegate->decideResponse(*this, response);
     if (policy != platform::NavigationResponsePolicy::allow && response.mainFrame) {
         mainFrameStoppedByDecision_ = true;

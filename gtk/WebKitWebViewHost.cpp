@@ -9,6 +9,7 @@
 #include "gtk/PageContextMenu.h"
 #include "gtk/PageShownWait.h"
 #include "gtk/RenderingConfiguration.h"
+#include "page/LoadFailures.h"
 #include "platform/NavigationDelegate.h"
 
 namespace kestrino::gtk {
@@ -257,28 +258,27 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
                                        GError* error, gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
     self->loadFailed_ = true;
-    bool reported = true;
+    LoadFailures::Failure facts;
     // A navigation that waited for a response that never came was the main frame's (only the
-    // main frame reports failures here): it is decided now, and a refused one shows no failure.
+    // main frame reports failures here): it is decided now.
     auto delegate = self->navigationDelegate_.lock();
-    if (delegate && uri && delegate->decideFailedBeforeResponse(*self, uri)) {
-        reported = false;
-    }
-    platform::NavigationError failure{platform::NavigationFailure::failed,
-                                      error && error->message ? error->message : ""};
+    facts.decidedBeforeResponse =
+        delegate && uri && delegate->decideFailedBeforeResponse(*self, uri);
     if (g_error_matches(error, WEBKIT_POLICY_ERROR,
-                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
-        self->mainFrameStoppedByDecision_) {
-        reported = false;
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+        facts.error = LoadFailures::EngineError::interruptedByPolicy;
     } else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
-        // Stopping a load that outlived its time-out also reports a cancellation.
-        failure.failure = self->loadTimedOut_ ? platform::NavigationFailure::timedOut
-                                              : platform::NavigationFailure::cancelled;
+        facts.error = LoadFailures::EngineError::cancelled;
     }
+    facts.mainFrameStoppedByDecision = self->mainFrameStoppedByDecision_;
+    facts.timedOut = self->loadTimedOut_;
     self->mainFrameStoppedByDecision_ = false;
     self->stopLoadTimeout();
     self->loadTimedOut_ = false;
+    const auto reported = LoadFailures::reported(facts);
     if (reported && delegate) {
+        const platform::NavigationError failure{*reported,
+                                                error && error->message ? error->message : ""};
         if (event == WEBKIT_LOAD_COMMITTED) {
             delegate->didFailNavigation(*self, failure);
         } else {
