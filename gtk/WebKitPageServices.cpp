@@ -1,10 +1,11 @@
 #include "gtk/WebKitPageServices.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "gtk/FrameScripts.h"
+#include "page/MediaPermissions.h"
+#include "page/SpellChecking.h"
 
 namespace kestrino::gtk {
 
@@ -89,15 +90,11 @@ void WebKitPageServices::askForMedia(WebKitUserMediaPermissionRequest* request) 
         webkit_permission_request_deny(WEBKIT_PERMISSION_REQUEST(request));
         return;
     }
-    platform::MediaRequest asked;
-    asked.camera = webkit_user_media_permission_is_for_video_device(request);
-    asked.microphone = webkit_user_media_permission_is_for_audio_device(request);
-    asked.screen = webkit_user_media_permission_is_for_display_device(request);
-    if (asked.screen) {
-        // A display request counts as video too.
-        asked.camera = false;
-    }
-    asked.documentOrigin = originOf(webkit_web_view_get_uri(view_));
+    const platform::MediaRequest asked = MediaPermissions::request(
+        {static_cast<bool>(webkit_user_media_permission_is_for_video_device(request)),
+         static_cast<bool>(webkit_user_media_permission_is_for_audio_device(request)),
+         static_cast<bool>(webkit_user_media_permission_is_for_display_device(request))},
+        originOf(webkit_web_view_get_uri(view_)));
     // The engine waits for the answer as long as the request is alive.
     GObjectPtr<WebKitPermissionRequest> held =
         GObjectPtr<WebKitPermissionRequest>::retain(WEBKIT_PERMISSION_REQUEST(request));
@@ -209,20 +206,12 @@ void WebKitPageServices::notificationClicked(std::uint64_t id) {
 }
 
 void enableSpellChecking(WebKitWebContext* context) {
-    std::vector<std::string> languages;
+    std::vector<std::string> localeNames;
     for (const gchar* const* name = g_get_language_names(); name && *name; ++name) {
-        std::string language(*name);
-        // "en_US.UTF-8" and "en_US@euro" name the dictionary "en_US"; "C" names none.
-        language = language.substr(0, language.find_first_of(".@"));
-        if (language.empty() || language == "C" || language == "POSIX" ||
-            std::find(languages.begin(), languages.end(), language) != languages.end()) {
-            continue;
-        }
-        languages.push_back(language);
+        localeNames.emplace_back(*name);
     }
-    // Given an empty list the engine falls back to a dictionary of its own choosing and loads it
-    // although checking stays off (WebKitGTK 2.50 and 2.54: 7 to 8 MB in the UI process with only
-    // en_US installed); under a C locale the spell checker is left alone.
+    const std::vector<std::string> languages = spellCheckingLanguages(localeNames);
+    // None: the spell checker is left alone (spellCheckingLanguages).
     if (languages.empty()) {
         return;
     }

@@ -1,9 +1,11 @@
 // The page's own dialogs (alert, confirm, prompt, leave question) and file choosers, answered
 // through the controller.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gtk/WebKitWebViewHost.h"
+#include "page/BeforeUnloadAnswer.h"
 #include "platform/NavigationDelegate.h"
 
 namespace kestrino::gtk {
@@ -48,32 +50,25 @@ gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dia
             return TRUE;
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: {
             if (!delegate) {
-                webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+                webkit_script_dialog_confirm_set_confirmed(dialog, BeforeUnloadAnswer::unanswered);
                 return TRUE;
             }
-            // An answer given before the handler returns is set as it is; the dialog must then
-            // not be closed (WebKitGTK 2.50 frees it once more after the handler). A later one
-            // closes the dialog the engine waits on. Staying is the answer when none comes.
-            struct Answer {
-                bool pending = true;
-                std::optional<bool> leave;
-            };
-            auto state = std::make_shared<Answer>();
+            // An early answer is only set; a late one closes the dialog the engine waits on
+            // (BeforeUnloadAnswer).
+            auto state = std::make_shared<BeforeUnloadAnswer>();
             auto answer = [dialog, state](bool leave) {
-                if (state->pending) {
-                    state->leave = leave;
-                    return;
+                if (state->answer(leave) == BeforeUnloadAnswer::Apply::setAndClose) {
+                    webkit_script_dialog_confirm_set_confirmed(dialog, leave);
+                    webkit_script_dialog_close(dialog);
+                    webkit_script_dialog_unref(dialog);
                 }
-                webkit_script_dialog_confirm_set_confirmed(dialog, leave);
-                webkit_script_dialog_close(dialog);
-                webkit_script_dialog_unref(dialog);
             };
             delegate->runBeforeUnloadConfirmPanel(
-                *self, self->leaving_,
-                platform::CompletionHandler<bool>(answer, [answer] { answer(false); }));
-            state->pending = false;
-            if (state->leave) {
-                webkit_script_dialog_confirm_set_confirmed(dialog, *state->leave);
+                *self, self->leaving_, platform::CompletionHandler<bool>(answer, [answer] {
+                    answer(BeforeUnloadAnswer::unanswered);
+                }));
+            if (const auto early = state->handlerReturns()) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, *early);
             } else {
                 webkit_script_dialog_ref(dialog);
             }

@@ -39,6 +39,16 @@ std::string settingsGroup() {
     return "MediaPermissions " + NavigationPolicy::origin();
 }
 
+platform::MediaRequest request(const EngineRequest& engine,
+                               std::optional<std::string> documentOrigin) {
+    platform::MediaRequest asked;
+    asked.camera = engine.videoDevice && !engine.displayDevice;
+    asked.microphone = engine.audioDevice;
+    asked.screen = engine.displayDevice;
+    asked.documentOrigin = std::move(documentOrigin);
+    return asked;
+}
+
 std::vector<Kind> kinds(const platform::MediaRequest& request) {
     std::vector<Kind> found;
     if (request.camera) {

@@ -14,6 +14,18 @@ namespace kestrino::MediaPermissions {
 
 enum class Kind { camera, microphone, screen };
 
+// What the engine says a getUserMedia or getDisplayMedia request is for.
+struct EngineRequest {
+    bool videoDevice = false;
+    bool audioDevice = false;
+    bool displayDevice = false;
+};
+
+// The request as the controller judges it. The engine counts a display request as one for video
+// too (WebKitGTK 2.50): sharing the screen asks for no camera.
+platform::MediaRequest request(const EngineRequest& engine,
+                               std::optional<std::string> documentOrigin);
+
 // The kinds a request asks for, in the order camera, microphone, screen.
 std::vector<Kind> kinds(const platform::MediaRequest& request);
 

@@ -161,6 +161,30 @@ TEST_F(MediaAccessTest, OnlyKindsNotYetAnsweredAreAskedAndOneRefusalRefusesTheRe
     EXPECT_EQ(kept("screen"), std::nullopt);
 }
 
+// The engine counts a display request as one for video too.
+TEST(MediaRequestTest, AScreenCaptureAsksForTheScreenAndNoCamera) {
+    using Kind = MediaPermissions::Kind;
+    struct Case {
+        MediaPermissions::EngineRequest engine;
+        std::vector<Kind> kinds;
+    };
+    const Case cases[] = {
+        {{true, false, false}, {Kind::camera}},
+        {{true, true, false}, {Kind::camera, Kind::microphone}},
+        {{false, true, false}, {Kind::microphone}},
+        {{true, false, true}, {Kind::screen}},
+        {{true, true, true}, {Kind::microphone, Kind::screen}},
+        {{false, false, true}, {Kind::screen}},
+        {{false, false, false}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto asked = MediaPermissions::request(c.engine, NavigationPolicy::origin());
+        EXPECT_EQ(MediaPermissions::kinds(asked), c.kinds)
+            << c.engine.videoDevice << c.engine.audioDevice << c.engine.displayDevice;
+        EXPECT_EQ(asked.documentOrigin, NavigationPolicy::origin());
+    }
+}
+
 TEST_F(MediaAccessTest, AnAnswerAfterTheControllerIsGoneStillReachesTheEngineOnce) {
     auto answer = ask(request(false, true, false));
     auto sheet = window().takeSheet();
