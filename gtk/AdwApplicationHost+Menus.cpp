@@ -3,9 +3,9 @@
 #include <webkit/webkit.h>
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "desktop/MenuKeys.h"
 #include "gtk/AdwApplicationHost.h"
 #include "gtk/MenuActionNames.h"
 
@@ -13,12 +13,9 @@ namespace kestrino::gtk {
 
 namespace {
 
-std::string acceleratorKey(const std::string& key) {
-    static const std::unordered_map<std::string, std::string> names = {
-        {",", "comma"}, {"[", "bracketleft"}, {"]", "bracketright"},
-        {"+", "plus"},  {"-", "minus"},       {"=", "equal"}};
-    const auto named = names.find(key);
-    return named != names.end() ? named->second : key;
+// The toolkit's accelerator for a key.
+std::string accelerator(const desktop::Key& key) {
+    return std::string(key.primary ? "<Primary>" : "") + (key.alt ? "<Alt>" : "") + key.name;
 }
 
 // Editing commands and the engine's command for each, with the text field's action for it.
@@ -69,33 +66,26 @@ void AdwApplicationHost::setMainMenu(const std::vector<platform::Menu>& menus,
             const std::string detailed = std::string("app.") + menuActionName(item.command);
             GObjectPtr<GMenuItem> entry =
                 GObjectPtr<GMenuItem>::adopt(g_menu_item_new(item.title.c_str(), detailed.c_str()));
-            if (!item.key.empty()) {
-                const std::string accel = "<Primary>" + acceleratorKey(item.key);
+            const desktop::MenuItemKeys keys = desktop::menuItemKeys(item);
+            if (keys.shown) {
                 // Shown in the menu. Editing keys are no application accelerators, which would
                 // take them before the page: they reach the focused page, and the engine handles
                 // them there, all but Ctrl+Z, which comes back to the window's page undo keys.
-                g_menu_item_set_attribute(entry.get(), "accel", "s", accel.c_str());
-                if (!editingCommand(item.command)) {
-                    std::vector<std::string> accels{accel};
-                    if (item.key == "+") {
-                        accels.push_back("<Primary>equal");  // the same key without Shift
-                    }
-                    // The keys every browser on this desktop has for the same commands.
-                    if (item.command == platform::MenuCommand::reload) {
-                        accels.emplace_back("F5");
-                    } else if (item.command == platform::MenuCommand::goBack) {
-                        accels.emplace_back("<Alt>Left");
-                    } else if (item.command == platform::MenuCommand::goForward) {
-                        accels.emplace_back("<Alt>Right");
-                    }
-                    std::vector<const char*> list;
-                    for (const auto& text : accels) {
-                        list.push_back(text.c_str());
-                    }
-                    list.push_back(nullptr);
-                    gtk_application_set_accels_for_action(gtkApplication(), detailed.c_str(),
-                                                          list.data());
+                g_menu_item_set_attribute(entry.get(), "accel", "s",
+                                          accelerator(*keys.shown).c_str());
+            }
+            if (!keys.bound.empty()) {
+                std::vector<std::string> accels;
+                for (const desktop::Key& key : keys.bound) {
+                    accels.push_back(accelerator(key));
                 }
+                std::vector<const char*> list;
+                for (const auto& text : accels) {
+                    list.push_back(text.c_str());
+                }
+                list.push_back(nullptr);
+                gtk_application_set_accels_for_action(gtkApplication(), detailed.c_str(),
+                                                      list.data());
             }
             g_menu_append_item(section.get(), entry.get());
         }

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "desktop/LaunchArguments.h"
 #include "gtk/AdwAlerts.h"
 #include "gtk/ToolkitCompat.h"
 
@@ -41,49 +42,9 @@ void AdwApplicationHost::setDelegate(std::weak_ptr<platform::ApplicationDelegate
     delegate_ = std::move(delegate);
 }
 
-namespace {
-
-// A launch hands its addresses to the running instance as D-Bus strings, which must be UTF-8;
-// given other bytes, GLib logged a critical and sent a broken call. Those bytes are
-// percent-encoded, as in any URI, and the address rules then judge the address as usual. A file
-// name is left as it is: GLib makes a proper URI of it itself.
-std::string forwardable(const std::string& argument) {
-    if (!g_uri_peek_scheme(argument.c_str()) ||
-        g_utf8_validate(argument.data(), static_cast<gssize>(argument.size()), nullptr)) {
-        return argument;
-    }
-    std::string text;
-    const char* next = argument.data();
-    const char* const end = next + argument.size();
-    while (next < end) {
-        const char* invalid = nullptr;
-        g_utf8_validate(next, end - next, &invalid);
-        text.append(next, invalid);
-        if (invalid == end) {
-            break;
-        }
-        static constexpr char hex[] = "0123456789ABCDEF";
-        const auto byte = static_cast<unsigned char>(*invalid);
-        text += '%';
-        text += hex[byte >> 4];
-        text += hex[byte & 0xF];
-        next = invalid + 1;
-    }
-    return text;
-}
-
-}  // namespace
-
 int AdwApplicationHost::run() {
-    // GLib's option parser would refuse any option it does not know and end the launch. Options
-    // are read from the whole argument list instead (arguments()), so only the program name and
-    // the addresses handed to the application reach GLib.
-    std::vector<std::string> kept;
-    for (std::size_t index = 0; index < arguments_.size(); ++index) {
-        if (index == 0 || arguments_[index].empty() || arguments_[index][0] != '-') {
-            kept.push_back(index == 0 ? arguments_[index] : forwardable(arguments_[index]));
-        }
-    }
+    // Options are read from the whole argument list (arguments()); GLib gets the rest.
+    std::vector<std::string> kept = desktop::forwardedArguments(arguments_);
     std::vector<char*> forwarded;
     for (auto& argument : kept) {
         forwarded.push_back(argument.data());
