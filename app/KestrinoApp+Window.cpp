@@ -11,7 +11,8 @@ namespace kestrino {
 
 namespace {
 
-constexpr std::string_view frameAutosaveName = "KestrinoMainWindow";
+// The settings group of the main window's size, kept from earlier versions.
+constexpr std::string_view savedSizeKey = "KestrinoMainWindow";
 
 }  // namespace
 
@@ -47,8 +48,8 @@ void KestrinoApp::makeWindow() {
     window->setDelegate(weak_from_this());
     window->setMinSize(platform::Size{640, 480});
 
-    window->setFrameAutosaveName(std::string(frameAutosaveName));
-    window->setFrameUsingName(std::string(frameAutosaveName));
+    window->saveSizeUnder(std::string(savedSizeKey));
+    window->restoreSavedSize(std::string(savedSizeKey));
 
     progress = platform_.toolkit.makeProgressIndicator(platform::ProgressIndicatorSpec{});
     progress->setValue(0.0);

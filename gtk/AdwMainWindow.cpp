@@ -2,34 +2,14 @@
 
 #include <webkit/webkit.h>
 
-#include <charconv>
-
+#include "desktop/OpenDialogChoice.h"
+#include "desktop/WindowSize.h"
 #include "gtk/AdwAlerts.h"
 #include "gtk/MenuFocusReturn.h"
 #include "gtk/PageUndoKeys.h"
 #include "gtk/ToolkitCompat.h"
 
 namespace kestrino::gtk {
-
-namespace {
-
-constexpr auto widthKey = "width";
-constexpr auto heightKey = "height";
-constexpr auto maximizedKey = "maximized";
-
-std::optional<int> parsePositive(const std::optional<std::string>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    int value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size() || value <= 0) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-}  // namespace
 
 AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStore& settings,
                              std::shared_ptr<const ViewWidgets> views,
@@ -70,9 +50,9 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
 }
 
 AdwMainWindow::~AdwMainWindow() {
-    if (saveFrameSource_ != 0) {
-        g_source_remove(saveFrameSource_);
-        saveFrame();
+    if (saveSizeSource_ != 0) {
+        g_source_remove(saveSizeSource_);
+        saveSize();
     }
     g_signal_handlers_disconnect_by_data(window_.get(), this);
 }
@@ -107,58 +87,47 @@ platform::Size AdwMainWindow::contentSize() const {
     return platform::Size{width, height};
 }
 
-void AdwMainWindow::setFrameAutosaveName(const std::string& name) {
-    autosaveName_ = name;
+void AdwMainWindow::saveSizeUnder(const std::string& key) {
+    savedSizeKey_ = key;
     // GTK keeps default-width and default-height following the user's resizes.
     for (const char* property :
          {"notify::default-width", "notify::default-height", "notify::maximized"}) {
-        g_signal_connect(window_.get(), property, G_CALLBACK(frameChanged), this);
+        g_signal_connect(window_.get(), property, G_CALLBACK(sizeChanged), this);
     }
 }
 
-void AdwMainWindow::setFrameUsingName(const std::string& name) {
-    const auto width = parsePositive(settings_.string(name, widthKey));
-    const auto height = parsePositive(settings_.string(name, heightKey));
-    if (!width || !height) {
+void AdwMainWindow::restoreSavedSize(const std::string& key) {
+    const auto saved = desktop::savedSize(settings_, key, minSize_);
+    if (!saved) {
         return;
     }
-    gtk_window_set_default_size(GTK_WINDOW(window_.get()), std::max(*width, minSize_.width),
-                                std::max(*height, minSize_.height));
-    if (settings_.string(name, maximizedKey) == std::optional<std::string>("true")) {
+    gtk_window_set_default_size(GTK_WINDOW(window_.get()), saved->size.width, saved->size.height);
+    if (saved->maximized) {
         gtk_window_maximize(GTK_WINDOW(window_.get()));
     }
 }
 
-void AdwMainWindow::frameChanged(GObject*, GParamSpec*, gpointer data) {
+void AdwMainWindow::sizeChanged(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<AdwMainWindow*>(data);
     // A resize drag reports every step: keep the last one, shortly after the user stops.
-    if (self->saveFrameSource_ == 0) {
-        self->saveFrameSource_ = g_timeout_add(500, &AdwMainWindow::saveFrameLater, self);
+    if (self->saveSizeSource_ == 0) {
+        self->saveSizeSource_ = g_timeout_add(500, &AdwMainWindow::saveSizeLater, self);
     }
 }
 
-gboolean AdwMainWindow::saveFrameLater(gpointer data) {
+gboolean AdwMainWindow::saveSizeLater(gpointer data) {
     auto* self = static_cast<AdwMainWindow*>(data);
-    self->saveFrameSource_ = 0;
-    self->saveFrame();
+    self->saveSizeSource_ = 0;
+    self->saveSize();
     return G_SOURCE_REMOVE;
 }
 
-void AdwMainWindow::saveFrame() {
-    if (autosaveName_.empty()) {
+void AdwMainWindow::saveSize() {
+    if (savedSizeKey_.empty()) {
         return;
     }
-    const bool maximized = gtk_window_is_maximized(GTK_WINDOW(window_.get()));
-    settings_.setString(autosaveName_, maximizedKey, maximized ? "true" : "false");
-    if (maximized) {
-        // The size while maximized says nothing about the size to come back to.
-        return;
-    }
-    const auto size = contentSize();
-    if (size.width > 0 && size.height > 0) {
-        settings_.setString(autosaveName_, widthKey, std::to_string(size.width));
-        settings_.setString(autosaveName_, heightKey, std::to_string(size.height));
-    }
+    desktop::saveSize(settings_, savedSizeKey_,
+                      {contentSize(), static_cast<bool>(gtk_window_is_maximized(gtkWindow()))});
 }
 
 void AdwMainWindow::setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
@@ -212,10 +181,10 @@ gboolean AdwMainWindow::closeRequested(GtkWindow*, gpointer data) {
 }
 
 void AdwMainWindow::takeOffScreen() {
-    if (saveFrameSource_ != 0) {
-        g_source_remove(saveFrameSource_);
-        saveFrameSource_ = 0;
-        saveFrame();
+    if (saveSizeSource_ != 0) {
+        g_source_remove(saveSizeSource_);
+        saveSizeSource_ = 0;
+        saveSize();
     }
     if (releasedWhenClosed_) {
         gtk_window_destroy(GTK_WINDOW(window_.get()));
@@ -266,17 +235,11 @@ void AdwMainWindow::showOpenDialog(
     GtkWindow* parent = gtkWindow();
     sheets_.enqueue([parent, panel,
                      completion = std::move(completion)](desktop::SheetQueue::Finish finish) {
-        const bool multiple = panel.allowsMultipleSelection;
-        compat::chooseFilesToOpen(parent, {panel.canChooseDirectories, multiple},
-                                  [finish, multiple, completion](
-                                      std::optional<std::vector<std::filesystem::path>> chosen) {
-                                      // The engine takes more files than a single-file input asked
-                                      // for; never give it more.
-                                      if (chosen && !multiple && chosen->size() > 1) {
-                                          chosen->resize(1);
-                                      }
-                                      finish([&] { completion(std::move(chosen)); });
-                                  });
+        compat::chooseFilesToOpen(
+            parent, {panel.canChooseDirectories, panel.allowsMultipleSelection},
+            [finish, panel, completion](std::optional<std::vector<std::filesystem::path>> chosen) {
+                finish([&] { completion(desktop::chosenFiles(panel, std::move(chosen))); });
+            });
     });
 }
 

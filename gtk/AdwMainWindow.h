@@ -32,8 +32,8 @@ public:
     void setDelegate(std::weak_ptr<platform::WindowDelegate> delegate) override;
     void setMinSize(platform::Size size) override;
     platform::Size contentSize() const;
-    void setFrameAutosaveName(const std::string& name) override;
-    void setFrameUsingName(const std::string& name) override;
+    void saveSizeUnder(const std::string& key) override;
+    void restoreSavedSize(const std::string& key) override;
     void setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
                     platform::FailureView& failureView) override;
     void present() override;
@@ -51,10 +51,10 @@ public:
 
 private:
     static gboolean closeRequested(GtkWindow* window, gpointer self);
-    static void frameChanged(GObject* window, GParamSpec*, gpointer self);
+    static void sizeChanged(GObject* window, GParamSpec*, gpointer self);
     static void visibilityChanged(GObject* window, GParamSpec*, gpointer self);
-    static gboolean saveFrameLater(gpointer self);
-    void saveFrame();
+    static gboolean saveSizeLater(gpointer self);
+    void saveSize();
     void takeOffScreen();
 
     platform::SettingsStore& settings_;
@@ -69,8 +69,8 @@ private:
     std::unique_ptr<ReconnectFocus> reconnectFocus_;
     std::weak_ptr<platform::WindowDelegate> delegate_;
     platform::Size minSize_;
-    std::string autosaveName_;
-    guint saveFrameSource_ = 0;
+    std::string savedSizeKey_;
+    guint saveSizeSource_ = 0;
     bool releasedWhenClosed_ = true;
     // GTK has no notion of a sheet: the window keeps its own record of the dialogs it shows for
     // itself, and shows them one at a time.

@@ -25,9 +25,9 @@ public:
     void setReleasedWhenClosed(bool released) override;
     void setDelegate(std::weak_ptr<platform::WindowDelegate>) override {}
     void setMinSize(platform::Size) override {}
-    void setFrameAutosaveName(const std::string&) override {}
+    void saveSizeUnder(const std::string&) override {}
     // The window manager places new windows, centred on the parent or the screen.
-    void setFrameUsingName(const std::string&) override {}
+    void restoreSavedSize(const std::string&) override {}
     void setContent(platform::WebView&, platform::ProgressIndicator&,
                     platform::FailureView&) override {}
     void present() override;

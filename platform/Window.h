@@ -44,11 +44,12 @@ public:
     virtual void setDelegate(std::weak_ptr<WindowDelegate> delegate) = 0;
     virtual void setMinSize(Size size) = 0;
 
-    // The frame is kept under this name as the user resizes the window.
-    virtual void setFrameAutosaveName(const std::string& name) = 0;
-    // Restores the frame kept under the name, if one was kept. Otherwise the window manager
-    // places the window.
-    virtual void setFrameUsingName(const std::string& name) = 0;
+    // From now on the window's size and maximised state are saved under this key as the user
+    // changes them.
+    virtual void saveSizeUnder(const std::string& key) = 0;
+    // Gives the window the size and maximised state saved under the key, if any were saved.
+    // The window manager places the window either way.
+    virtual void restoreSavedSize(const std::string& key) = 0;
 
     // Lays out the content below the title bar: the web view filling it, the progress bar along
     // the web view's top edge above it, and the failure view covering exactly the web view.

@@ -45,12 +45,12 @@ public:
                         std::to_string(size.height));
         minimum = size;
     }
-    void setFrameAutosaveName(const std::string& name) override {
-        journal_.record("window.setFrameAutosaveName " + name);
-        autosaveName = name;
+    void saveSizeUnder(const std::string& key) override {
+        journal_.record("window.saveSizeUnder " + key);
+        savedSizeKey = key;
     }
-    void setFrameUsingName(const std::string& name) override {
-        journal_.record("window.setFrameUsingName " + name);
+    void restoreSavedSize(const std::string& key) override {
+        journal_.record("window.restoreSavedSize " + key);
     }
     void setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
                     platform::FailureView& failureView) override {
@@ -120,7 +120,7 @@ public:
     bool releasedWhenClosed = true;
     std::weak_ptr<platform::WindowDelegate> delegate;
     platform::Size minimum;
-    std::string autosaveName;
+    std::string savedSizeKey;
     bool visible = false;
     const platform::WebView* contentWebView = nullptr;
     const platform::ProgressIndicator* contentProgress = nullptr;

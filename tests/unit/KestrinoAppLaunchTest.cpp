@@ -46,12 +46,12 @@ TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
             "application.setMainMenu", "toolkit.makeWindow", "window.setTitle Kestrino",
             "window.setTitlebarAppearsTransparent true", "window.setReleasedWhenClosed false",
             "window.setDelegate", "window.setMinSize 640x480",
-            "window.setFrameAutosaveName KestrinoMainWindow",
-            "window.setFrameUsingName KestrinoMainWindow", "toolkit.makeProgressIndicator",
-            "progress.setValue 0", "progress.setHidden false", "webView.observeEstimatedProgress",
-            "toolkit.makeFailureView", "window.setContent", "failureView.setHidden true",
-            "updater.start", "updater.automaticallyChecksForUpdates", "updater.sessionInProgress",
-            "updater.checkForUpdatesInBackground", "window.present", "application.bringToFront"));
+            "window.saveSizeUnder KestrinoMainWindow", "window.restoreSavedSize KestrinoMainWindow",
+            "toolkit.makeProgressIndicator", "progress.setValue 0", "progress.setHidden false",
+            "webView.observeEstimatedProgress", "toolkit.makeFailureView", "window.setContent",
+            "failureView.setHidden true", "updater.start", "updater.automaticallyChecksForUpdates",
+            "updater.sessionInProgress", "updater.checkForUpdatesInBackground", "window.present",
+            "application.bringToFront"));
     EXPECT_THAT(fakes.log.lines, IsEmpty());
     // Asked for before the window exists, but never without the controller deciding its
     // navigations and answering its dialogs.
@@ -170,7 +170,7 @@ TEST_F(KestrinoAppTest, MainWindowIsBuiltAsLaidDownAndNotShownBeforeTheLaunchSho
     EXPECT_TRUE(window.titlebarTransparent);
     EXPECT_FALSE(window.releasedWhenClosed);
     EXPECT_EQ(window.minimum, (platform::Size{640, 480}));
-    EXPECT_EQ(window.autosaveName, "KestrinoMainWindow");
+    EXPECT_EQ(window.savedSizeKey, "KestrinoMainWindow");
     EXPECT_EQ(window.contentWebView, fakes.toolkit.webView.get());
     EXPECT_EQ(window.contentProgress, fakes.toolkit.progress.get());
     EXPECT_EQ(window.contentFailureView, fakes.toolkit.failureView.get());
