@@ -9,6 +9,7 @@
 #include <string>
 
 #include "desktop/RenderingFacts.h"
+#include "gtk/ToolkitCompat.h"
 
 namespace kestrino::gtk {
 
@@ -65,11 +66,9 @@ void configureToolkitRendering() {
     // (configureWebViewRendering): more of Mesa's llvmpipe in the UI process before it asks for
     // the web process, about 35 ms of launch and 16 MB of private memory (2.54.5). Without that
     // renderer the page is painted in software into shared memory, which is what NEVER draws
-    // anyway; the screen is the same. 2.50 opened its EGL display either way, so it is left alone
-    // there. Read by the engine when the first view is made; a value the user set wins.
-    if (!desktop::webViewCompositesThroughGl(machineFacts()) &&
-        (webkit_get_major_version() > 2 || webkit_get_minor_version() >= 54)) {
-        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // anyway; the screen is the same.
+    if (!desktop::webViewCompositesThroughGl(machineFacts())) {
+        compat::disableUnusedDmabufRenderer();
     }
     // A renderer the user chose is theirs, GL included.
     if (g_getenv("GSK_RENDERER")) {
@@ -79,13 +78,8 @@ void configureToolkitRendering() {
     g_setenv("GSK_RENDERER", "cairo", TRUE);
     // Even with cairo drawing every window, GDK still sets up GL on llvmpipe on the way to the
     // first frame (the engine asks it whether it could accelerate): launch time and memory for
-    // nothing. Without GL the engine logs once that it runs unaccelerated. GTK 4.16 renamed the
-    // switch.
-    if (gtk_get_major_version() == 4 && gtk_get_minor_version() < 16) {
-        g_setenv("GDK_DEBUG", "gl-disable", FALSE);
-    } else {
-        g_setenv("GDK_DISABLE", "gl", FALSE);
-    }
+    // nothing. Without GL the engine logs once that it runs unaccelerated.
+    compat::disableGdkGl();
 }
 
 void configureWebViewRendering(WebKitSettings* settings) {

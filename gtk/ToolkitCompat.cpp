@@ -1,6 +1,7 @@
 #include "gtk/ToolkitCompat.h"
 
 #include <adwaita.h>
+#include <webkit/webkit.h>
 
 #include <memory>
 #include <utility>
@@ -313,6 +314,21 @@ void loadStyleSheet(GtkCssProvider* provider, const std::string& css) {
 #else
     gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()));
 #endif
+}
+
+void disableGdkGl() {
+    // The running GTK reads the switch, so its version decides.
+    if (gtk_get_major_version() == 4 && gtk_get_minor_version() < 16) {
+        g_setenv("GDK_DEBUG", "gl-disable", FALSE);
+    } else {
+        g_setenv("GDK_DISABLE", "gl", FALSE);
+    }
+}
+
+void disableUnusedDmabufRenderer() {
+    if (webkit_get_major_version() > 2 || webkit_get_minor_version() >= 54) {
+        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    }
 }
 
 }  // namespace kestrino::gtk::compat

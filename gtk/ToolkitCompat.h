@@ -11,7 +11,8 @@
 // The one place where the GTK layer differs between the toolkit versions it is built with
 // (GTK 4.8 / libadwaita 1.2 on Debian 12, GTK 4.18 / libadwaita 1.7 on Debian 13). Each choice is
 // made at compile time: the newer widget where the toolkit has it, the older one otherwise, so
-// neither build uses a deprecated call. Callers see the same behaviour either way.
+// neither build uses a deprecated call. Callers see the same behaviour either way. The switches
+// that the libraries read from the environment follow the version that runs.
 namespace kestrino::gtk::compat {
 
 // A question with its answers as buttons, left to right in the order given.
@@ -70,5 +71,14 @@ GtkWidget* underHeaderBar(GtkWidget* headerBar, GtkWidget* content);
 void setHeaderBarFlat(GtkWidget* layout, GtkWidget* headerBar, bool flat);
 
 void loadStyleSheet(GtkCssProvider* provider, const std::string& css);
+
+// Keeps GDK from setting up GL, before GTK initialises; a switch the user set wins. GTK 4.16
+// renamed it: GDK_DEBUG=gl-disable before, GDK_DISABLE=gl from 4.16.
+void disableGdkGl();
+
+// Keeps the engine from setting up its DMA-BUF renderer for views that never composite through
+// GL, before the first view is made; a value the user set wins. WebKitGTK 2.54 sets it up even
+// then; 2.50 opens its EGL display either way, so it is left alone there.
+void disableUnusedDmabufRenderer();
 
 }  // namespace kestrino::gtk::compat
