@@ -6,6 +6,7 @@
 
 #include "desktop/LaunchArguments.h"
 #include "gtk/AdwAlerts.h"
+#include "gtk/GtkTexts.h"
 #include "gtk/ToolkitCompat.h"
 
 namespace kestrino::gtk {
@@ -276,7 +277,7 @@ void AdwApplicationHost::showAboutDialog(const platform::AboutPanelOptions& opti
                                     ? options.applicationVersion
                                     : options.applicationVersion + " (" + options.version + ")";
     compat::presentAbout(frontWindow(), {options.applicationName, applicationID, version,
-                                         options.credits, "ライセンス本文", options.licensesURL});
+                                         options.credits, texts::licences, options.licensesURL});
 }
 
 }  // namespace kestrino::gtk

@@ -5,6 +5,7 @@
 #include "desktop/OpenDialogChoice.h"
 #include "desktop/WindowSize.h"
 #include "gtk/AdwAlerts.h"
+#include "gtk/GtkTexts.h"
 #include "gtk/MenuFocusReturn.h"
 #include "gtk/PageUndoKeys.h"
 #include "gtk/ToolkitCompat.h"
@@ -33,10 +34,10 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
         gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menuButton), "open-menu-symbolic");
         gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), menus);
         gtk_menu_button_set_primary(GTK_MENU_BUTTON(menuButton), TRUE);
-        gtk_widget_set_tooltip_text(menuButton, "メニュー");
+        gtk_widget_set_tooltip_text(menuButton, texts::menuButton);
         // What a screen reader says for the button, which shows only an icon.
         gtk_accessible_update_property(GTK_ACCESSIBLE(menuButton), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       "メニュー", -1);
+                                       texts::menuButton, -1);
         adw_header_bar_pack_end(ADW_HEADER_BAR(headerBar_), menuButton);
         menuFocus_ = std::make_unique<MenuFocusReturn>(
             GTK_WINDOW(window_.get()), gtk_menu_button_get_popover(GTK_MENU_BUTTON(menuButton)));

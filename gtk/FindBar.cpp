@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "gtk/GtkTexts.h"
+
 namespace kestrino::gtk {
 
 namespace {
@@ -79,20 +81,20 @@ FindBar::FindBar(GtkWindow* window, WebKitWebView* view)
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     entry_ = gtk_search_entry_new();
     gtk_widget_set_size_request(entry_, 280, -1);
-    g_object_set(entry_, "placeholder-text", "ページ内を検索", nullptr);
+    g_object_set(entry_, "placeholder-text", texts::findInPage, nullptr);
     gtk_accessible_update_property(GTK_ACCESSIBLE(entry_), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   "ページ内を検索", -1);
+                                   texts::findInPage, -1);
     // The pause before a search is the bar's own (searchPauseMilliseconds), so that Return can
     // cut it short.
     gtk_search_entry_set_search_delay(GTK_SEARCH_ENTRY(entry_), 0);
     count_ = gtk_label_new(nullptr);
     gtk_widget_add_css_class(count_, "dim-label");
     gtk_label_set_width_chars(GTK_LABEL(count_), 10);
-    GtkWidget* previousButton = iconButton("go-up-symbolic", "前の一致");
-    GtkWidget* nextButton = iconButton("go-down-symbolic", "次の一致");
+    GtkWidget* previousButton = iconButton("go-up-symbolic", texts::previousMatch);
+    GtkWidget* nextButton = iconButton("go-down-symbolic", texts::nextMatch);
     // The search bar's own close button is named after its icon on the accessibility bus
     // ("GtkImage", GTK 4.8); this one has a name.
-    GtkWidget* closeButton = iconButton("window-close-symbolic", "閉じる");
+    GtkWidget* closeButton = iconButton("window-close-symbolic", texts::closeFindBar);
     gtk_widget_add_css_class(closeButton, "flat");
     gtk_box_append(GTK_BOX(row), entry_);
     gtk_box_append(GTK_BOX(row), count_);
@@ -279,7 +281,7 @@ void FindBar::showCount(guint count) {
     if (searched_.empty()) {
         return;
     }
-    const std::string text = count == 0 ? "一致なし" : std::to_string(count) + "件";
+    const std::string text = texts::matchCount(count);
     gtk_label_set_text(GTK_LABEL(count_), text.c_str());
 }
 

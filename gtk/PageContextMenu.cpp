@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "gtk/GtkTexts.h"
 #include "gtk/MenuActionNames.h"
 
 namespace kestrino::gtk {
@@ -16,31 +17,31 @@ struct Entry {
 // The engine's items kept, with their labels. Every other item (new windows, frames, the
 // inspector, input methods, fonts, stop) is left out.
 constexpr Entry keptEntries[] = {
-    {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, "リンクのアドレスをコピー"},
-    {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, "リンク先を保存…"},
-    {WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, "画像をコピー"},
-    {WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD, "画像のアドレスをコピー"},
-    {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK, "画像を保存…"},
-    {WEBKIT_CONTEXT_MENU_ACTION_COPY, "コピー"},
-    {WEBKIT_CONTEXT_MENU_ACTION_CUT, "切り取り"},
-    {WEBKIT_CONTEXT_MENU_ACTION_PASTE, "ペースト"},
-    {WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT, "テキストとしてペースト"},
-    {WEBKIT_CONTEXT_MENU_ACTION_DELETE, "削除"},
-    {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, "すべてを選択"},
-    {WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI, "絵文字を挿入"},
-    {WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND, "候補が見つかりません"},
-    {WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING, "スペルを無視"},
-    {WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING, "辞書に追加"},
-    {WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD, "ビデオのアドレスをコピー"},
-    {WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD, "オーディオのアドレスをコピー"},
-    {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK, "ビデオを保存…"},
-    {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK, "オーディオを保存…"},
-    {WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_CONTROLS, "コントロールを表示"},
-    {WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_LOOP, "ループ"},
-    {WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN, "フルスクリーン"},
-    {WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY, "再生"},
-    {WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PAUSE, "一時停止"},
-    {WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE, "消音"},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, texts::copyLinkAddress},
+    {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, texts::saveLinkTarget},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, texts::copyImage},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD, texts::copyImageAddress},
+    {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK, texts::saveImage},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY, texts::copy},
+    {WEBKIT_CONTEXT_MENU_ACTION_CUT, texts::cut},
+    {WEBKIT_CONTEXT_MENU_ACTION_PASTE, texts::paste},
+    {WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT, texts::pasteAsPlainText},
+    {WEBKIT_CONTEXT_MENU_ACTION_DELETE, texts::deleteSelection},
+    {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, texts::selectAll},
+    {WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI, texts::insertEmoji},
+    {WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND, texts::noSpellingGuesses},
+    {WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING, texts::ignoreSpelling},
+    {WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING, texts::learnSpelling},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD, texts::copyVideoAddress},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD, texts::copyAudioAddress},
+    {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK, texts::saveVideo},
+    {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK, texts::saveAudio},
+    {WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_CONTROLS, texts::showMediaControls},
+    {WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_LOOP, texts::loopMedia},
+    {WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN, texts::videoFullScreen},
+    {WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY, texts::playMedia},
+    {WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PAUSE, texts::pauseMedia},
+    {WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE, texts::muteMedia},
 };
 
 // The engine's own page commands, replaced by the application's actions of the same name.
@@ -51,9 +52,9 @@ struct Command {
 };
 
 constexpr Command commands[] = {
-    {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, platform::MenuCommand::goBack, "戻る"},
-    {WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, platform::MenuCommand::goForward, "進む"},
-    {WEBKIT_CONTEXT_MENU_ACTION_RELOAD, platform::MenuCommand::reload, "再読み込み"},
+    {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, platform::MenuCommand::goBack, texts::goBack},
+    {WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, platform::MenuCommand::goForward, texts::goForward},
+    {WEBKIT_CONTEXT_MENU_ACTION_RELOAD, platform::MenuCommand::reload, texts::reload},
 };
 
 // A new item (floating, as the engine makes them) taken into ownership.
@@ -70,7 +71,7 @@ WebKitContextMenuItem* replacement(WebKitContextMenuItem* item, GAction* openLin
     const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
     if (action == WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK) {
         return linkURI && openLink ? owned(webkit_context_menu_item_new_from_gaction(
-                                         openLink, "リンクを開く", g_variant_new_string(linkURI)))
+                                         openLink, texts::openLink, g_variant_new_string(linkURI)))
                                    : nullptr;
     }
     if (action == WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "gtk/GtkTexts.h"
+
 namespace kestrino::gtk {
 
 namespace {
@@ -54,7 +56,7 @@ AdwUpdateWindows::~AdwUpdateWindows() {
 void AdwUpdateWindows::makeWindow() {
     GtkWidget* window = adw_window_new();
     window_ = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(window));
-    gtk_window_set_title(window_.get(), "アップデート");
+    gtk_window_set_title(window_.get(), texts::updateWindowTitle);
     gtk_window_set_application(window_.get(), application_);
     g_signal_connect(window, "close-request", G_CALLBACK(closeRequested), this);
 
@@ -99,7 +101,7 @@ void AdwUpdateWindows::show(const platform::UpdateWindowContent& content,
         gtk_box_append(GTK_BOX(body), wrappingLabel(content.body, nullptr));
     }
     if (content.releaseNotes) {
-        gtk_box_append(GTK_BOX(body), wrappingLabel("リリースノート", "heading"));
+        gtk_box_append(GTK_BOX(body), wrappingLabel(texts::releaseNotes, "heading"));
         gtk_box_append(GTK_BOX(body), releaseNotesView(*content.releaseNotes));
     }
 
