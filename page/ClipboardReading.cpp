@@ -1,6 +1,7 @@
 #include "page/ClipboardReading.h"
 
 #include "navigation/NavigationPolicy.h"
+#include "page/PageTexts.h"
 
 namespace kestrino {
 
@@ -47,9 +48,9 @@ void ClipboardReading::remember(platform::SettingsStore& settings, bool allowed)
 
 platform::Alert ClipboardReading::question() {
     platform::Alert alert;
-    alert.heading = "ワークスペースにクリップボードの読み取りを許可しますか？";
-    alert.body = "この答えは記録され、次回からは確認しません。";
-    alert.buttons = {"許可しない", "許可"};
+    alert.heading = PageTexts::clipboardQuestion;
+    alert.body = PageTexts::answerIsRemembered;
+    alert.buttons = {PageTexts::deny, PageTexts::allow};
     return alert;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "navigation/URLComponents.h"
+#include "page/PageTexts.h"
 
 namespace kestrino::FullScreenNotice {
 
@@ -41,8 +42,7 @@ std::string site(const std::vector<Report>& reports) {
 }
 
 std::string text(const std::string& site) {
-    const std::string who = site.empty() ? "" : site + " が";
-    return who + "全画面表示になりました。終了するには Esc キーを押してください。";
+    return PageTexts::fullScreenNotice(site);
 }
 
 }  // namespace kestrino::FullScreenNotice

@@ -1,6 +1,7 @@
 #include "page/MediaPermissions.h"
 
 #include "navigation/NavigationPolicy.h"
+#include "page/PageTexts.h"
 
 namespace kestrino::MediaPermissions {
 
@@ -21,14 +22,14 @@ std::string_view key(Kind kind) {
     return "";
 }
 
-std::string noun(Kind kind) {
+std::string_view noun(Kind kind) {
     switch (kind) {
         case Kind::camera:
-            return "カメラ";
+            return PageTexts::camera;
         case Kind::microphone:
-            return "マイク";
+            return PageTexts::microphone;
         case Kind::screen:
-            return "画面共有";
+            return PageTexts::screenSharing;
     }
     return "";
 }
@@ -93,14 +94,14 @@ void remember(platform::SettingsStore& settings, const std::vector<Kind>& kinds,
 }
 
 platform::Alert question(const std::vector<Kind>& kinds) {
-    std::string nouns;
+    std::vector<std::string_view> nouns;
     for (const Kind kind : kinds) {
-        nouns += (nouns.empty() ? "" : "と") + noun(kind);
+        nouns.push_back(noun(kind));
     }
     platform::Alert alert;
-    alert.heading = "ワークスペースに" + nouns + "の使用を許可しますか？";
-    alert.body = "この答えは記録され、次回からは確認しません。";
-    alert.buttons = {"許可しない", "許可"};
+    alert.heading = PageTexts::mediaQuestion(nouns);
+    alert.body = PageTexts::answerIsRemembered;
+    alert.buttons = {PageTexts::deny, PageTexts::allow};
     return alert;
 }
 
