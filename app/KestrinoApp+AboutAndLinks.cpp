@@ -1,29 +1,18 @@
 // The about panel and the pages about the service, opened in the default browser.
+#include "app/AppTexts.h"
 #include "app/KestrinoApp.h"
 #include "kestrino/BuildSettings.h"
 #include "navigation/NavigationPolicy.h"
 
 namespace kestrino {
 
-namespace {
-
-std::string credits(const std::string& updaterCredit) {
-    return "記録・予定・請求書をひとつに。\n"
-           "無料ベータ版 · 開発支援は任意です。\n"
-           "© 2026 Kestrino\n"
-           "\n" +
-           updaterCredit + "\nライセンス本文は " + std::string(build::licenseDirectory) +
-           " にあります。";
-}
-
-}  // namespace
-
 void KestrinoApp::about(platform::Sender) {
-    platform_.application.showAboutDialog(
-        platform::AboutPanelOptions{"Kestrino", std::string(build::version.value_or("ベータ")),
-                                    std::string(build::buildNumber.value_or("")),
-                                    credits(updater ? updater->credit() : std::string()),
-                                    "file://" + std::string(build::licenseDirectory)});
+    platform_.application.showAboutDialog(platform::AboutPanelOptions{
+        "Kestrino", std::string(build::version.value_or(AppTexts::betaVersion)),
+        std::string(build::buildNumber.value_or("")),
+        AppTexts::aboutCredits(updater ? updater->credit() : std::string(),
+                               build::licenseDirectory),
+        "file://" + std::string(build::licenseDirectory)});
 }
 
 void KestrinoApp::helpPage(platform::Sender) {

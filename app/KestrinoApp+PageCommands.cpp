@@ -1,4 +1,5 @@
 // The page commands that act on the main web view.
+#include "app/AppTexts.h"
 #include "app/KestrinoApp.h"
 #include "commands/PageZoom.h"
 #include "navigation/NavigationPolicy.h"
@@ -7,7 +8,7 @@ namespace kestrino {
 
 void KestrinoApp::reload(platform::Sender) {
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
-    leaveGuard->confirmLeaving("再読み込み", [weakSelf](bool leave) {
+    leaveGuard->confirmLeaving(AppTexts::leaveByReloading, [weakSelf](bool leave) {
         auto self = weakSelf.lock();
         if (!leave || !self || !self->webView) {
             return;

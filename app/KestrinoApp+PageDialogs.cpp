@@ -1,4 +1,5 @@
 // The page's alert, confirmation and file chooser, as sheets on the main window.
+#include "app/AppTexts.h"
 #include "app/KestrinoApp.h"
 
 namespace kestrino {
@@ -24,10 +25,11 @@ void KestrinoApp::runJavaScriptConfirmPanel(platform::WebView&, const std::strin
                                             platform::CompletionHandler<bool> completion) {
     auto shared = share(std::move(completion));
     // Escape is "キャンセル": leaving the question unanswered never confirms.
-    window->showAlert(platform::Alert{message, "", {"OK", "キャンセル"}, 1},
-                      [shared](platform::AlertAnswer response) {
-                          (*shared)(response == platform::AlertAnswer::firstButton);
-                      });
+    window->showAlert(
+        platform::Alert{message, "", {AppTexts::confirmOK, AppTexts::confirmCancel}, 1},
+        [shared](platform::AlertAnswer response) {
+            (*shared)(response == platform::AlertAnswer::firstButton);
+        });
 }
 
 void KestrinoApp::runOpenPanel(

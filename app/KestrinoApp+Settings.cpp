@@ -1,4 +1,5 @@
 // The settings window with its choices: automatic update checks and starting at login.
+#include "app/AppTexts.h"
 #include "app/KestrinoApp.h"
 #include "commands/LoginStartEntry.h"
 
@@ -18,13 +19,11 @@ void KestrinoApp::settings(platform::Sender) {
         return;
     }
     platform::SettingsWindowSpec spec;
-    spec.title = "設定";
-    spec.checkboxTitle = "新しいバージョンを自動で確認する";
+    spec.title = AppTexts::settingsTitle;
+    spec.checkboxTitle = AppTexts::automaticUpdateChecks;
     // Read once, when the window is built; afterwards only the user's clicks change it.
     spec.checkboxOn = updater && updater->automaticallyChecksForUpdates();
-    spec.explanation =
-        "起動時と1日ごとに確認し、新しいバージョンが見つかるとお知らせします。"
-        "インストール前に内容を確認できます。Web機能の更新は再読み込みで反映されます。";
+    spec.explanation = AppTexts::automaticUpdateChecksExplanation;
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
     spec.onToggle = [weakSelf](const platform::SenderControl& checkbox) {
         if (auto self = weakSelf.lock()) {
@@ -32,11 +31,9 @@ void KestrinoApp::settings(platform::Sender) {
         }
     };
     platform::SettingsCheckbox loginStart;
-    loginStart.title = "ログイン時に起動";
+    loginStart.title = AppTexts::startAtLogin;
     loginStart.on = startsAtLogin();
-    loginStart.explanation =
-        "ウィンドウを開かずに起動し、通知と未読数を受け取ります。"
-        "開くとすぐにウィンドウが表示されます。";
+    loginStart.explanation = AppTexts::startAtLoginExplanation;
     loginStart.onToggle = [weakSelf](const platform::SenderControl& checkbox) {
         if (auto self = weakSelf.lock()) {
             self->toggleStartAtLogin(&checkbox);
@@ -70,7 +67,7 @@ void KestrinoApp::toggleStartAtLogin(platform::Sender sender) {
     auto& loginStart = platform_.loginStart;
     if (loginStart.insideSandbox()) {
         platform::BackgroundRequest request;
-        request.reason = "ログイン時に起動して、通知と未読数を受け取るため";
+        request.reason = AppTexts::startAtLoginReason;
         request.autostart = on;
         request.commandLine = LoginStartEntry::sandboxCommandLine();
         std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();

@@ -2,6 +2,7 @@
 // load progress.
 #include <string>
 
+#include "app/AppTexts.h"
 #include "app/KestrinoApp.h"
 #include "kestrino/BuildSettings.h"
 #include "navigation/NavigationPolicy.h"
@@ -64,11 +65,10 @@ void KestrinoApp::makeWindow() {
     });
 
     platform::FailureViewSpec failure;
-    failure.title = "Kestrinoに接続できません";
+    failure.title = AppTexts::failureTitle;
     failure.titleFontSize = 20;
-    failure.message =
-        "ネットワークを確認して、もう一度お試しください。\n保存済みの記録は削除されません。";
-    failure.buttonTitle = "再接続";
+    failure.message = AppTexts::failureMessage;
+    failure.buttonTitle = AppTexts::reconnect;
     failure.stackSpacing = 16;
     failure.stackMargin = 48;
     failure.buttonAction = [weakSelf] {
