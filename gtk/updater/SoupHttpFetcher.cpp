@@ -22,11 +22,6 @@ constexpr guint stallTimeoutSeconds = 30;
 constexpr guint smallTransferDeadlineSeconds = 60;
 constexpr gsize chunkSize = 64 * 1024;
 
-struct GUriDeleter {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using GUriPtr = std::unique_ptr<GUri, GUriDeleter>;
-
 struct GBytesDeleter {
     void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
