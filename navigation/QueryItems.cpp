@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "support/PercentEncoding.h"
+
 namespace kestrino {
 
 namespace {
@@ -49,23 +51,8 @@ bool isValidUTF8(const std::string& text) {
     return true;
 }
 
-bool isUnreserved(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
 void appendEncoded(std::string& out, std::string_view text, PlusSign plus) {
-    constexpr std::string_view hex = "0123456789ABCDEF";
-    for (const char c : text) {
-        if (isUnreserved(c) || (c == '+' && plus == PlusSign::kept)) {
-            out += c;
-        } else {
-            const auto byte = static_cast<unsigned char>(c);
-            out += '%';
-            out += hex[byte >> 4U];
-            out += hex[byte & 0x0FU];
-        }
-    }
+    out += percentEncoded(text, plus == PlusSign::kept ? "+" : "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "navigation/NavigationPolicy.h"
 #include "navigation/QueryItems.h"
 #include "navigation/URLComponents.h"
+#include "support/PercentEncoding.h"
 
 namespace kestrino {
 
@@ -54,23 +55,6 @@ std::string upperCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
-}
-
-// Escapes every byte outside the unreserved set, so any text can be placed in a query.
-std::string encode(std::string_view text) {
-    constexpr std::string_view hex = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[byte >> 4U];
-            out += hex[byte & 0x0FU];
-        }
-    }
-    return out;
 }
 
 std::string repeated(std::string_view unit, std::size_t times) {
@@ -119,7 +103,7 @@ std::string authorizeCaseName(const testing::TestParamInfo<AuthorizeCase>& param
 const std::string challengeItems = "code_challenge_method=s256&code_challenge=E9Melhoa2Owv";
 
 std::string redirect(std::string_view target) {
-    return "redirect_to=" + encode(target);
+    return "redirect_to=" + percentEncoded(target);
 }
 
 std::string authorizeAt(std::string_view authority, std::string_view pathAndQuery) {
@@ -308,7 +292,7 @@ CallbackCase codeOf(std::string name, const std::string& value, bool accepted) {
     if (accepted) {
         expected = Items{{"code", value}};
     }
-    return {std::move(name), callback("code=" + encode(value)), std::move(expected)};
+    return {std::move(name), callback("code=" + percentEncoded(value)), std::move(expected)};
 }
 
 const std::string family =  // man, woman, girl, boy joined by ZWJ: one character
@@ -393,7 +377,8 @@ std::vector<CallbackCase> callbackCases() {
         codeOf("CRLF2047", repeated("\r\n", 2047), false),
         {"LongDetail2048", callback("error=e&error_description=" + repeated("a", 2048)),
          std::nullopt},
-        {"LongDetail2047", callback("error=e&error_description=" + encode(repeated(family, 2047))),
+        {"LongDetail2047",
+         callback("error=e&error_description=" + percentEncoded(repeated(family, 2047))),
          std::nullopt},
 
         // Length in bytes, at the edge: 2048 code points and 2047 characters fit; 2049 bytes of
@@ -402,10 +387,12 @@ std::vector<CallbackCase> callbackCases() {
         codeOf("Bytes2049", repeated("a", 2045) + repeated(precomposedE, 2), false),
         codeOf("OneCharacterOf12KB", "a" + repeated(combiningAcute, 6000), false),
         {"DetailOfOneCharacterOf12KB",
-         callback("error=e&error_description=" + encode("a" + repeated(combiningAcute, 6000))),
+         callback("error=e&error_description=" +
+                  percentEncoded("a" + repeated(combiningAcute, 6000))),
          std::nullopt},
         {"DetailBytes2048",
-         callback("error=e&error_description=" + encode(repeated("a", 2046) + precomposedE)),
+         callback("error=e&error_description=" +
+                  percentEncoded(repeated("a", 2046) + precomposedE)),
          Items{{"error", "e"}, {"error_description", repeated("a", 2046) + precomposedE}}},
     };
 }
