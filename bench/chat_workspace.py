@@ -18,32 +18,8 @@ import threading
 from http import HTTPStatus
 
 from service import WORKSPACE_HOST
-
-PEOPLE = ["佐藤 美咲", "鈴木 健太", "高橋 陽菜", "田中 翔", "伊藤 さくら", "渡辺 大輝", "山本 結衣",
-          "中村 蓮", "小林 葵", "加藤 悠真", "吉田 陸", "山田 芽依", "佐々木 湊", "松本 凛"]
-COLORS = ["#c0504d", "#4f81bd", "#9bbb59", "#8064a2", "#4bacc6", "#f79646", "#2c7c6f", "#a5587e"]
-TOPICS = ["リリース", "デザインレビュー", "障害対応", "採用", "週次定例", "ドキュメント",
-          "テスト自動化", "顧客サポート", "予算", "オンボーディング", "監視", "移行計画"]
-PHRASES = [
-    "おはようございます。今日もよろしくお願いします。",
-    "{t}の資料を共有しました。確認をお願いします。",
-    "{t}の件、午後に少し話せますか？",
-    "了解です！対応しておきます。",
-    "ビルドが通りました。ステージングに反映済みです。",
-    "{t}について、いくつか質問があります。スレッドに書きますね。",
-    "ありがとうございます、助かりました！",
-    "明日の{t}は15時からに変更になりました。",
-    "レビューコメントを反映しました。差分は小さいです。",
-    "{t}のチケットを作成しました。優先度は中です。",
-    "ちょっと確認したところ、再現しませんでした。手順を教えてください。",
-    "来週の{t}に向けて、下書きを用意しています。",
-    "The {t} dashboard is green again after the rollback; keeping an eye on it.",
-    "Could someone double-check the numbers in the {t} sheet before Friday?",
-]
-REACTIONS = ["👍", "🎉", "👀", "🙏", "✅", "😂"]
-CHANNELS = (["全体", "開発", "デザイン", "雑談", "リリース", "サポート", "インフラ", "採用",
-             "読書会", "ランチ"] + [f"プロジェクト-{i:02d}" for i in range(1, 51)])
-CURRENT = "開発"
+from service.chat_data import (CHANNELS, COLORS, CURRENT, PEOPLE, PHRASES, REACTIONS, TOPICS,
+                               WORKSPACE_NAME)
 
 STYLE = """
 :root { --side: #1d4b5a; --side-text: #d8e6ea; --accent: #e8a33d; --line: #dde3e6; }
@@ -229,10 +205,11 @@ def render_page(messages=476, thread=70, channels=len(CHANNELS), probe=False, sl
     size of the log, the thread pane and the sidebar."""
     rng = random.Random(20240611)
     out = ['<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8">'
-           '<title>キツツキ開発 | ワークスペース</title>'
+           f'<title>{WORKSPACE_NAME} | ワークスペース</title>'
            '<meta name="viewport" content="width=device-width, initial-scale=1">'
            f"<style>{STYLE}{PROBE_STYLE if probe else ''}</style></head><body>"]
-    out.append('<nav id="sidebar" class="pane" aria-label="チャンネル"><h1>キツツキ開発</h1><h2>チャンネル</h2>')
+    out.append('<nav id="sidebar" class="pane" aria-label="チャンネル">'
+               f'<h1>{WORKSPACE_NAME}</h1><h2>チャンネル</h2>')
     for channel in CHANNELS[:channels]:
         current = ' class="current"' if channel == CURRENT else ""
         badge = (f'<span class="badge">{rng.randrange(1, 20)}</span>'

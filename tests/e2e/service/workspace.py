@@ -10,7 +10,7 @@ import json
 import threading
 from http import HTTPStatus
 
-from service import AUTH_HOST, WORKSPACE_HOST
+from service import AUTH_HOST, WORKSPACE_HOST, chat_data
 
 # Fields a page may send; anything else is dropped so a report line stays predictable.
 REPORT_FIELDS = ("event", "href", "userAgent", "title", "visibility", "detail")
@@ -38,7 +38,9 @@ def read_object(req, key):
 def register(router):
     @router.route("GET", WORKSPACE_HOST, r"/app/kestrino(/.*)?")
     def workspace(req):
-        req.send_page("workspace.html")
+        req.send_page("workspace.html",
+                      replacements={b"@WORKSPACE_NAME@": chat_data.WORKSPACE_NAME.encode(),
+                                    b"@CHAT_DATA@": chat_data.as_json().encode()})
 
     @router.route("GET", None, r"/e2e/page\.js")
     def page_script(req):
