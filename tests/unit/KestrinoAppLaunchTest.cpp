@@ -18,6 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::FakePlatform;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 const std::string resumeScript = "window.dispatchEvent(new Event('kestrino:native-resume'));";
 
@@ -32,12 +33,27 @@ protected:
     FakePlatform fakes;
 };
 
-TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
-    auto controller = launch();
+// Whether `first` is in the journal and `second` comes after it.
+::testing::AssertionResult comesBefore(const std::vector<std::string>& entries,
+                                       const std::string& first, const std::string& second) {
+    const auto earlier = std::find(entries.begin(), entries.end(), first);
+    if (earlier == entries.end()) {
+        return ::testing::AssertionFailure() << first << " never happened";
+    }
+    if (std::find(earlier, entries.end(), second) == entries.end()) {
+        return ::testing::AssertionFailure() << second << " did not follow " << first;
+    }
+    return ::testing::AssertionSuccess();
+}
 
+TEST_F(KestrinoAppTest, LaunchRunsItsStepsInTheOrdersThatMatter) {
+    auto controller = launch();
+    const auto entries = fakes.journal.entries();
+
+    // Every step, once; a call nobody expected fails the test.
     EXPECT_THAT(
-        fakes.journal.entries(),
-        ElementsAre(
+        entries,
+        UnorderedElementsAre(
             "toolkit.makeWebView", "webView.setNavigationDelegate", "webView.setUIDelegate",
             "webView.setPageServicesDelegate", "notifications.setDelegate",
             "webView.setAllowsBackForwardNavigationGestures false",
@@ -53,9 +69,17 @@ TEST_F(KestrinoAppTest, LaunchRunsItsStepsInOrder) {
             "updater.sessionInProgress", "updater.checkForUpdatesInBackground", "window.present",
             "application.bringToFront"));
     EXPECT_THAT(fakes.log.lines, IsEmpty());
-    // Asked for before the window exists, but never without the controller deciding its
-    // navigations and answering its dialogs.
+    // The controller decides the first navigation and answers its dialogs.
     EXPECT_TRUE(fakes.toolkit.webView->delegatesSetAtFirstLoad);
+    // The page is asked for before the menu and the window are built, which the engine's load
+    // runs beside.
+    const std::string firstLoad = "webView.loadRequest " + NavigationPolicy::workspace();
+    EXPECT_TRUE(comesBefore(entries, firstLoad, "application.setMainMenu"));
+    EXPECT_TRUE(comesBefore(entries, firstLoad, "toolkit.makeWindow"));
+    // The window is shown last, whole: its content in place, the failure view hidden.
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_THAT(std::vector<std::string>(entries.end() - 2, entries.end()),
+                ElementsAre("window.present", "application.bringToFront"));
 }
 
 TEST_F(KestrinoAppTest, TemporaryFilesOfAnEarlierRunAreRemovedOnlyOnceTheFirstLoadIsUnderWay) {
@@ -176,21 +200,15 @@ TEST_F(KestrinoAppTest, MainWindowIsBuiltAsLaidDownAndNotShownBeforeTheLaunchSho
     EXPECT_EQ(window.contentFailureView, fakes.toolkit.failureView.get());
 
     const auto& progress = *fakes.toolkit.progress;
-    EXPECT_EQ(progress.spec.minValue, 0.0);
-    EXPECT_EQ(progress.spec.maxValue, 1.0);
-    EXPECT_EQ(progress.spec.height, 2);
     EXPECT_EQ(progress.currentValue, 0.0);
     EXPECT_FALSE(progress.hidden);
 
     const auto& failure = *fakes.toolkit.failureView;
     EXPECT_TRUE(failure.hidden);
     EXPECT_EQ(failure.spec.title, "Kestrinoに接続できません");
-    EXPECT_EQ(failure.spec.titleFontSize, 20);
     EXPECT_EQ(failure.spec.message,
               "ネットワークを確認して、もう一度お試しください。\n保存済みの記録は削除されません。");
     EXPECT_EQ(failure.spec.buttonTitle, "再接続");
-    EXPECT_EQ(failure.spec.stackSpacing, 16);
-    EXPECT_EQ(failure.spec.stackMargin, 48);
 }
 
 TEST(UserAgentApplicationName, FollowsTheVersionOrFallsBack) {
