@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/AppTexts.h"
+
 namespace kestrino {
 
 namespace {
@@ -66,9 +68,7 @@ void DownloadSaving::decideDestination(
     }
     platform::SaveDialog panel;
     // A file from another site says so: the user is asked on that site's behalf.
-    panel.title = fromFrame && !frameSite->second.empty()
-                      ? frameSite->second + " からのファイルを保存"
-                      : "ファイルを保存";
+    panel.title = AppTexts::saveDialogTitle(fromFrame ? frameSite->second : std::string());
     if (fromFrame) {
         frameSaveDialogShowing = true;
         frameDownloadSites.erase(frameSite);
@@ -194,9 +194,7 @@ void DownloadSaving::discard(const DownloadDestination& destination) {
 void DownloadSaving::showError() {
     auto& window = hooks_.window();
     window.present();
-    window.showAlert(platform::Alert{"ファイルを保存できませんでした",
-                                     "接続と保存先を確認し、もう一度書き出してください。",
-                                     {}},
+    window.showAlert(platform::Alert{AppTexts::downloadFailed, AppTexts::downloadFailedAdvice, {}},
                      [](platform::AlertAnswer) {});
 }
 

@@ -1,4 +1,5 @@
 // The menus, built once at launch, and the dispatch of their commands.
+#include "app/AppTexts.h"
 #include "app/KestrinoApp.h"
 
 namespace kestrino {
@@ -17,37 +18,40 @@ MenuItem item(std::string title, MenuCommand command, std::string key = "") {
 // left out.
 std::vector<Menu> mainMenu() {
     std::vector<Menu> menus;
-    menus.push_back(Menu{"Kestrino",
-                         {item("Kestrinoについて", MenuCommand::about),
-                          item("アップデートを確認…", MenuCommand::checkForUpdates),
-                          item("設定…", MenuCommand::settings, ","), MenuItem::separator(),
-                          item("Kestrinoを隠す", MenuCommand::hide, "h"), MenuItem::separator(),
-                          item("Kestrinoを終了", MenuCommand::quit, "q")}});
-    menus.push_back(Menu{"ファイル",
-                         {item("Kestrinoを開く", MenuCommand::showWindow, "0"),
-                          item("ウィンドウを閉じる", MenuCommand::closeWindow, "w"),
-                          item("プリント…", MenuCommand::printPage, "p")}});
+    menus.push_back(Menu{AppTexts::applicationMenu,
+                         {item(AppTexts::about, MenuCommand::about),
+                          item(AppTexts::checkForUpdates, MenuCommand::checkForUpdates),
+                          item(AppTexts::settings, MenuCommand::settings, ","),
+                          MenuItem::separator(), item(AppTexts::hide, MenuCommand::hide, "h"),
+                          MenuItem::separator(), item(AppTexts::quit, MenuCommand::quit, "q")}});
+    menus.push_back(Menu{AppTexts::fileMenu,
+                         {item(AppTexts::showWindow, MenuCommand::showWindow, "0"),
+                          item(AppTexts::closeWindow, MenuCommand::closeWindow, "w"),
+                          item(AppTexts::printPage, MenuCommand::printPage, "p")}});
+    menus.push_back(Menu{
+        AppTexts::editMenu,
+        {item(AppTexts::undo, MenuCommand::undo, "z"), item(AppTexts::cut, MenuCommand::cut, "x"),
+         item(AppTexts::copy, MenuCommand::copy, "c"),
+         item(AppTexts::paste, MenuCommand::paste, "v"),
+         item(AppTexts::selectAll, MenuCommand::selectAll, "a")}});
     menus.push_back(
-        Menu{"編集",
-             {item("取り消す", MenuCommand::undo, "z"), item("切り取る", MenuCommand::cut, "x"),
-              item("コピー", MenuCommand::copy, "c"), item("ペースト", MenuCommand::paste, "v"),
-              item("すべてを選択", MenuCommand::selectAll, "a")}});
-    menus.push_back(
-        Menu{"表示",
-             {item("再読み込み", MenuCommand::reload, "r"), item("戻る", MenuCommand::goBack, "["),
-              item("進む", MenuCommand::goForward, "]"), MenuItem::separator(),
-              item("ブラウザで開く", MenuCommand::openInBrowser), MenuItem::separator(),
-              item("拡大", MenuCommand::zoomIn, "+"), item("縮小", MenuCommand::zoomOut, "-"),
-              item("実際のサイズ", MenuCommand::zoomReset)}});
-    menus.push_back(
-        Menu{"ウィンドウ",
-             {item("しまう", MenuCommand::minimize, "m"), item("拡大／縮小", MenuCommand::maximize),
-              item("すべてを手前に移動", MenuCommand::arrangeInFront)}});
-    menus.push_back(Menu{"ヘルプ",
-                         {item("Kestrinoの使い方", MenuCommand::helpPage),
-                          item("不具合・ご意見を送る…", MenuCommand::feedback),
-                          item("コーヒーで開発を応援", MenuCommand::support),
-                          item("プライバシー", MenuCommand::privacy)}});
+        Menu{AppTexts::viewMenu,
+             {item(AppTexts::reload, MenuCommand::reload, "r"),
+              item(AppTexts::goBack, MenuCommand::goBack, "["),
+              item(AppTexts::goForward, MenuCommand::goForward, "]"), MenuItem::separator(),
+              item(AppTexts::openInBrowser, MenuCommand::openInBrowser), MenuItem::separator(),
+              item(AppTexts::zoomIn, MenuCommand::zoomIn, "+"),
+              item(AppTexts::zoomOut, MenuCommand::zoomOut, "-"),
+              item(AppTexts::zoomReset, MenuCommand::zoomReset)}});
+    menus.push_back(Menu{AppTexts::windowMenu,
+                         {item(AppTexts::minimize, MenuCommand::minimize, "m"),
+                          item(AppTexts::maximize, MenuCommand::maximize),
+                          item(AppTexts::arrangeInFront, MenuCommand::arrangeInFront)}});
+    menus.push_back(Menu{AppTexts::helpMenu,
+                         {item(AppTexts::helpPage, MenuCommand::helpPage),
+                          item(AppTexts::feedback, MenuCommand::feedback),
+                          item(AppTexts::support, MenuCommand::support),
+                          item(AppTexts::privacy, MenuCommand::privacy)}});
     return menus;
 }
 

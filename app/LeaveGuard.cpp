@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/AppTexts.h"
 #include "page/LeaveProbe.h"
 
 namespace kestrino {
@@ -16,9 +17,9 @@ platform::TerminateReply LeaveGuard::quitRequested() {
         auto& app = application_;
         // Answered before the page is asked; the quit waits for it.
         application_.showModalAlert(
-            platform::Alert{"保存中のファイルがあります",
-                            "保存を中止してKestrinoを終了しますか？",
-                            {"保存を続ける", "中止して終了"}},
+            platform::Alert{AppTexts::downloadsRunning,
+                            AppTexts::downloadsRunningQuestion,
+                            {AppTexts::keepSaving, AppTexts::stopAndQuit}},
             [weakSelf, &app](platform::AlertAnswer response) {
                 auto self = weakSelf.lock();
                 if (response != platform::AlertAnswer::secondButton || !self) {
@@ -34,7 +35,8 @@ platform::TerminateReply LeaveGuard::quitRequested() {
         return platform::TerminateReply::now;
     }
     auto& app = application_;
-    confirmLeaving("終了", [&app](bool leave) { app.replyToQuitRequest(leave); });
+    confirmLeaving(AppTexts::leaveByQuitting,
+                   [&app](bool leave) { app.replyToQuitRequest(leave); });
     return platform::TerminateReply::later;
 }
 
@@ -44,7 +46,8 @@ void LeaveGuard::continueQuitAfterDownloads() {
         app.replyToQuitRequest(true);
         return;
     }
-    confirmLeaving("終了", [&app](bool leave) { app.replyToQuitRequest(leave); });
+    confirmLeaving(AppTexts::leaveByQuitting,
+                   [&app](bool leave) { app.replyToQuitRequest(leave); });
 }
 
 bool LeaveGuard::closeRequested(platform::Window& closing) {
@@ -53,7 +56,7 @@ bool LeaveGuard::closeRequested(platform::Window& closing) {
         return true;
     }
     std::weak_ptr<platform::Window> weakWindow = window;
-    confirmLeaving("閉じる", [weakWindow](bool leave) {
+    confirmLeaving(AppTexts::leaveByClosing, [weakWindow](bool leave) {
         if (!leave) {
             return;
         }
@@ -101,18 +104,16 @@ void LeaveGuard::decideLeaving(const std::string& action,
     const auto window = hooks_.window();
     window->present();
     application_.bringToFront();
-    window->showAlert(
-        platform::Alert{
-            "まだ保存が完了していません",
-            "今の変更が失われる可能性があります。保存を待つか、内容を確認してから続けてください。",
-            {"編集に戻る", "このまま" + action}},
-        [weakSelf = weak_from_this(), completion](platform::AlertAnswer response) {
-            const bool leave = response == platform::AlertAnswer::secondButton;
-            if (auto self = weakSelf.lock(); self && leave) {
-                self->noteLeavingConfirmed();
-            }
-            completion(leave);
-        });
+    window->showAlert(platform::Alert{AppTexts::unsavedWork,
+                                      AppTexts::unsavedWorkAdvice,
+                                      {AppTexts::backToEditing, AppTexts::leaveAnyway(action)}},
+                      [weakSelf = weak_from_this(), completion](platform::AlertAnswer response) {
+                          const bool leave = response == platform::AlertAnswer::secondButton;
+                          if (auto self = weakSelf.lock(); self && leave) {
+                              self->noteLeavingConfirmed();
+                          }
+                          completion(leave);
+                      });
 }
 
 void LeaveGuard::noteLeavingConfirmed() {
@@ -140,7 +141,8 @@ void LeaveGuard::confirmPageLeaving(platform::PageLeaving leaving,
         return;
     }
     auto shared = std::make_shared<platform::CompletionHandler<bool>>(std::move(completion));
-    decideLeaving(leaving == platform::PageLeaving::reload ? "再読み込み" : "移動",
+    decideLeaving(leaving == platform::PageLeaving::reload ? AppTexts::leaveByReloading
+                                                           : AppTexts::leaveByNavigating,
                   [shared](bool leave) { (*shared)(leave); });
 }
 
