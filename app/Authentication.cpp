@@ -1,5 +1,6 @@
 #include "app/Authentication.h"
 
+#include "app/AppTexts.h"
 #include "navigation/AuthenticationAddresses.h"
 #include "navigation/NavigationPolicy.h"
 
@@ -39,8 +40,8 @@ void Authentication::begin(const std::string& url) {
     }
     session.reset();
     restoreLogin();
-    hooks_.alert(platform::Alert{
-        "認証画面を開けませんでした", "既定のブラウザを確認し、もう一度お試しください。", {}});
+    hooks_.alert(
+        platform::Alert{AppTexts::authenticationFailed, AppTexts::authenticationFailedAdvice, {}});
 }
 
 void Authentication::didComplete(const AuthenticationFlow::Attempt& attempt,
