@@ -21,8 +21,7 @@ void KestrinoApp::reload(platform::Sender) {
             self->webView->reload();
             return;
         }
-        self->webView->loadRequest(
-            platform::URLRequest{NavigationPolicy::workspace(), std::chrono::seconds(60)});
+        self->webView->loadRequest(platform::URLRequest{NavigationPolicy::workspace()});
     });
 }
 

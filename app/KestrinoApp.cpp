@@ -68,15 +68,14 @@ void KestrinoApp::applicationDidFinishLaunching() {
 }
 
 void KestrinoApp::loadWorkspace() {
-    webView->loadRequest(
-        platform::URLRequest{NavigationPolicy::workspace(), std::chrono::seconds(60)});
+    webView->loadRequest(platform::URLRequest{NavigationPolicy::workspace()});
 }
 
 void KestrinoApp::loadWorkspaceAddress(const std::string& url) {
     if (!webView) {
         return;
     }
-    webView->loadRequest(platform::URLRequest{url, std::chrono::seconds(60)});
+    webView->loadRequest(platform::URLRequest{url});
 }
 
 void KestrinoApp::startUpdatesUnlessSkipped() {
