@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "support/PercentEncoding.h"
+
 namespace kestrino::desktop {
 
 namespace {
@@ -65,7 +67,6 @@ std::string forwardable(const std::string& argument) {
     if (!beginsWithScheme(argument)) {
         return argument;
     }
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string text;
     const std::string_view rest(argument);
     for (std::size_t index = 0; index < rest.size();) {
@@ -74,10 +75,7 @@ std::string forwardable(const std::string& argument) {
             index += length;
             continue;
         }
-        const auto byte = static_cast<unsigned char>(rest[index]);
-        text += '%';
-        text += hex[byte >> 4];
-        text += hex[byte & 0xF];
+        appendPercentEscape(text, static_cast<unsigned char>(rest[index]));
         ++index;
     }
     return text;

@@ -9,7 +9,7 @@ set(layers
     "navigation|platform support"
     "downloads|platform support navigation"
     "page|platform support navigation"
-    "desktop|platform"
+    "desktop|platform support"
     "commands|platform"
     "updater|platform support"
     "app|platform support navigation downloads page desktop commands updater"
