@@ -1,4 +1,4 @@
-// The about panel and the pages about the service, opened in the default browser.
+// The about dialog and the pages about the service, opened in the default browser.
 #include "app/KestrinoApp.h"
 #include "kestrino/BuildSettings.h"
 #include "navigation/NavigationPolicy.h"
@@ -18,27 +18,27 @@ std::string credits(const std::string& updaterCredit) {
 
 }  // namespace
 
-void KestrinoApp::about(platform::Sender) {
+void KestrinoApp::about() {
     platform_.application.showAboutDialog(
-        platform::AboutPanelOptions{"Kestrino", std::string(build::version.value_or("ベータ")),
-                                    std::string(build::buildNumber.value_or("")),
-                                    credits(updater ? updater->credit() : std::string()),
-                                    "file://" + std::string(build::licenseDirectory)});
+        platform::AboutDialog{"Kestrino", std::string(build::version.value_or("ベータ")),
+                              std::string(build::buildNumber.value_or("")),
+                              credits(updater ? updater->credit() : std::string()),
+                              "file://" + std::string(build::licenseDirectory)});
 }
 
-void KestrinoApp::helpPage(platform::Sender) {
+void KestrinoApp::helpPage() {
     platform_.desktop.openURL(NavigationPolicy::origin() + "/kestrino#flow");
 }
 
-void KestrinoApp::support(platform::Sender) {
+void KestrinoApp::support() {
     platform_.desktop.openURL(std::string(build::donationPageURL));
 }
 
-void KestrinoApp::privacy(platform::Sender) {
+void KestrinoApp::privacy() {
     platform_.desktop.openURL(NavigationPolicy::origin() + "/privacy");
 }
 
-void KestrinoApp::feedback(platform::Sender) {
+void KestrinoApp::feedback() {
     platform_.desktop.openURL(NavigationPolicy::origin() + "/contact");
 }
 

@@ -12,7 +12,7 @@ constexpr std::string_view loginStartKey = "StartsAtLogin";
 
 }  // namespace
 
-void KestrinoApp::settings(platform::Sender) {
+void KestrinoApp::settings() {
     if (settingsWindow) {
         settingsWindow->present();
         return;
@@ -26,9 +26,9 @@ void KestrinoApp::settings(platform::Sender) {
         "起動時と1日ごとに確認し、新しいバージョンが見つかるとお知らせします。"
         "インストール前に内容を確認できます。Web機能の更新は再読み込みで反映されます。";
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
-    spec.onToggle = [weakSelf](const platform::SenderControl& checkbox) {
+    spec.onToggle = [weakSelf](bool on) {
         if (auto self = weakSelf.lock()) {
-            self->toggleUpdates(&checkbox);
+            self->toggleUpdates(on);
         }
     };
     platform::SettingsCheckbox loginStart;
@@ -37,23 +37,22 @@ void KestrinoApp::settings(platform::Sender) {
     loginStart.explanation =
         "ウィンドウを開かずに起動し、通知と未読数を受け取ります。"
         "開くとすぐにウィンドウが表示されます。";
-    loginStart.onToggle = [weakSelf](const platform::SenderControl& checkbox) {
+    loginStart.onToggle = [weakSelf](bool on) {
         if (auto self = weakSelf.lock()) {
-            self->toggleStartAtLogin(&checkbox);
+            self->toggleStartAtLogin(on);
         }
     };
     spec.moreCheckboxes.push_back(std::move(loginStart));
     // Room for the second choice with the same margins round both.
     spec.height = 310;
     auto built = platform_.toolkit.makeSettingsWindow(spec);
-    built->setReleasedWhenClosed(false);
     built->present();
     settingsWindow = std::move(built);
 }
 
-void KestrinoApp::toggleUpdates(platform::Sender sender) {
+void KestrinoApp::toggleUpdates(bool on) {
     if (updater) {
-        updater->setAutomaticallyChecksForUpdates(sender && sender->isOn());
+        updater->setAutomaticallyChecksForUpdates(on);
     }
 }
 
@@ -65,8 +64,7 @@ bool KestrinoApp::startsAtLogin() const {
     return loginStart.hasAutostartEntry();
 }
 
-void KestrinoApp::toggleStartAtLogin(platform::Sender sender) {
-    const bool on = sender && sender->isOn();
+void KestrinoApp::toggleStartAtLogin(bool on) {
     auto& loginStart = platform_.loginStart;
     if (loginStart.insideSandbox()) {
         platform::BackgroundRequest request;

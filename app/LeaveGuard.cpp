@@ -10,7 +10,7 @@ LeaveGuard::LeaveGuard(platform::Application& application, platform::MainQueue& 
                        Hooks hooks)
     : application_(application), mainQueue_(mainQueue), hooks_(std::move(hooks)) {}
 
-platform::TerminateReply LeaveGuard::quitRequested() {
+platform::QuitReply LeaveGuard::quitRequested() {
     if (hooks_.downloadsRunning()) {
         std::weak_ptr<LeaveGuard> weakSelf = weak_from_this();
         auto& app = application_;
@@ -28,14 +28,14 @@ platform::TerminateReply LeaveGuard::quitRequested() {
                 }
                 self->continueQuitAfterDownloads();
             });
-        return platform::TerminateReply::later;
+        return platform::QuitReply::later;
     }
     if (!hooks_.applicationIsReady()) {
-        return platform::TerminateReply::now;
+        return platform::QuitReply::now;
     }
     auto& app = application_;
     confirmLeaving("終了", [&app](bool leave) { app.replyToQuitRequest(leave); });
-    return platform::TerminateReply::later;
+    return platform::QuitReply::later;
 }
 
 void LeaveGuard::continueQuitAfterDownloads() {
@@ -68,7 +68,7 @@ void LeaveGuard::confirmLeaving(const std::string& action,
                                 std::function<void(bool leave)> completion) {
     const auto window = hooks_.window();
     const auto webView = hooks_.webView();
-    if (!window || !webView || window->hasAttachedSheet()) {
+    if (!window || !webView || window->hasAttachedDialog()) {
         completion(false);
         return;
     }
@@ -100,7 +100,6 @@ void LeaveGuard::decideLeaving(const std::string& action,
                                const std::function<void(bool)>& completion) {
     const auto window = hooks_.window();
     window->present();
-    application_.bringToFront();
     window->showAlert(
         platform::Alert{
             "まだ保存が完了していません",
@@ -135,7 +134,7 @@ void LeaveGuard::confirmPageLeaving(platform::PageLeaving leaving,
     }
     // Unsaved work is kept unless the user says otherwise.
     const auto window = hooks_.window();
-    if (!window || window->hasAttachedSheet()) {
+    if (!window || window->hasAttachedDialog()) {
         completion(false);
         return;
     }
