@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrino::platform {
@@ -87,15 +88,23 @@ inline constexpr MenuCommandEntry menuCommands[] = {
     {MenuCommand::arrangeInFront, "arrangeInFront", MenuPerformer::toolkit},
 };
 
-constexpr bool menuCommandsInOrder() {
+// One row per command, in the order of MenuCommand, each with an action of its own: a second
+// command under a taken name would run the first one's action.
+constexpr bool menuCommandsWellFormed() {
     for (std::size_t index = 0; index < std::size(menuCommands); ++index) {
-        if (static_cast<std::size_t>(menuCommands[index].command) != index) {
+        if (static_cast<std::size_t>(menuCommands[index].command) != index ||
+            std::string_view(menuCommands[index].action).empty()) {
             return false;
+        }
+        for (std::size_t other = 0; other < index; ++other) {
+            if (std::string_view(menuCommands[other].action) == menuCommands[index].action) {
+                return false;
+            }
         }
     }
     return std::size(menuCommands) == static_cast<std::size_t>(MenuCommand::arrangeInFront) + 1;
 }
-static_assert(menuCommandsInOrder(), "one row per command, in the order of MenuCommand");
+static_assert(menuCommandsWellFormed(), "one row per command, in order, each its own action");
 
 constexpr const MenuCommandEntry& menuCommandEntry(MenuCommand command) {
     return menuCommands[static_cast<std::size_t>(command)];
