@@ -6,9 +6,8 @@
 
 namespace kestrino {
 
-Authentication::Authentication(platform::AuthenticationSessions& sessions,
-                               platform::MainQueue& mainQueue, Hooks hooks)
-    : sessions_(sessions), mainQueue_(mainQueue), hooks_(std::move(hooks)) {}
+Authentication::Authentication(platform::AuthenticationSessions& sessions, Hooks hooks)
+    : sessions_(sessions), hooks_(std::move(hooks)) {}
 
 void Authentication::begin(const std::string& url) {
     const auto bridge = NavigationPolicy::authBridge(url);
@@ -20,17 +19,12 @@ void Authentication::begin(const std::string& url) {
     const auto attempt = flow.begin([this] { endSession(); });
 
     std::weak_ptr<Authentication> weakSelf = weak_from_this();
-    auto& queue = mainQueue_;
-    session = sessions_.makeSession(
-        *bridge, std::string(NavigationPolicy::callbackScheme),
-        [weakSelf, attempt, &queue](std::optional<std::string> callbackURL) {
-            // May arrive on any thread: only queue the work.
-            queue.post([weakSelf, attempt, callbackURL = std::move(callbackURL)] {
-                if (auto self = weakSelf.lock()) {
-                    self->didComplete(attempt, callbackURL);
-                }
-            });
-        });
+    session = sessions_.makeSession(*bridge, std::string(NavigationPolicy::callbackScheme),
+                                    [weakSelf, attempt](std::optional<std::string> callbackURL) {
+                                        if (auto self = weakSelf.lock()) {
+                                            self->didComplete(attempt, callbackURL);
+                                        }
+                                    });
 
     if (session->start()) {
         return;
@@ -62,7 +56,7 @@ void Authentication::didComplete(const AuthenticationFlow::Attempt& attempt,
         return;
     }
     hooks_.load(*workspaceAddress);
-    hooks_.bringWindowToFront();
+    hooks_.presentWindow();
 }
 
 void Authentication::cancel() {

@@ -8,7 +8,6 @@
 #include "navigation/AuthenticationFlow.h"
 #include "platform/Alert.h"
 #include "platform/AuthenticationSession.h"
-#include "platform/MainQueue.h"
 
 namespace kestrino {
 
@@ -21,13 +20,12 @@ public:
     struct Hooks {
         // Loads an address of the workspace in the web view, if there is one.
         std::function<void(const std::string& url)> load;
-        std::function<void()> bringWindowToFront;
+        std::function<void()> presentWindow;
         // An alert with no choice on the main window.
         std::function<void(const platform::Alert& alert)> alert;
     };
 
-    Authentication(platform::AuthenticationSessions& sessions, platform::MainQueue& mainQueue,
-                   Hooks hooks);
+    Authentication(platform::AuthenticationSessions& sessions, Hooks hooks);
     Authentication(const Authentication&) = delete;
     Authentication& operator=(const Authentication&) = delete;
 
@@ -45,7 +43,6 @@ private:
     void endSession();
 
     platform::AuthenticationSessions& sessions_;
-    platform::MainQueue& mainQueue_;
     Hooks hooks_;
     std::unique_ptr<platform::AuthenticationSession> session;
     AuthenticationFlow flow;

@@ -74,9 +74,9 @@ void DownloadSaving::decideDestination(
         frameDownloadSites.erase(frameSite);
     }
     // Only the part after the last separator: a suggested name never picks the folder.
-    panel.nameFieldStringValue =
+    panel.initialName =
         suggestedFilename ? std::filesystem::path(*suggestedFilename).filename().string() : "";
-    panel.canCreateDirectories = true;
+    panel.createFolders = true;
 
     std::weak_ptr<DownloadSaving> weakSelf = weak_from_this();
     auto shared = std::make_shared<decltype(completion)>(std::move(completion));

@@ -1,4 +1,4 @@
-// The about panel and the pages about the service, opened in the default browser.
+// The about dialog and the pages about the service, opened in the default browser.
 #include "app/AppTexts.h"
 #include "app/KestrinoApp.h"
 #include "kestrino/BuildSettings.h"
@@ -6,8 +6,8 @@
 
 namespace kestrino {
 
-void KestrinoApp::about(platform::Sender) {
-    platform_.application.showAboutDialog(platform::AboutPanelOptions{
+void KestrinoApp::about() {
+    platform_.application.showAboutDialog(platform::AboutDialog{
         "Kestrino", std::string(build::version.value_or(AppTexts::betaVersion)),
         std::string(build::buildNumber.value_or("")),
         AppTexts::aboutCredits(updater ? updater->credit() : std::string(),
@@ -15,19 +15,19 @@ void KestrinoApp::about(platform::Sender) {
         "file://" + std::string(build::licenseDirectory)});
 }
 
-void KestrinoApp::helpPage(platform::Sender) {
+void KestrinoApp::helpPage() {
     platform_.desktop.openURL(NavigationPolicy::origin() + "/kestrino#flow");
 }
 
-void KestrinoApp::support(platform::Sender) {
+void KestrinoApp::support() {
     platform_.desktop.openURL(std::string(build::donationPageURL));
 }
 
-void KestrinoApp::privacy(platform::Sender) {
+void KestrinoApp::privacy() {
     platform_.desktop.openURL(NavigationPolicy::origin() + "/privacy");
 }
 
-void KestrinoApp::feedback(platform::Sender) {
+void KestrinoApp::feedback() {
     platform_.desktop.openURL(NavigationPolicy::origin() + "/contact");
 }
 

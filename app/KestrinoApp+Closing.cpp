@@ -3,18 +3,14 @@
 
 namespace kestrino {
 
-void KestrinoApp::windowWillClose(platform::Window& closing) {
+void KestrinoApp::windowClosed(platform::Window& closing) {
     if (&closing != window.get()) {
         return;
     }
     authentication->cancelAndRestoreLogin();
 }
 
-bool KestrinoApp::applicationShouldTerminateAfterLastWindowClosed() {
-    return false;
-}
-
-void KestrinoApp::applicationWillTerminate() {
+void KestrinoApp::shutdown() {
     authentication->cancel();
     downloadSaving->cancelAll();
 }

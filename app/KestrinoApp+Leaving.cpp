@@ -3,7 +3,7 @@
 
 namespace kestrino {
 
-platform::TerminateReply KestrinoApp::quitRequested() {
+platform::QuitReply KestrinoApp::quitRequested() {
     return leaveGuard->quitRequested();
 }
 
@@ -11,8 +11,8 @@ bool KestrinoApp::closeRequested(platform::Window& closing) {
     return leaveGuard->closeRequested(closing);
 }
 
-void KestrinoApp::runBeforeUnloadConfirmPanel(platform::WebView&, platform::PageLeaving leaving,
-                                              platform::CompletionHandler<bool> completion) {
+void KestrinoApp::scriptBeforeUnloadConfirm(platform::WebView&, platform::PageLeaving leaving,
+                                            platform::CompletionHandler<bool> completion) {
     leaveGuard->confirmPageLeaving(leaving, std::move(completion));
 }
 

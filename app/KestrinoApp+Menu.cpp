@@ -57,61 +57,50 @@ std::vector<Menu> mainMenu() {
 
 }  // namespace
 
-void KestrinoApp::buildMainMenu() {
-    platform_.application.setMainMenu(mainMenu(), weak_from_this());
+void KestrinoApp::buildMenubar() {
+    platform_.application.setMenubar(mainMenu(), weak_from_this());
 }
 
-void KestrinoApp::performMenuCommand(platform::MenuCommand command) {
+void KestrinoApp::activateMenuCommand(platform::MenuCommand command) {
     using platform::MenuCommand;
     switch (command) {
         case MenuCommand::about:
-            return about(nullptr);
+            return about();
         case MenuCommand::checkForUpdates:
-            // The updater shows the check and its result in windows of its own.
             if (updater) {
                 updater->checkForUpdates();
             }
             return;
         case MenuCommand::settings:
-            return settings(nullptr);
+            return settings();
         case MenuCommand::showWindow:
-            return showWindow(nullptr);
+            return showWindow();
         case MenuCommand::printPage:
-            return printPage(nullptr);
+            return printPage();
         case MenuCommand::reload:
-            return reload(nullptr);
+            return reload();
         case MenuCommand::openInBrowser:
-            return openInBrowser(nullptr);
+            return openInBrowser();
         case MenuCommand::goBack:
-            return goBack(nullptr);
+            return goBack();
         case MenuCommand::goForward:
-            return goForward(nullptr);
+            return goForward();
         case MenuCommand::zoomIn:
-            return zoomIn(nullptr);
+            return zoomIn();
         case MenuCommand::zoomOut:
-            return zoomOut(nullptr);
+            return zoomOut();
         case MenuCommand::zoomReset:
-            return zoomReset(nullptr);
+            return zoomReset();
         case MenuCommand::helpPage:
-            return helpPage(nullptr);
+            return helpPage();
         case MenuCommand::feedback:
-            return feedback(nullptr);
+            return feedback();
         case MenuCommand::support:
-            return support(nullptr);
+            return support();
         case MenuCommand::privacy:
-            return privacy(nullptr);
-        case MenuCommand::hide:
-        case MenuCommand::quit:
-        case MenuCommand::closeWindow:
-        case MenuCommand::undo:
-        case MenuCommand::cut:
-        case MenuCommand::copy:
-        case MenuCommand::paste:
-        case MenuCommand::selectAll:
-        case MenuCommand::minimize:
-        case MenuCommand::maximize:
-        case MenuCommand::arrangeInFront:
-            // The toolkit's own: they never reach the controller.
+            return privacy();
+        default:
+            // The toolkit's own (platform::isToolkitCommand): they never reach the controller.
             return;
     }
 }

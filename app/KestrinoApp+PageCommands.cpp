@@ -6,7 +6,7 @@
 
 namespace kestrino {
 
-void KestrinoApp::reload(platform::Sender) {
+void KestrinoApp::reload() {
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
     leaveGuard->confirmLeaving(AppTexts::leaveByReloading, [weakSelf](bool leave) {
         auto self = weakSelf.lock();
@@ -25,52 +25,52 @@ void KestrinoApp::reload(platform::Sender) {
     });
 }
 
-void KestrinoApp::openInBrowser(platform::Sender) {
-    if (!validateMenuCommand(platform::MenuCommand::openInBrowser)) {
+void KestrinoApp::openInBrowser() {
+    if (!isMenuCommandEnabled(platform::MenuCommand::openInBrowser)) {
         return;
     }
     platform_.desktop.openURL(*webView->url());
 }
 
-void KestrinoApp::goBack(platform::Sender) {
+void KestrinoApp::goBack() {
     if (webView) {
         webView->goBack();
     }
 }
 
-void KestrinoApp::goForward(platform::Sender) {
+void KestrinoApp::goForward() {
     if (webView) {
         webView->goForward();
     }
 }
 
-void KestrinoApp::zoomIn(platform::Sender) {
+void KestrinoApp::zoomIn() {
     if (!webView) {
         return;
     }
     webView->setPageZoom(PageZoom::zoomedIn(webView->pageZoom()));
 }
 
-void KestrinoApp::zoomOut(platform::Sender) {
+void KestrinoApp::zoomOut() {
     if (!webView) {
         return;
     }
     webView->setPageZoom(PageZoom::zoomedOut(webView->pageZoom()));
 }
 
-void KestrinoApp::zoomReset(platform::Sender) {
+void KestrinoApp::zoomReset() {
     if (webView) {
         webView->setPageZoom(PageZoom::actualSize);
     }
 }
 
-void KestrinoApp::printPage(platform::Sender) {
+void KestrinoApp::printPage() {
     if (webView && window) {
         webView->print();
     }
 }
 
-bool KestrinoApp::validateMenuCommand(platform::MenuCommand command) const {
+bool KestrinoApp::isMenuCommandEnabled(platform::MenuCommand command) const {
     if (command == platform::MenuCommand::goBack) {
         return webView && webView->canGoBack();
     }

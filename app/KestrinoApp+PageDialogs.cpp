@@ -1,4 +1,4 @@
-// The page's alert, confirmation and file chooser, as sheets on the main window.
+// The page's alert, confirmation and file chooser, as dialogs on the main window.
 #include "app/AppTexts.h"
 #include "app/KestrinoApp.h"
 
@@ -6,7 +6,7 @@ namespace kestrino {
 
 namespace {
 
-// Sheet completions are copyable; the engine's completion is not.
+// Dialog completions are copyable; the engine's completion is not.
 template <typename Handler>
 std::shared_ptr<Handler> share(Handler handler) {
     return std::make_shared<Handler>(std::move(handler));
@@ -14,15 +14,15 @@ std::shared_ptr<Handler> share(Handler handler) {
 
 }  // namespace
 
-void KestrinoApp::runJavaScriptAlertPanel(platform::WebView&, const std::string& message,
-                                          platform::CompletionHandler<> completion) {
+void KestrinoApp::scriptAlert(platform::WebView&, const std::string& message,
+                              platform::CompletionHandler<> completion) {
     auto shared = share(std::move(completion));
     window->showAlert(platform::Alert{message, "", {}},
                       [shared](platform::AlertAnswer) { (*shared)(); });
 }
 
-void KestrinoApp::runJavaScriptConfirmPanel(platform::WebView&, const std::string& message,
-                                            platform::CompletionHandler<bool> completion) {
+void KestrinoApp::scriptConfirm(platform::WebView&, const std::string& message,
+                                platform::CompletionHandler<bool> completion) {
     auto shared = share(std::move(completion));
     // Escape is "キャンセル": leaving the question unanswered never confirms.
     window->showAlert(
@@ -32,15 +32,14 @@ void KestrinoApp::runJavaScriptConfirmPanel(platform::WebView&, const std::strin
         });
 }
 
-void KestrinoApp::runOpenPanel(
-    platform::WebView&, const platform::OpenPanelParameters& parameters,
+void KestrinoApp::runFileChooser(
+    platform::WebView&, const platform::FileChooserRequest& request,
     platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>> completion) {
     auto shared = share(std::move(completion));
-    window->showOpenDialog(
-        platform::OpenDialog{parameters.allowsMultipleSelection, parameters.allowsDirectories},
-        [shared](std::optional<std::vector<std::filesystem::path>> chosen) {
-            (*shared)(std::move(chosen));
-        });
+    window->showOpenDialog(platform::OpenDialog{request.selectMultiple},
+                           [shared](std::optional<std::vector<std::filesystem::path>> chosen) {
+                               (*shared)(std::move(chosen));
+                           });
 }
 
 }  // namespace kestrino

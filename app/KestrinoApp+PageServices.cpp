@@ -55,7 +55,7 @@ void KestrinoApp::desktopNotificationActivated(const std::string& id) {
     }
     // The window comes to the front first, and the click reaches the page only once the page
     // reads itself visible and focused, as when its window was only covered.
-    bringWindowToFront();
+    showWindow();
     if (!webView) {
         return;
     }

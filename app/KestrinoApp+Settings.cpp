@@ -13,7 +13,7 @@ constexpr std::string_view loginStartKey = "StartsAtLogin";
 
 }  // namespace
 
-void KestrinoApp::settings(platform::Sender) {
+void KestrinoApp::settings() {
     if (settingsWindow) {
         settingsWindow->present();
         return;
@@ -25,32 +25,31 @@ void KestrinoApp::settings(platform::Sender) {
     spec.checkboxOn = updater && updater->automaticallyChecksForUpdates();
     spec.explanation = AppTexts::automaticUpdateChecksExplanation;
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
-    spec.onToggle = [weakSelf](const platform::SenderControl& checkbox) {
+    spec.onToggle = [weakSelf](bool on) {
         if (auto self = weakSelf.lock()) {
-            self->toggleUpdates(&checkbox);
+            self->toggleUpdates(on);
         }
     };
     platform::SettingsCheckbox loginStart;
     loginStart.title = AppTexts::startAtLogin;
     loginStart.on = startsAtLogin();
     loginStart.explanation = AppTexts::startAtLoginExplanation;
-    loginStart.onToggle = [weakSelf](const platform::SenderControl& checkbox) {
+    loginStart.onToggle = [weakSelf](bool on) {
         if (auto self = weakSelf.lock()) {
-            self->toggleStartAtLogin(&checkbox);
+            self->toggleStartAtLogin(on);
         }
     };
     spec.moreCheckboxes.push_back(std::move(loginStart));
     // Room for the second choice with the same margins round both.
     spec.height = 310;
     auto built = platform_.toolkit.makeSettingsWindow(spec);
-    built->setReleasedWhenClosed(false);
     built->present();
     settingsWindow = std::move(built);
 }
 
-void KestrinoApp::toggleUpdates(platform::Sender sender) {
+void KestrinoApp::toggleUpdates(bool on) {
     if (updater) {
-        updater->setAutomaticallyChecksForUpdates(sender && sender->isOn());
+        updater->setAutomaticallyChecksForUpdates(on);
     }
 }
 
@@ -62,8 +61,7 @@ bool KestrinoApp::startsAtLogin() const {
     return loginStart.hasAutostartEntry();
 }
 
-void KestrinoApp::toggleStartAtLogin(platform::Sender sender) {
-    const bool on = sender && sender->isOn();
+void KestrinoApp::toggleStartAtLogin(bool on) {
     auto& loginStart = platform_.loginStart;
     if (loginStart.insideSandbox()) {
         platform::BackgroundRequest request;

@@ -41,39 +41,34 @@ void KestrinoApp::makeWebView() {
 
 void KestrinoApp::makeWindow() {
     platform::WindowSpec spec;
-    spec.contentRect = platform::Rect{0, 0, platform::Size{1180, 800}};
+    spec.defaultSize = platform::Size{1180, 800};
     window = platform_.toolkit.makeWindow(spec);
     window->setTitle("Kestrino");
-    window->setTitlebarAppearsTransparent(true);
-    window->setReleasedWhenClosed(false);
+    window->setHeaderBarFlat(true);
     window->setDelegate(weak_from_this());
     window->setMinSize(platform::Size{640, 480});
 
     window->saveSizeUnder(std::string(savedSizeKey));
     window->restoreSavedSize(std::string(savedSizeKey));
 
-    progress = platform_.toolkit.makeProgressIndicator(platform::ProgressIndicatorSpec{});
+    progress = platform_.toolkit.makeProgressIndicator();
     progress->setValue(0.0);
     progress->setHidden(false);
 
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
-    std::shared_ptr<platform::WebView> observedWebView = webView;
-    progressObservation = webView->observeEstimatedProgress([weakSelf, observedWebView] {
+    progressObservation = webView->observeEstimatedProgress([weakSelf] {
         if (auto self = weakSelf.lock()) {
-            self->progressDidChange(observedWebView);
+            self->progressDidChange();
         }
     });
 
     platform::FailureViewSpec failure;
     failure.title = AppTexts::failureTitle;
-    failure.titleFontSize = 20;
     failure.message = AppTexts::failureMessage;
     failure.buttonTitle = AppTexts::reconnect;
-    failure.stackSpacing = 16;
-    failure.stackMargin = 48;
     failure.buttonAction = [weakSelf] {
         if (auto self = weakSelf.lock()) {
-            self->reload(nullptr);
+            self->reload();
         }
     };
     failureView = platform_.toolkit.makeFailureView(failure);
@@ -82,18 +77,11 @@ void KestrinoApp::makeWindow() {
     failureView->setHidden(true);
 }
 
-void KestrinoApp::progressDidChange(const std::shared_ptr<platform::WebView>& observedWebView) {
-    // The change may be reported on any thread: touch no view here, and read the progress afresh
-    // when the task runs rather than trusting the value of the change.
-    std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
-    platform_.mainQueue.post([weakSelf, observedWebView] {
-        if (auto self = weakSelf.lock()) {
-            self->progress->setValue(observedWebView->estimatedProgress());
-        }
-        if (auto self = weakSelf.lock()) {
-            self->progress->setHidden(observedWebView->estimatedProgress() >= 1.0);
-        }
-    });
+void KestrinoApp::progressDidChange() {
+    // Reported on the main thread, as the engine's property changes.
+    const double done = webView->estimatedProgress();
+    progress->setValue(done);
+    progress->setHidden(done >= 1.0);
 }
 
 }  // namespace kestrino

@@ -26,10 +26,10 @@ KestrinoApp::KestrinoApp(platform::Platform& platform)
               .progressChanged = [this] { updateLauncherEntry(); },
           })),
       authentication(std::make_shared<Authentication>(
-          platform.authenticationSessions, platform.mainQueue,
+          platform.authenticationSessions,
           Authentication::Hooks{
               .load = [this](const std::string& url) { loadWorkspaceAddress(url); },
-              .bringWindowToFront = [this] { bringWindowToFront(); },
+              .presentWindow = [this] { showWindow(); },
               .alert =
                   [this](const platform::Alert& alert) {
                       window->showAlert(alert, [](platform::AlertAnswer) {});
@@ -44,7 +44,7 @@ KestrinoApp::KestrinoApp(platform::Platform& platform)
               .applicationIsReady = [this] { return applicationIsReady; },
           })) {}
 
-void KestrinoApp::applicationDidFinishLaunching() {
+void KestrinoApp::startup() {
     // The page is asked for first: the engine starts its web process and sends the request while
     // the menu and the window are built and shown. Nothing of it reaches the page or the user
     // sooner: the engine reports the load only from the event loop, which runs once this whole
@@ -54,7 +54,7 @@ void KestrinoApp::applicationDidFinishLaunching() {
     loadWorkspace();
     // Made before the menu, whose update item goes to it; started only further down.
     updater = platform_.updaters.makeUpdater();
-    buildMainMenu();
+    buildMenubar();
     makeWindow();
     applicationIsReady = true;
     startUpdatesUnlessSkipped();
@@ -62,7 +62,6 @@ void KestrinoApp::applicationDidFinishLaunching() {
     // that stays hidden until the user opens the application, a reopen.
     if (!LoginStartEntry::startsHidden(platform_.application.arguments())) {
         window->present();
-        platform_.application.bringToFront();
     }
     downloadSaving->removeEarlierRunsFilesSoon();
 }
@@ -90,7 +89,7 @@ void KestrinoApp::startUpdatesUnlessSkipped() {
     }
 }
 
-void KestrinoApp::applicationDidBecomeActive() {
+void KestrinoApp::becameActive() {
     if (!webView) {
         return;
     }
@@ -102,20 +101,14 @@ void KestrinoApp::applicationDidBecomeActive() {
     }
 }
 
-void KestrinoApp::showWindow(platform::Sender) {
-    bringWindowToFront();
-}
-
-bool KestrinoApp::applicationShouldHandleReopen(bool) {
-    bringWindowToFront();
-    return true;
-}
-
-void KestrinoApp::bringWindowToFront() {
+void KestrinoApp::showWindow() {
     if (window) {
         window->present();
     }
-    platform_.application.bringToFront();
+}
+
+void KestrinoApp::activate() {
+    showWindow();
 }
 
 }  // namespace kestrino

@@ -16,7 +16,6 @@
 #include "platform/Notifications.h"
 #include "platform/PageServices.h"
 #include "platform/Platform.h"
-#include "platform/Sender.h"
 #include "platform/Views.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
@@ -43,16 +42,15 @@ public:
     KestrinoApp& operator=(const KestrinoApp&) = delete;
 
     // Application lifecycle.
-    void applicationDidFinishLaunching() override;
-    void applicationDidBecomeActive() override;
-    bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
-    platform::TerminateReply quitRequested() override;
-    void applicationWillTerminate() override;
-    bool applicationShouldTerminateAfterLastWindowClosed() override;
+    void startup() override;
+    void becameActive() override;
+    void activate() override;
+    platform::QuitReply quitRequested() override;
+    void shutdown() override;
 
     // The main window.
     bool closeRequested(platform::Window& closing) override;
-    void windowWillClose(platform::Window& closing) override;
+    void windowClosed(platform::Window& closing) override;
 
     // Navigation decisions of the web view.
     platform::NavigationAnswer decideNavigation(
@@ -76,15 +74,16 @@ public:
                                      std::shared_ptr<platform::Download> download) override;
 
     // The page's own dialogs.
-    void runJavaScriptAlertPanel(platform::WebView& webView, const std::string& message,
-                                 platform::CompletionHandler<> completion) override;
-    void runJavaScriptConfirmPanel(platform::WebView& webView, const std::string& message,
+    void scriptAlert(platform::WebView& webView, const std::string& message,
+                     platform::CompletionHandler<> completion) override;
+    void scriptConfirm(platform::WebView& webView, const std::string& message,
+                       platform::CompletionHandler<bool> completion) override;
+    void scriptBeforeUnloadConfirm(platform::WebView& webView, platform::PageLeaving leaving,
                                    platform::CompletionHandler<bool> completion) override;
-    void runBeforeUnloadConfirmPanel(platform::WebView& webView, platform::PageLeaving leaving,
-                                     platform::CompletionHandler<bool> completion) override;
-    void runOpenPanel(platform::WebView& webView, const platform::OpenPanelParameters& parameters,
-                      platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>>
-                          completion) override;
+    void runFileChooser(
+        platform::WebView& webView, const platform::FileChooserRequest& parameters,
+        platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>> completion)
+        override;
 
     // The page's notifications and its requests to capture media.
     void showNotification(platform::WebView& webView,
@@ -110,41 +109,40 @@ public:
                          const platform::NavigationError& error) override;
 
     // Menu commands.
-    void showWindow(platform::Sender sender);
-    void reload(platform::Sender sender);
+    void showWindow();
+    void reload();
     // Hands the workspace address the window shows to the default browser, for what the engine
     // cannot do; the window stays as it is.
-    void openInBrowser(platform::Sender sender);
-    void goBack(platform::Sender sender);
-    void goForward(platform::Sender sender);
-    void zoomIn(platform::Sender sender);
-    void zoomOut(platform::Sender sender);
-    void zoomReset(platform::Sender sender);
-    void printPage(platform::Sender sender);
-    void about(platform::Sender sender);
-    void helpPage(platform::Sender sender);
-    void support(platform::Sender sender);
-    void privacy(platform::Sender sender);
-    void feedback(platform::Sender sender);
-    void settings(platform::Sender sender);
-    void toggleUpdates(platform::Sender sender);
-    void toggleStartAtLogin(platform::Sender sender);
+    void openInBrowser();
+    void goBack();
+    void goForward();
+    void zoomIn();
+    void zoomOut();
+    void zoomReset();
+    void printPage();
+    void about();
+    void helpPage();
+    void support();
+    void privacy();
+    void feedback();
+    void settings();
+    void toggleUpdates(bool on);
+    void toggleStartAtLogin(bool on);
     // The menu commands the controller performs.
-    void performMenuCommand(platform::MenuCommand command) override;
-    bool validateMenuCommand(platform::MenuCommand command) const override;
+    void activateMenuCommand(platform::MenuCommand command) override;
+    bool isMenuCommandEnabled(platform::MenuCommand command) const override;
 
 private:
     // What a navigation decision hands to another program.
     void perform(const std::optional<NavigationRules::Handoff>& handoff);
     void loadWorkspaceAddress(const std::string& url);
 
-    void buildMainMenu();
+    void buildMenubar();
     void makeWebView();
     void loadWorkspace();
     void makeWindow();
     void startUpdatesUnlessSkipped();
-    void bringWindowToFront();
-    void progressDidChange(const std::shared_ptr<platform::WebView>& observedWebView);
+    void progressDidChange();
     // The launcher icon: the badge and the downloads under way, sent when what it shows changes.
     void updateLauncherEntry();
     bool startsAtLogin() const;
@@ -166,7 +164,7 @@ private:
     ClipboardReading clipboardReading;
     std::unique_ptr<platform::Updater> updater;
     StartupUpdateCheck startupUpdateCheck;
-    std::shared_ptr<platform::Window> settingsWindow;
+    std::shared_ptr<platform::SettingsWindow> settingsWindow;
     std::shared_ptr<platform::ProgressIndicator> progress;
     std::unique_ptr<platform::ObservationToken> progressObservation;
     bool applicationIsReady = false;

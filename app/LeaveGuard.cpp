@@ -11,7 +11,7 @@ LeaveGuard::LeaveGuard(platform::Application& application, platform::MainQueue& 
                        Hooks hooks)
     : application_(application), mainQueue_(mainQueue), hooks_(std::move(hooks)) {}
 
-platform::TerminateReply LeaveGuard::quitRequested() {
+platform::QuitReply LeaveGuard::quitRequested() {
     if (hooks_.downloadsRunning()) {
         std::weak_ptr<LeaveGuard> weakSelf = weak_from_this();
         auto& app = application_;
@@ -29,15 +29,15 @@ platform::TerminateReply LeaveGuard::quitRequested() {
                 }
                 self->continueQuitAfterDownloads();
             });
-        return platform::TerminateReply::later;
+        return platform::QuitReply::later;
     }
     if (!hooks_.applicationIsReady()) {
-        return platform::TerminateReply::now;
+        return platform::QuitReply::now;
     }
     auto& app = application_;
     confirmLeaving(AppTexts::leaveByQuitting,
                    [&app](bool leave) { app.replyToQuitRequest(leave); });
-    return platform::TerminateReply::later;
+    return platform::QuitReply::later;
 }
 
 void LeaveGuard::continueQuitAfterDownloads() {
@@ -71,7 +71,7 @@ void LeaveGuard::confirmLeaving(const std::string& action,
                                 std::function<void(bool leave)> completion) {
     const auto window = hooks_.window();
     const auto webView = hooks_.webView();
-    if (!window || !webView || window->hasAttachedSheet()) {
+    if (!window || !webView || window->hasAttachedDialog()) {
         completion(false);
         return;
     }
@@ -103,7 +103,6 @@ void LeaveGuard::decideLeaving(const std::string& action,
                                const std::function<void(bool)>& completion) {
     const auto window = hooks_.window();
     window->present();
-    application_.bringToFront();
     window->showAlert(platform::Alert{AppTexts::unsavedWork,
                                       AppTexts::unsavedWorkAdvice,
                                       {AppTexts::backToEditing, AppTexts::leaveAnyway(action)}},
@@ -136,7 +135,7 @@ void LeaveGuard::confirmPageLeaving(platform::PageLeaving leaving,
     }
     // Unsaved work is kept unless the user says otherwise.
     const auto window = hooks_.window();
-    if (!window || window->hasAttachedSheet()) {
+    if (!window || window->hasAttachedDialog()) {
         completion(false);
         return;
     }

@@ -35,7 +35,7 @@ public:
     LeaveGuard& operator=(const LeaveGuard&) = delete;
 
     // The desktop's quit request: running downloads are asked about first, then the page.
-    platform::TerminateReply quitRequested();
+    platform::QuitReply quitRequested();
     // The main window asks to close: false while the page is asked; it closes once leaving is
     // confirmed. Other windows close at once.
     bool closeRequested(platform::Window& closing);

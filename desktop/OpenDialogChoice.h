@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Panels.h"
+#include "platform/FileDialogs.h"
 
 namespace kestrino::desktop {
 
@@ -13,7 +13,7 @@ namespace kestrino::desktop {
 // asked for: never give it more, whatever the dialog returned.
 inline std::optional<std::vector<std::filesystem::path>> chosenFiles(
     const platform::OpenDialog& dialog, std::optional<std::vector<std::filesystem::path>> chosen) {
-    if (chosen && !dialog.allowsMultipleSelection && chosen->size() > 1) {
+    if (chosen && !dialog.selectMultiple && chosen->size() > 1) {
         chosen->resize(1);
     }
     return chosen;

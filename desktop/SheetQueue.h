@@ -41,7 +41,7 @@ public:
     }
 
     // A sheet is up or waiting for its turn.
-    bool hasAttachedSheet() const { return state_->showing || !state_->waiting.empty(); }
+    bool hasAttachedDialog() const { return state_->showing || !state_->waiting.empty(); }
 
 private:
     struct State {

@@ -7,7 +7,6 @@
 
 #include "desktop/MenuKeys.h"
 #include "gtk/AdwApplicationHost.h"
-#include "gtk/MenuActionNames.h"
 
 namespace kestrino::gtk {
 
@@ -49,8 +48,8 @@ struct MenuActivation {
 
 }  // namespace
 
-void AdwApplicationHost::setMainMenu(const std::vector<platform::Menu>& menus,
-                                     std::weak_ptr<platform::MenuActionHandler> handler) {
+void AdwApplicationHost::setMenubar(const std::vector<platform::Menu>& menus,
+                                    std::weak_ptr<platform::MenuActionHandler> handler) {
     menuHandler_ = std::move(handler);
     GObjectPtr<GMenu> bar = GObjectPtr<GMenu>::adopt(g_menu_new());
     for (const auto& menu : menus) {
@@ -63,7 +62,8 @@ void AdwApplicationHost::setMainMenu(const std::vector<platform::Menu>& menus,
                 continue;
             }
             addMenuAction(item.command);
-            const std::string detailed = std::string("app.") + menuActionName(item.command);
+            const std::string detailed =
+                std::string("app.") + platform::menuCommandEntry(item.command).action;
             GObjectPtr<GMenuItem> entry =
                 GObjectPtr<GMenuItem>::adopt(g_menu_item_new(item.title.c_str(), detailed.c_str()));
             const desktop::MenuItemKeys keys = desktop::menuItemKeys(item);
@@ -93,11 +93,12 @@ void AdwApplicationHost::setMainMenu(const std::vector<platform::Menu>& menus,
         g_menu_append_submenu(bar.get(), menu.title.c_str(), G_MENU_MODEL(submenu.get()));
     }
     gtk_application_set_menubar(gtkApplication(), G_MENU_MODEL(bar.get()));
-    validateMenus();
+    updateEnabledActions();
 }
 
 void AdwApplicationHost::addMenuAction(platform::MenuCommand command) {
-    const char* name = menuActionName(command);
+    const platform::MenuCommandEntry& entry = platform::menuCommandEntry(command);
+    const char* name = entry.action;
     if (g_action_map_lookup_action(G_ACTION_MAP(application_.get()), name)) {
         return;
     }
@@ -110,24 +111,23 @@ void AdwApplicationHost::addMenuAction(platform::MenuCommand command) {
                 return;
             }
             if (auto handler = what->host->menuHandler_.lock()) {
-                handler->performMenuCommand(what->command);
+                handler->activateMenuCommand(what->command);
             }
         }),
         activation, +[](gpointer data, GClosure*) { delete static_cast<MenuActivation*>(data); },
         G_CONNECT_DEFAULT);
     g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(action));
-    // The updater's check is always enabled.
-    if (command != platform::MenuCommand::checkForUpdates && !isToolkitCommand(command)) {
+    if (entry.performer == platform::MenuPerformer::controller) {
         validatedActions_.emplace_back(command, action);
     }
     g_object_unref(action);
 }
 
-void AdwApplicationHost::validateMenus() {
+void AdwApplicationHost::updateEnabledActions() {
     auto handler = menuHandler_.lock();
     for (const auto& [command, action] : validatedActions_) {
         g_simple_action_set_enabled(action,
-                                    handler ? handler->validateMenuCommand(command) : FALSE);
+                                    handler ? handler->isMenuCommandEnabled(command) : FALSE);
     }
 }
 

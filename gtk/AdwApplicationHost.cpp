@@ -55,17 +55,6 @@ int AdwApplicationHost::run() {
                              static_cast<int>(forwarded.size() - 1), forwarded.data());
 }
 
-void AdwApplicationHost::bringToFront() {
-    GtkWindow* window = gtk_application_get_active_window(gtkApplication());
-    if (!window) {
-        GList* windows = gtk_application_get_windows(gtkApplication());
-        window = windows ? GTK_WINDOW(windows->data) : nullptr;
-    }
-    if (window && gtk_widget_get_visible(GTK_WIDGET(window))) {
-        gtk_window_present(window);
-    }
-}
-
 std::vector<std::string> AdwApplicationHost::arguments() const {
     return arguments_;
 }
@@ -91,7 +80,7 @@ void AdwApplicationHost::startup(GApplication* application, gpointer data) {
 
 gboolean AdwApplicationHost::quitOnSignal(gpointer data) {
     // A signal cannot wait for questions: the clean-up runs, then the application ends.
-    static_cast<AdwApplicationHost*>(data)->terminate();
+    static_cast<AdwApplicationHost*>(data)->quit();
     return G_SOURCE_CONTINUE;
 }
 
@@ -102,7 +91,7 @@ void AdwApplicationHost::requestQuit() {
     }
     auto delegate = delegate_.lock();
     if (!delegate) {
-        terminate();
+        quit();
         return;
     }
     quitRequest_ = QuitRequest::asking;
@@ -110,16 +99,14 @@ void AdwApplicationHost::requestQuit() {
     const auto reply = delegate->quitRequested();
     quitRequest_ = QuitRequest::none;
     switch (reply) {
-        case platform::TerminateReply::now:
-            terminate();
+        case platform::QuitReply::now:
+            quit();
             return;
-        case platform::TerminateReply::cancel:
-            return;
-        case platform::TerminateReply::later:
+        case platform::QuitReply::later:
             // The reply may already have come while the request was being answered.
             if (earlyReply_) {
                 if (*earlyReply_) {
-                    terminate();
+                    quit();
                 }
                 return;
             }
@@ -128,15 +115,15 @@ void AdwApplicationHost::requestQuit() {
     }
 }
 
-void AdwApplicationHost::replyToQuitRequest(bool shouldTerminate) {
+void AdwApplicationHost::replyToQuitRequest(bool quit) {
     switch (quitRequest_) {
         case QuitRequest::asking:
-            earlyReply_ = shouldTerminate;
+            earlyReply_ = quit;
             return;
         case QuitRequest::waitingForReply:
             quitRequest_ = QuitRequest::none;
-            if (shouldTerminate) {
-                terminate();
+            if (quit) {
+                this->quit();
             }
             return;
         case QuitRequest::none:
@@ -144,25 +131,26 @@ void AdwApplicationHost::replyToQuitRequest(bool shouldTerminate) {
     }
 }
 
-void AdwApplicationHost::terminate() {
-    if (!terminated_) {
-        terminated_ = true;
-        if (auto delegate = delegate_.lock()) {
-            delegate->applicationWillTerminate();
-        }
-    }
+void AdwApplicationHost::quit() {
+    shutDownOnce();
     g_application_quit(G_APPLICATION(application_.get()));
+}
+
+void AdwApplicationHost::shutDownOnce() {
+    if (shutDown_) {
+        return;
+    }
+    shutDown_ = true;
+    if (auto delegate = delegate_.lock()) {
+        delegate->shutdown();
+    }
 }
 
 void AdwApplicationHost::showModalAlert(
     const platform::Alert& alert, std::function<void(platform::AlertAnswer answer)> completion) {
     // Modal over the main window, which holds all input the application takes; libadwaita
     // discourages message dialogs without a parent.
-    GtkWindow* parent = gtk_application_get_active_window(gtkApplication());
-    if (!parent) {
-        GList* windows = gtk_application_get_windows(gtkApplication());
-        parent = windows ? GTK_WINDOW(windows->data) : nullptr;
-    }
+    GtkWindow* parent = frontWindow();
     if (parent && !gtk_widget_get_visible(GTK_WIDGET(parent))) {
         gtk_window_present(parent);
     }
@@ -197,37 +185,23 @@ void AdwApplicationHost::launchOrReopen() {
         // The application keeps running with its window closed, until it is asked to quit.
         g_application_hold(G_APPLICATION(application_.get()));
         if (delegate) {
-            delegate->applicationDidFinishLaunching();
+            delegate->startup();
         }
         return;
     }
     if (delegate) {
-        delegate->applicationShouldHandleReopen(hasVisibleWindows());
+        delegate->activate();
     }
 }
 
 void AdwApplicationHost::shutdown(GApplication*, gpointer data) {
     auto* self = static_cast<AdwApplicationHost*>(data);
     // However the event loop ended (the desktop session closing included), the clean-up runs.
-    if (!self->terminated_ && self->launched_) {
-        self->terminated_ = true;
-        if (auto delegate = self->delegate_.lock()) {
-            delegate->applicationWillTerminate();
-        }
-    }
     if (self->launched_) {
+        self->shutDownOnce();
         self->launched_ = false;
         g_application_release(G_APPLICATION(self->application_.get()));
     }
-}
-
-bool AdwApplicationHost::hasVisibleWindows() const {
-    for (GList* item = gtk_application_get_windows(gtkApplication()); item; item = item->next) {
-        if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void AdwApplicationHost::windowAdded(GtkApplication*, GtkWindow* window, gpointer self) {
@@ -256,7 +230,7 @@ gboolean AdwApplicationHost::checkActivation(gpointer data) {
     self->wasActive_ = active;
     if (becameActive) {
         if (auto delegate = self->delegate_.lock()) {
-            delegate->applicationDidBecomeActive();
+            delegate->becameActive();
         }
     }
     return G_SOURCE_REMOVE;
@@ -271,13 +245,12 @@ GtkWindow* AdwApplicationHost::frontWindow() const {
     return window;
 }
 
-void AdwApplicationHost::showAboutDialog(const platform::AboutPanelOptions& options) {
+void AdwApplicationHost::showAboutDialog(const platform::AboutDialog& about) {
     // The about window has no field for the build number: it follows the version in brackets.
-    const std::string version = options.version.empty()
-                                    ? options.applicationVersion
-                                    : options.applicationVersion + " (" + options.version + ")";
-    compat::presentAbout(frontWindow(), {options.applicationName, applicationID, version,
-                                         options.credits, texts::licences, options.licensesURL});
+    const std::string version =
+        about.buildNumber.empty() ? about.version : about.version + " (" + about.buildNumber + ")";
+    compat::presentAbout(frontWindow(), {about.applicationName, applicationID, version,
+                                         about.credits, texts::licences, about.licensesURL});
 }
 
 }  // namespace kestrino::gtk

@@ -26,17 +26,16 @@ public:
 
     void setDelegate(std::weak_ptr<platform::ApplicationDelegate> delegate) override;
     int run() override;
-    void bringToFront() override;
     std::vector<std::string> arguments() const override;
-    void replyToQuitRequest(bool shouldTerminate) override;
+    void replyToQuitRequest(bool quit) override;
     void showModalAlert(const platform::Alert& alert,
                         std::function<void(platform::AlertAnswer answer)> completion) override;
-    void setMainMenu(const std::vector<platform::Menu>& menus,
-                     std::weak_ptr<platform::MenuActionHandler> handler) override;
-    void showAboutDialog(const platform::AboutPanelOptions& options) override;
+    void setMenubar(const std::vector<platform::Menu>& menus,
+                    std::weak_ptr<platform::MenuActionHandler> handler) override;
+    void showAboutDialog(const platform::AboutDialog& about) override;
 
     // Asks the handler again which of its items are enabled.
-    void validateMenus();
+    void updateEnabledActions();
 
     // Receives the addresses that a later launch hands to the running instance.
     void setAddressHandler(std::function<void(const std::string&)> handler) {
@@ -57,12 +56,14 @@ private:
     void addMenuAction(platform::MenuCommand command);
     // Performs the commands that are the toolkit's own; false for the controller's.
     bool performToolkitCommand(platform::MenuCommand command);
+    // The active window, else the first.
     GtkWindow* frontWindow() const;
     // The quit request from the user or the desktop: asks the delegate, which may answer later.
     void requestQuit();
-    // Runs the delegate's last step once, then ends the event loop.
-    void terminate();
-    bool hasVisibleWindows() const;
+    // Runs the delegate's last step, then ends the event loop.
+    void quit();
+    // The delegate's last step, once, however the run ends.
+    void shutDownOnce();
 
     std::vector<std::string> arguments_;
     GObjectPtr<AdwApplication> application_;
@@ -77,7 +78,7 @@ private:
     enum class QuitRequest { none, asking, waitingForReply };
     QuitRequest quitRequest_ = QuitRequest::none;
     std::optional<bool> earlyReply_;
-    bool terminated_ = false;
+    bool shutDown_ = false;
     std::vector<guint> signalSources_;
 };
 

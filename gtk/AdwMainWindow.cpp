@@ -18,10 +18,8 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
     : settings_(settings),
       views_(std::move(views)),
       window_(GObjectPtr<GtkWidget>::retain(adw_application_window_new(application))) {
-    gtk_window_set_default_size(GTK_WINDOW(window_.get()), spec.contentRect.size.width,
-                                spec.contentRect.size.height);
-    gtk_window_set_resizable(GTK_WINDOW(window_.get()), spec.resizable);
-    gtk_window_set_deletable(GTK_WINDOW(window_.get()), spec.closable);
+    gtk_window_set_default_size(GTK_WINDOW(window_.get()), spec.defaultSize.width,
+                                spec.defaultSize.height);
     // GTK never destroys this window on its own: closing only hides it (see closeRequested).
     gtk_window_set_hide_on_close(GTK_WINDOW(window_.get()), FALSE);
 
@@ -62,14 +60,8 @@ void AdwMainWindow::setTitle(const std::string& title) {
     gtk_window_set_title(GTK_WINDOW(window_.get()), title.c_str());
 }
 
-void AdwMainWindow::setTitlebarAppearsTransparent(bool transparent) {
-    // The GNOME counterpart of a transparent title bar is a flat header bar in the window's own
-    // colour, without the separator line.
-    compat::setHeaderBarFlat(layout_, headerBar_, transparent);
-}
-
-void AdwMainWindow::setReleasedWhenClosed(bool released) {
-    releasedWhenClosed_ = released;
+void AdwMainWindow::setHeaderBarFlat(bool flat) {
+    compat::setHeaderBarFlat(layout_, headerBar_, flat);
 }
 
 void AdwMainWindow::setDelegate(std::weak_ptr<platform::WindowDelegate> delegate) {
@@ -164,7 +156,7 @@ void AdwMainWindow::present() {
 
 void AdwMainWindow::close() {
     if (auto delegate = delegate_.lock()) {
-        delegate->windowWillClose(*this);
+        delegate->windowClosed(*this);
     }
     takeOffScreen();
 }
@@ -187,12 +179,8 @@ void AdwMainWindow::takeOffScreen() {
         saveSizeSource_ = 0;
         saveSize();
     }
-    if (releasedWhenClosed_) {
-        gtk_window_destroy(GTK_WINDOW(window_.get()));
-    } else {
-        // Kept with its web view and page, ready to be shown again.
-        gtk_widget_set_visible(window_.get(), FALSE);
-    }
+    // Kept with its web view and page, ready to be shown again.
+    gtk_widget_set_visible(window_.get(), FALSE);
 }
 
 void AdwMainWindow::visibilityChanged(GObject*, GParamSpec*, gpointer data) {
@@ -217,35 +205,34 @@ void AdwMainWindow::showAlert(const platform::Alert& alert,
 }
 
 void AdwMainWindow::showSaveDialog(
-    const platform::SaveDialog& panel,
+    const platform::SaveDialog& asked,
     std::function<void(std::optional<std::filesystem::path> chosen)> completion) {
     GtkWindow* parent = gtkWindow();
-    sheets_.enqueue(
-        [parent, panel, completion = std::move(completion)](desktop::SheetQueue::Finish finish) {
-            compat::chooseFileToSave(
-                parent, {panel.title, panel.nameFieldStringValue, panel.canCreateDirectories},
-                [finish, completion](std::optional<std::filesystem::path> chosen) {
-                    finish([&] { completion(std::move(chosen)); });
-                });
-        });
+    sheets_.enqueue([parent, asked,
+                     completion = std::move(completion)](desktop::SheetQueue::Finish finish) {
+        compat::chooseFileToSave(parent, {asked.title, asked.initialName, asked.createFolders},
+                                 [finish, completion](std::optional<std::filesystem::path> chosen) {
+                                     finish([&] { completion(std::move(chosen)); });
+                                 });
+    });
 }
 
 void AdwMainWindow::showOpenDialog(
-    const platform::OpenDialog& panel,
+    const platform::OpenDialog& asked,
     std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)> completion) {
     GtkWindow* parent = gtkWindow();
-    sheets_.enqueue([parent, panel,
+    sheets_.enqueue([parent, asked,
                      completion = std::move(completion)](desktop::SheetQueue::Finish finish) {
         compat::chooseFilesToOpen(
-            parent, {panel.canChooseDirectories, panel.allowsMultipleSelection},
-            [finish, panel, completion](std::optional<std::vector<std::filesystem::path>> chosen) {
-                finish([&] { completion(desktop::chosenFiles(panel, std::move(chosen))); });
+            parent, {asked.selectMultiple},
+            [finish, asked, completion](std::optional<std::vector<std::filesystem::path>> chosen) {
+                finish([&] { completion(desktop::chosenFiles(asked, std::move(chosen))); });
             });
     });
 }
 
-bool AdwMainWindow::hasAttachedSheet() const {
-    return sheets_.hasAttachedSheet();
+bool AdwMainWindow::hasAttachedDialog() const {
+    return sheets_.hasAttachedDialog();
 }
 
 }  // namespace kestrino::gtk

@@ -27,8 +27,7 @@ public:
     GtkWindow* gtkWindow() const { return GTK_WINDOW(window_.get()); }
 
     void setTitle(const std::string& title) override;
-    void setTitlebarAppearsTransparent(bool transparent) override;
-    void setReleasedWhenClosed(bool released) override;
+    void setHeaderBarFlat(bool flat) override;
     void setDelegate(std::weak_ptr<platform::WindowDelegate> delegate) override;
     void setMinSize(platform::Size size) override;
     platform::Size contentSize() const;
@@ -41,13 +40,13 @@ public:
     void showAlert(const platform::Alert& alert,
                    std::function<void(platform::AlertAnswer answer)> completion) override;
     void showSaveDialog(
-        const platform::SaveDialog& panel,
+        const platform::SaveDialog& asked,
         std::function<void(std::optional<std::filesystem::path> chosen)> completion) override;
     void showOpenDialog(
-        const platform::OpenDialog& panel,
+        const platform::OpenDialog& asked,
         std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)> completion)
         override;
-    bool hasAttachedSheet() const override;
+    bool hasAttachedDialog() const override;
 
 private:
     static gboolean closeRequested(GtkWindow* window, gpointer self);
@@ -71,7 +70,6 @@ private:
     platform::Size minSize_;
     std::string savedSizeKey_;
     guint saveSizeSource_ = 0;
-    bool releasedWhenClosed_ = true;
     // GTK has no notion of a sheet: the window keeps its own record of the dialogs it shows for
     // itself, and shows them one at a time.
     desktop::SheetQueue sheets_;

@@ -1,28 +1,24 @@
 #include "gtk/AdwSettingsWindow.h"
 
-#include "gtk/AdwAlerts.h"
 #include "gtk/ToolkitCompat.h"
 
 namespace kestrino::gtk {
 
-// The checkbox as the sender of its action.
-class AdwSettingsWindow::Checkbox final : public platform::SenderControl {
-public:
-    explicit Checkbox(GtkCheckButton* button) : button_(button) {}
-    bool isOn() const override { return gtk_check_button_get_active(button_); }
+namespace {
 
-private:
-    GtkCheckButton* button_;
-};
+// The window's fixed width and the room round its choices.
+constexpr int width = 440;
+constexpr int spacing = 18;
+constexpr int margin = 28;
+
+}  // namespace
 
 AdwSettingsWindow::AdwSettingsWindow(GtkApplication* application,
                                      const platform::SettingsWindowSpec& spec)
-    : window_(GObjectPtr<GtkWidget>::retain(adw_window_new())),
-      onToggle_(spec.onToggle),
-      size_{spec.width, spec.height} {
+    : window_(GObjectPtr<GtkWidget>::retain(adw_window_new())), onToggle_(spec.onToggle) {
     gtk_window_set_application(GTK_WINDOW(window_.get()), application);
     gtk_window_set_title(GTK_WINDOW(window_.get()), spec.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window_.get()), spec.width, spec.height);
+    gtk_window_set_default_size(GTK_WINDOW(window_.get()), width, spec.height);
     gtk_window_set_resizable(GTK_WINDOW(window_.get()), FALSE);
     gtk_window_set_hide_on_close(GTK_WINDOW(window_.get()), TRUE);
 
@@ -30,11 +26,11 @@ AdwSettingsWindow::AdwSettingsWindow(GtkApplication* application,
     // Titled and closable only: no minimise or maximise button.
     adw_header_bar_set_decoration_layout(ADW_HEADER_BAR(header), ":close");
 
-    GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, spec.spacing);
+    GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, spacing);
     gtk_widget_set_valign(stack, GTK_ALIGN_CENTER);
     gtk_widget_set_vexpand(stack, TRUE);
-    gtk_widget_set_margin_start(stack, spec.margin);
-    gtk_widget_set_margin_end(stack, spec.margin);
+    gtk_widget_set_margin_start(stack, margin);
+    gtk_widget_set_margin_end(stack, margin);
     checkbox_ = gtk_check_button_new_with_label(spec.checkboxTitle.c_str());
     gtk_check_button_set_active(GTK_CHECK_BUTTON(checkbox_), spec.checkboxOn);
     gtk_widget_set_halign(checkbox_, GTK_ALIGN_START);
@@ -85,7 +81,7 @@ void AdwSettingsWindow::moreToggled(GtkCheckButton* button, gpointer data) {
     auto* self = static_cast<AdwSettingsWindow*>(data);
     for (const auto& [checkbox, onToggle] : self->moreCheckboxes_) {
         if (checkbox == GTK_WIDGET(button) && onToggle) {
-            onToggle(Checkbox(button));
+            onToggle(gtk_check_button_get_active(button));
         }
     }
 }
@@ -93,42 +89,12 @@ void AdwSettingsWindow::moreToggled(GtkCheckButton* button, gpointer data) {
 void AdwSettingsWindow::toggled(GtkCheckButton* button, gpointer data) {
     auto* self = static_cast<AdwSettingsWindow*>(data);
     if (self->onToggle_) {
-        self->onToggle_(Checkbox(button));
+        self->onToggle_(gtk_check_button_get_active(button));
     }
-}
-
-void AdwSettingsWindow::setTitle(const std::string& title) {
-    gtk_window_set_title(GTK_WINDOW(window_.get()), title.c_str());
-}
-
-void AdwSettingsWindow::setReleasedWhenClosed(bool released) {
-    gtk_window_set_hide_on_close(GTK_WINDOW(window_.get()), !released);
 }
 
 void AdwSettingsWindow::present() {
     gtk_window_present(GTK_WINDOW(window_.get()));
-}
-
-void AdwSettingsWindow::close() {
-    gtk_window_close(GTK_WINDOW(window_.get()));
-}
-
-void AdwSettingsWindow::showAlert(const platform::Alert& alert,
-                                  std::function<void(platform::AlertAnswer)> completion) {
-    presentAlert(GTK_WINDOW(window_.get()), alert, std::move(completion));
-}
-
-void AdwSettingsWindow::showSaveDialog(
-    const platform::SaveDialog&,
-    std::function<void(std::optional<std::filesystem::path>)> completion) {
-    // Nothing in this window saves files.
-    completion(std::nullopt);
-}
-
-void AdwSettingsWindow::showOpenDialog(
-    const platform::OpenDialog&,
-    std::function<void(std::optional<std::vector<std::filesystem::path>>)> completion) {
-    completion(std::nullopt);
 }
 
 }  // namespace kestrino::gtk

@@ -60,14 +60,13 @@ std::shared_ptr<platform::Window> GtkToolkit::makeWindow(const platform::WindowS
     return std::make_shared<AdwMainWindow>(application_, settings_, views_, spec);
 }
 
-std::shared_ptr<platform::ProgressIndicator> GtkToolkit::makeProgressIndicator(
-    const platform::ProgressIndicatorSpec& spec) {
-    auto view = std::make_shared<GtkProgressIndicator>(spec);
+std::shared_ptr<platform::ProgressIndicator> GtkToolkit::makeProgressIndicator() {
+    auto view = std::make_shared<GtkProgressIndicator>();
     views_->add<platform::ProgressIndicator>(view, view->widget());
     return view;
 }
 
-std::shared_ptr<platform::Window> GtkToolkit::makeSettingsWindow(
+std::shared_ptr<platform::SettingsWindow> GtkToolkit::makeSettingsWindow(
     const platform::SettingsWindowSpec& spec) {
     return std::make_shared<AdwSettingsWindow>(application_, spec);
 }

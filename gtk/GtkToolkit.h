@@ -26,11 +26,10 @@ public:
     std::shared_ptr<platform::WebView> makeWebView(
         const platform::WebViewConfiguration& configuration) override;
     std::shared_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) override;
-    std::shared_ptr<platform::ProgressIndicator> makeProgressIndicator(
-        const platform::ProgressIndicatorSpec& spec) override;
+    std::shared_ptr<platform::ProgressIndicator> makeProgressIndicator() override;
     std::shared_ptr<platform::FailureView> makeFailureView(
         const platform::FailureViewSpec& spec) override;
-    std::shared_ptr<platform::Window> makeSettingsWindow(
+    std::shared_ptr<platform::SettingsWindow> makeSettingsWindow(
         const platform::SettingsWindowSpec& spec) override;
 
     // Runs whenever a web view's history may have changed.

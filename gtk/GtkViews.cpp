@@ -9,6 +9,13 @@ namespace kestrino::gtk {
 
 namespace {
 
+// The thin bar's height, and the failure view's title size, the room between its parts and the
+// least room beside them.
+constexpr int progressHeight = 2;
+constexpr int failureTitleSize = 20;
+constexpr int failureSpacing = 16;
+constexpr int failureMargin = 48;
+
 GObjectPtr<GtkWidget> sink(GtkWidget* widget) {
     return GObjectPtr<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(widget)));
 }
@@ -36,21 +43,18 @@ void installProgressStyle(GtkWidget* widget, int height) {
 
 }  // namespace
 
-GtkProgressIndicator::GtkProgressIndicator(const platform::ProgressIndicatorSpec& spec)
-    : widget_(sink(gtk_progress_bar_new())), minValue_(spec.minValue), maxValue_(spec.maxValue) {
+GtkProgressIndicator::GtkProgressIndicator() : widget_(sink(gtk_progress_bar_new())) {
     gtk_widget_add_css_class(widget_.get(), "kestrino-load-progress");
-    installProgressStyle(widget_.get(), spec.height);
+    installProgressStyle(widget_.get(), progressHeight);
     gtk_widget_set_valign(widget_.get(), GTK_ALIGN_START);
     gtk_widget_set_hexpand(widget_.get(), TRUE);
-    gtk_widget_set_size_request(widget_.get(), -1, spec.height);
+    gtk_widget_set_size_request(widget_.get(), -1, progressHeight);
     gtk_widget_set_can_target(widget_.get(), FALSE);
     gtk_widget_set_can_focus(widget_.get(), FALSE);
 }
 
 void GtkProgressIndicator::setValue(double value) {
-    const double span = maxValue_ - minValue_;
-    const double fraction = span > 0 ? (value - minValue_) / span : 0.0;
-    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(widget_.get()), std::clamp(fraction, 0.0, 1.0));
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(widget_.get()), std::clamp(value, 0.0, 1.0));
 }
 
 void GtkProgressIndicator::setHidden(bool hidden) {
@@ -64,16 +68,16 @@ GtkFailureView::GtkFailureView(const platform::FailureViewSpec& spec)
     gtk_widget_set_hexpand(widget_.get(), TRUE);
     gtk_widget_set_vexpand(widget_.get(), TRUE);
 
-    GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, spec.stackSpacing);
+    GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, failureSpacing);
     gtk_widget_set_halign(stack, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(stack, GTK_ALIGN_CENTER);
     gtk_widget_set_vexpand(stack, TRUE);
-    gtk_widget_set_margin_start(stack, spec.stackMargin / 2);
-    gtk_widget_set_margin_end(stack, spec.stackMargin / 2);
+    gtk_widget_set_margin_start(stack, failureMargin / 2);
+    gtk_widget_set_margin_end(stack, failureMargin / 2);
 
     GtkWidget* title = gtk_label_new(nullptr);
     GCharPtr markup(g_markup_printf_escaped("<span size='%dpt' weight='medium'>%s</span>",
-                                            spec.titleFontSize, spec.title.c_str()));
+                                            failureTitleSize, spec.title.c_str()));
     gtk_label_set_markup(GTK_LABEL(title), markup.get());
     gtk_label_set_wrap(GTK_LABEL(title), TRUE);
     gtk_label_set_justify(GTK_LABEL(title), GTK_JUSTIFY_CENTER);

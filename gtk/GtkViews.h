@@ -12,7 +12,7 @@ namespace kestrino::gtk {
 
 class GtkProgressIndicator final : public platform::ProgressIndicator {
 public:
-    explicit GtkProgressIndicator(const platform::ProgressIndicatorSpec& spec);
+    GtkProgressIndicator();
     GtkWidget* widget() const { return widget_.get(); }
 
     void setValue(double value) override;
@@ -20,8 +20,6 @@ public:
 
 private:
     GObjectPtr<GtkWidget> widget_;
-    double minValue_;
-    double maxValue_;
 };
 
 class GtkFailureView final : public platform::FailureView {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "gtk/GtkTexts.h"
-#include "gtk/MenuActionNames.h"
+#include "platform/Menu.h"
 
 namespace kestrino::gtk {
 
@@ -89,8 +89,8 @@ WebKitContextMenuItem* replacement(WebKitContextMenuItem* item, GAction* openLin
         if (command.action != action || !application) {
             continue;
         }
-        GAction* gaction =
-            g_action_map_lookup_action(G_ACTION_MAP(application), menuActionName(command.command));
+        GAction* gaction = g_action_map_lookup_action(
+            G_ACTION_MAP(application), platform::menuCommandEntry(command.command).action);
         return gaction ? owned(webkit_context_menu_item_new_from_gaction(gaction, command.label,
                                                                          nullptr))
                        : nullptr;

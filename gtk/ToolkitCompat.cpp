@@ -223,24 +223,20 @@ void chooseFilesToOpen(
 #if KESTRINO_USE_GTK_FILE_DIALOG
     auto dialog = GObjectPtr<GtkFileDialog>::adopt(newFileDialog(""));
     GtkFileDialog* started = dialog.get();
-    const bool folders = choice.folders;
     const bool multiple = choice.multiple;
     auto* request = new FileRequest{
-        std::move(dialog), [folders, multiple, completion = std::move(completion)](
-                               GtkFileDialog* source, GAsyncResult* result) {
+        std::move(dialog), [multiple, completion = std::move(completion)](GtkFileDialog* source,
+                                                                          GAsyncResult* result) {
             std::optional<std::vector<std::filesystem::path>> chosen;
             if (multiple) {
                 auto files = GObjectPtr<GListModel>::adopt(
-                    folders
-                        ? gtk_file_dialog_select_multiple_folders_finish(source, result, nullptr)
-                        : gtk_file_dialog_open_multiple_finish(source, result, nullptr));
+                    gtk_file_dialog_open_multiple_finish(source, result, nullptr));
                 if (files) {
                     chosen = localPaths(files.get());
                 }
             } else {
-                auto file = GObjectPtr<GFile>::adopt(
-                    folders ? gtk_file_dialog_select_folder_finish(source, result, nullptr)
-                            : gtk_file_dialog_open_finish(source, result, nullptr));
+                auto file =
+                    GObjectPtr<GFile>::adopt(gtk_file_dialog_open_finish(source, result, nullptr));
                 if (file) {
                     chosen.emplace();
                     if (auto path = localPath(file.get())) {
@@ -250,21 +246,14 @@ void chooseFilesToOpen(
             }
             completion(std::move(chosen));
         }};
-    if (multiple && folders) {
-        gtk_file_dialog_select_multiple_folders(started, parent, nullptr, fileDialogFinished,
-                                                request);
-    } else if (multiple) {
+    if (multiple) {
         gtk_file_dialog_open_multiple(started, parent, nullptr, fileDialogFinished, request);
-    } else if (folders) {
-        gtk_file_dialog_select_folder(started, parent, nullptr, fileDialogFinished, request);
     } else {
         gtk_file_dialog_open(started, parent, nullptr, fileDialogFinished, request);
     }
 #else
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        nullptr, parent,
-        choice.folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-        nullptr, nullptr);
+        nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), choice.multiple);
     showPanel(chooser, [completion = std::move(completion)](GtkFileChooser* dialog, int response) {
         std::optional<std::vector<std::filesystem::path>> chosen;

@@ -54,8 +54,8 @@ struct SaveChoice {
 void chooseFileToSave(GtkWindow* parent, const SaveChoice& choice,
                       std::function<void(std::optional<std::filesystem::path>)> completion);
 
+// Files only, one or several.
 struct OpenChoice {
-    bool folders = false;
     bool multiple = false;
 };
 void chooseFilesToOpen(

@@ -103,9 +103,8 @@ void WebKitDownloadHost::finished(WebKitDownload* download, gpointer data) {
         self->removeEngineLeftovers();
         if (delegate) {
             // A transfer that ends without all the bytes it announced.
-            delegate->downloadDidFail(*self,
-                                      platform::NavigationError{platform::NavigationFailure::failed,
-                                                                "the transfer was cut short"});
+            delegate->downloadDidFail(
+                *self, platform::NavigationError{platform::NavigationFailure::failed});
         }
     } else if (delegate) {
         delegate->downloadDidFinish(*self);
@@ -120,8 +119,7 @@ void WebKitDownloadHost::failed(WebKitDownload*, GError* error, gpointer data) {
     }
     self->ended_ = true;
     self->removeEngineLeftovers();
-    platform::NavigationError reported{platform::NavigationFailure::failed,
-                                       error && error->message ? error->message : ""};
+    platform::NavigationError reported{platform::NavigationFailure::failed};
     if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
         reported.failure = platform::NavigationFailure::cancelled;
     }

@@ -33,12 +33,12 @@ gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dia
             const char* text = webkit_script_dialog_get_message(dialog);
             const std::string message = text ? text : "";
             if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_ALERT) {
-                delegate->runJavaScriptAlertPanel(
+                delegate->scriptAlert(
                     *self, message,
                     platform::CompletionHandler<>([release] { release(std::nullopt); },
                                                   [release] { release(std::nullopt); }));
             } else {
-                delegate->runJavaScriptConfirmPanel(
+                delegate->scriptConfirm(
                     *self, message,
                     platform::CompletionHandler<bool>([release](bool ok) { release(ok); },
                                                       [release] { release(false); }));
@@ -63,10 +63,10 @@ gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dia
                     webkit_script_dialog_unref(dialog);
                 }
             };
-            delegate->runBeforeUnloadConfirmPanel(
-                *self, self->leaving_, platform::CompletionHandler<bool>(answer, [answer] {
-                    answer(BeforeUnloadAnswer::unanswered);
-                }));
+            delegate->scriptBeforeUnloadConfirm(*self, self->leaving_,
+                                                platform::CompletionHandler<bool>(answer, [answer] {
+                                                    answer(BeforeUnloadAnswer::unanswered);
+                                                }));
             if (const auto early = state->handlerReturns()) {
                 webkit_script_dialog_confirm_set_confirmed(dialog, *early);
             } else {
@@ -104,12 +104,12 @@ gboolean WebKitWebViewHost::fileChooser(WebKitWebView*, WebKitFileChooserRequest
         }
         g_object_unref(request);
     };
-    // WebKitGTK (2.50) does not say whether the input takes folders (webkitdirectory); it never
-    // does here.
-    const platform::OpenPanelParameters parameters{
-        static_cast<bool>(webkit_file_chooser_request_get_select_multiple(request)), false};
-    delegate->runOpenPanel(
-        *self, parameters,
+    // WebKitGTK (2.50) does not say whether the input takes folders (webkitdirectory): the
+    // chooser offers files only.
+    const platform::FileChooserRequest asked{
+        static_cast<bool>(webkit_file_chooser_request_get_select_multiple(request))};
+    delegate->runFileChooser(
+        *self, asked,
         platform::CompletionHandler<std::optional<std::vector<std::filesystem::path>>>(
             answer, [answer] { answer(std::nullopt); }));
     return TRUE;

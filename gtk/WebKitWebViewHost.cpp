@@ -277,8 +277,7 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
     self->loadTimedOut_ = false;
     const auto reported = LoadFailures::reported(facts);
     if (reported && delegate) {
-        const platform::NavigationError failure{*reported,
-                                                error && error->message ? error->message : ""};
+        const platform::NavigationError failure{*reported};
         if (event == WEBKIT_LOAD_COMMITTED) {
             delegate->didFailNavigation(*self, failure);
         } else {

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         gtk::WebsiteDataLocations{userPath(g_get_user_data_dir(), "website-data"),
                                   userPath(g_get_user_cache_dir(), "website-cache")});
     gtk::FeedUpdaterFactory updaters(application.gtkApplication(), settings, mainQueue, log);
-    toolkit.setHistoryChangedHandler([&application] { application.validateMenus(); });
+    toolkit.setHistoryChangedHandler([&application] { application.updateEnabledActions(); });
     gtk::GtkAuthenticationSessions authenticationSessions;
     application.setAddressHandler([&authenticationSessions](const std::string& address) {
         authenticationSessions.deliver(address);

@@ -10,34 +10,32 @@
 
 namespace kestrino::platform {
 
-enum class TerminateReply {
-    cancel = 0,  // keep running
-    now = 1,     // quit
-    later = 2,   // the answer comes through replyToQuitRequest
+enum class QuitReply {
+    now,    // quit
+    later,  // the answer comes through replyToQuitRequest
 };
 
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
-    // Once, when the application has started and may show its window.
-    virtual void applicationDidFinishLaunching() = 0;
-    // Each time the application comes to the front from behind other applications.
-    virtual void applicationDidBecomeActive() = 0;
-    // The user launched the application again while it runs.
-    virtual bool applicationShouldHandleReopen(bool hasVisibleWindows) = 0;
+    // Once, at the first activate of the primary instance: the application may show its window.
+    virtual void startup() = 0;
+    // Each time one of the application's windows becomes active while none was.
+    virtual void becameActive() = 0;
+    // A later activate: the user launched the application again while it runs.
+    virtual void activate() = 0;
     // The user or the desktop asked the application to quit.
-    virtual TerminateReply quitRequested() = 0;
+    virtual QuitReply quitRequested() = 0;
     // Once, just before the process ends, also when it is ended from outside.
-    virtual void applicationWillTerminate() = 0;
-    virtual bool applicationShouldTerminateAfterLastWindowClosed() = 0;
+    virtual void shutdown() = 0;
 };
 
-struct AboutPanelOptions {
+struct AboutDialog {
     std::string applicationName;
-    std::string applicationVersion;
-    std::string version;  // the build number
+    std::string version;
+    std::string buildNumber;
     std::string credits;
-    // A folder the panel offers to open: the licence texts.
+    // A folder the dialog offers to open: the licence texts.
     std::string licensesURL;
 };
 
@@ -50,18 +48,16 @@ public:
     // Runs the event loop until the application quits; returns the process's exit status.
     virtual int run() = 0;
 
-    // Presents the application's window, even while another application is in use.
-    virtual void bringToFront() = 0;
     // The process's whole command line, the program name first.
     virtual std::vector<std::string> arguments() const = 0;
 
     // Answers a quit request that was answered "later": true quits, false keeps running.
-    virtual void replyToQuitRequest(bool shouldTerminate) = 0;
+    virtual void replyToQuitRequest(bool quit) = 0;
     // Installs the menus; built once, at launch.
-    virtual void setMainMenu(const std::vector<Menu>& menus,
-                             std::weak_ptr<MenuActionHandler> handler) = 0;
+    virtual void setMenubar(const std::vector<Menu>& menus,
+                            std::weak_ptr<MenuActionHandler> handler) = 0;
     // The standard about window.
-    virtual void showAboutDialog(const AboutPanelOptions& options) = 0;
+    virtual void showAboutDialog(const AboutDialog& about) = 0;
     // An alert that holds the whole application until it is answered.
     virtual void showModalAlert(const Alert& alert,
                                 std::function<void(AlertAnswer answer)> completion) = 0;

@@ -19,7 +19,7 @@ public:
 
 class AuthenticationSessions {
 public:
-    // Runs at most once per session, with the callback address or none, on any thread.
+    // Runs at most once per session, with the callback address or none, on the main thread.
     using Completion = std::function<void(std::optional<std::string> callbackURL)>;
 
     virtual ~AuthenticationSessions() = default;

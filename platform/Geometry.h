@@ -8,11 +8,4 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
-struct Rect {
-    int x = 0;
-    int y = 0;
-    Size size;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
-
 }  // namespace kestrino::platform

@@ -46,7 +46,6 @@ enum class NavigationFailure {
 
 struct NavigationError {
     NavigationFailure failure = NavigationFailure::failed;
-    std::string description;
 };
 
 }  // namespace kestrino::platform

@@ -45,12 +45,12 @@ public:
 // What the engine is about to do to the page when it asks whether the page may be left.
 enum class PageLeaving { reload, navigation };
 
-struct OpenPanelParameters {
-    bool allowsMultipleSelection = false;
-    bool allowsDirectories = false;
+// What the page's file input asks of the file chooser.
+struct FileChooserRequest {
+    bool selectMultiple = false;
 };
 
-// The page's requests for windows and panels.
+// The page's requests for windows and dialogs.
 // What becomes of a page's request for a new window. No second web view is ever made.
 enum class NewWindowAnswer {
     none,      // nothing opens here
@@ -66,18 +66,18 @@ public:
     // The user chose "open link" in the page's context menu; loadHere: the view loads it.
     virtual NewWindowAnswer linkChosen(WebView& webView, const std::string& url) = 0;
 
-    // The page's own dialogs. Each completion runs exactly once.
-    virtual void runJavaScriptAlertPanel(WebView& webView, const std::string& message,
-                                         CompletionHandler<> completion) = 0;
-    virtual void runJavaScriptConfirmPanel(WebView& webView, const std::string& message,
-                                           CompletionHandler<bool> completion) = 0;
+    // The page's own script dialogs. Each completion runs exactly once.
+    virtual void scriptAlert(WebView& webView, const std::string& message,
+                             CompletionHandler<> completion) = 0;
+    virtual void scriptConfirm(WebView& webView, const std::string& message,
+                               CompletionHandler<bool> completion) = 0;
     // The page asks to stay while the engine is about to leave it (its own navigation, or a
     // reload); the completion receives true to leave.
-    virtual void runBeforeUnloadConfirmPanel(WebView& webView, PageLeaving leaving,
-                                             CompletionHandler<bool> completion) = 0;
-    // The chosen files, or none when the choice was cancelled.
-    virtual void runOpenPanel(
-        WebView& webView, const OpenPanelParameters& parameters,
+    virtual void scriptBeforeUnloadConfirm(WebView& webView, PageLeaving leaving,
+                                           CompletionHandler<bool> completion) = 0;
+    // The page's file input: the chosen files, or none when the choice was cancelled.
+    virtual void runFileChooser(
+        WebView& webView, const FileChooserRequest& request,
         CompletionHandler<std::optional<std::vector<std::filesystem::path>>> completion) = 0;
 };
 

@@ -15,11 +15,9 @@ public:
 
     virtual std::shared_ptr<WebView> makeWebView(const WebViewConfiguration& configuration) = 0;
     virtual std::shared_ptr<Window> makeWindow(const WindowSpec& spec) = 0;
-    virtual std::shared_ptr<ProgressIndicator> makeProgressIndicator(
-        const ProgressIndicatorSpec& spec) = 0;
+    virtual std::shared_ptr<ProgressIndicator> makeProgressIndicator() = 0;
     virtual std::shared_ptr<FailureView> makeFailureView(const FailureViewSpec& spec) = 0;
-    // A small fixed-size window, titled and closable only, that hides when closed.
-    virtual std::shared_ptr<Window> makeSettingsWindow(const SettingsWindowSpec& spec) = 0;
+    virtual std::shared_ptr<SettingsWindow> makeSettingsWindow(const SettingsWindowSpec& spec) = 0;
 };
 
 }  // namespace kestrino::platform

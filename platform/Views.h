@@ -7,15 +7,10 @@
 namespace kestrino::platform {
 
 // The thin determinate bar along the web view's top edge.
-struct ProgressIndicatorSpec {
-    double minValue = 0.0;
-    double maxValue = 1.0;
-    int height = 2;
-};
-
 class ProgressIndicator {
 public:
     virtual ~ProgressIndicator() = default;
+    // The fraction done, from 0 to 1.
     virtual void setValue(double value) = 0;
     virtual void setHidden(bool hidden) = 0;
 };
@@ -24,11 +19,8 @@ public:
 // over exactly the web view's area.
 struct FailureViewSpec {
     std::string title;
-    int titleFontSize = 20;
     std::string message;
     std::string buttonTitle;
-    int stackSpacing = 16;
-    int stackMargin = 48;  // the stack is at most the view's width minus this
     std::function<void()> buttonAction;
 };
 
@@ -37,7 +29,8 @@ struct SettingsCheckbox {
     std::string title;
     bool on = false;
     std::string explanation;
-    std::function<void(const class SenderControl& checkbox)> onToggle;
+    // Runs on every click with the check box's new state.
+    std::function<void(bool on)> onToggle;
 };
 
 struct SettingsWindowSpec {
@@ -45,13 +38,18 @@ struct SettingsWindowSpec {
     std::string checkboxTitle;
     bool checkboxOn = false;
     std::string explanation;
-    int width = 440;
     int height = 220;
-    int spacing = 18;
-    int margin = 28;
-    // Runs on every click with the checkbox as sender.
-    std::function<void(const class SenderControl& checkbox)> onToggle;
+    // Runs on every click with the check box's new state.
+    std::function<void(bool on)> onToggle;
     std::vector<SettingsCheckbox> moreCheckboxes;
+};
+
+// The settings window: fixed size, titled and closable only; closing hides it, and it comes
+// back as it was.
+class SettingsWindow {
+public:
+    virtual ~SettingsWindow() = default;
+    virtual void present() = 0;
 };
 
 class FailureView {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/Alert.h"
+#include "platform/FileDialogs.h"
 #include "platform/Geometry.h"
-#include "platform/Panels.h"
 
 namespace kestrino::platform {
 
@@ -19,9 +19,7 @@ class FailureView;
 class Window;
 
 struct WindowSpec {
-    Rect contentRect;
-    bool closable = true;
-    bool resizable = true;
+    Size defaultSize;
 };
 
 class WindowDelegate {
@@ -30,7 +28,8 @@ public:
     // Answers whether the window may close now. Answering false defers: the delegate closes the
     // window itself later with Window::close.
     virtual bool closeRequested(Window& window) = 0;
-    virtual void windowWillClose(Window& window) = 0;
+    // The window has closed: it is hidden, with its content, until it is presented again.
+    virtual void windowClosed(Window& window) = 0;
 };
 
 class Window {
@@ -38,9 +37,8 @@ public:
     virtual ~Window() = default;
 
     virtual void setTitle(const std::string& title) = 0;
-    virtual void setTitlebarAppearsTransparent(bool transparent) = 0;
-    // A window that is not released when closed is only taken off screen and can come back.
-    virtual void setReleasedWhenClosed(bool released) = 0;
+    // A flat header bar in the window's own colour, without the line under it.
+    virtual void setHeaderBarFlat(bool flat) = 0;
     virtual void setDelegate(std::weak_ptr<WindowDelegate> delegate) = 0;
     virtual void setMinSize(Size size) = 0;
 
@@ -56,8 +54,10 @@ public:
     virtual void setContent(WebView& webView, ProgressIndicator& progress,
                             FailureView& failureView) = 0;
 
+    // Shows the window and gives it the focus, even while another application is in use.
     virtual void present() = 0;
-    // Closes without asking the delegate's closeRequested.
+    // Closes without asking the delegate's closeRequested. Closing hides the window; it is never
+    // destroyed.
     virtual void close() = 0;
 
     // Dialogs: window-modal, attached to this window, answered later on the main thread. Each
@@ -65,14 +65,14 @@ public:
     virtual void showAlert(const Alert& alert,
                            std::function<void(AlertAnswer answer)> completion) = 0;
     virtual void showSaveDialog(
-        const SaveDialog& panel,
+        const SaveDialog& dialog,
         std::function<void(std::optional<std::filesystem::path> chosen)> completion) = 0;
     virtual void showOpenDialog(
-        const OpenDialog& panel,
+        const OpenDialog& dialog,
         std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)>
             completion) = 0;
     // True while one of the dialogs above is attached.
-    virtual bool hasAttachedSheet() const = 0;
+    virtual bool hasAttachedDialog() const = 0;
 };
 
 }  // namespace kestrino::platform

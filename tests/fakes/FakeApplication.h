@@ -28,11 +28,9 @@ public:
         }
         return 0;
     }
-    void bringToFront() override { journal_.record("application.bringToFront"); }
     std::vector<std::string> arguments() const override { return commandLine; }
-    void replyToQuitRequest(bool shouldTerminate) override {
-        journal_.record(std::string("application.replyToQuitRequest ") +
-                        (shouldTerminate ? "true" : "false"));
+    void replyToQuitRequest(bool quit) override {
+        journal_.record(std::string("application.replyToQuitRequest ") + (quit ? "true" : "false"));
     }
     void showModalAlert(const platform::Alert& alert,
                         std::function<void(platform::AlertAnswer)> completion) override {
@@ -40,19 +38,19 @@ public:
         modalAlerts.push_back(alert);
         modalCompletions.push_back(std::move(completion));
     }
-    void setMainMenu(const std::vector<platform::Menu>& newMenus,
-                     std::weak_ptr<platform::MenuActionHandler> handler) override {
-        journal_.record("application.setMainMenu");
+    void setMenubar(const std::vector<platform::Menu>& newMenus,
+                    std::weak_ptr<platform::MenuActionHandler> handler) override {
+        journal_.record("application.setMenubar");
         menus = newMenus;
         menuHandler = std::move(handler);
     }
-    void showAboutDialog(const platform::AboutPanelOptions& options) override {
+    void showAboutDialog(const platform::AboutDialog& about) override {
         journal_.record("application.showAboutDialog");
-        aboutPanels.push_back(options);
+        aboutDialogs.push_back(about);
     }
     std::vector<platform::Menu> menus;
     std::weak_ptr<platform::MenuActionHandler> menuHandler;
-    std::vector<platform::AboutPanelOptions> aboutPanels;
+    std::vector<platform::AboutDialog> aboutDialogs;
 
     // Answers the oldest open modal alert.
     void answerModal(platform::AlertAnswer response) {

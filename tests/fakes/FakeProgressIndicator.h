@@ -19,8 +19,7 @@ namespace kestrino::testing {
 
 class FakeProgressIndicator final : public platform::ProgressIndicator {
 public:
-    FakeProgressIndicator(Journal& journal, platform::ProgressIndicatorSpec madeWith)
-        : spec(madeWith), journal_(journal) {}
+    explicit FakeProgressIndicator(Journal& journal) : journal_(journal) {}
     void setValue(double newValue) override {
         journal_.record("progress.setValue " + Journal::number(newValue));
         currentValue = newValue;
@@ -30,7 +29,6 @@ public:
         hidden = newHidden;
     }
 
-    const platform::ProgressIndicatorSpec spec;
     double currentValue = -1.0;  // unset until the controller sets it
     bool hidden = true;
 

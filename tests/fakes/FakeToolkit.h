@@ -12,6 +12,7 @@
 
 #include "fakes/FakeFailureView.h"
 #include "fakes/FakeProgressIndicator.h"
+#include "fakes/FakeSettingsWindow.h"
 #include "fakes/FakeWebView.h"
 #include "fakes/FakeWindow.h"
 #include "fakes/Journal.h"
@@ -36,10 +37,9 @@ public:
         window = std::make_shared<FakeWindow>(journal_, spec);
         return window;
     }
-    std::shared_ptr<platform::ProgressIndicator> makeProgressIndicator(
-        const platform::ProgressIndicatorSpec& spec) override {
+    std::shared_ptr<platform::ProgressIndicator> makeProgressIndicator() override {
         journal_.record("toolkit.makeProgressIndicator");
-        progress = std::make_shared<FakeProgressIndicator>(journal_, spec);
+        progress = std::make_shared<FakeProgressIndicator>(journal_);
         return progress;
     }
     std::shared_ptr<platform::FailureView> makeFailureView(
@@ -49,15 +49,15 @@ public:
         return failureView;
     }
 
-    std::shared_ptr<platform::Window> makeSettingsWindow(
+    std::shared_ptr<platform::SettingsWindow> makeSettingsWindow(
         const platform::SettingsWindowSpec& spec) override {
         journal_.record("toolkit.makeSettingsWindow");
         settingsSpec = spec;
-        settingsWindow = std::make_shared<FakeWindow>(journal_, platform::WindowSpec{});
+        settingsWindow = std::make_shared<FakeSettingsWindow>(journal_);
         return settingsWindow;
     }
     std::optional<platform::SettingsWindowSpec> settingsSpec;
-    std::shared_ptr<FakeWindow> settingsWindow;
+    std::shared_ptr<FakeSettingsWindow> settingsWindow;
 
     std::shared_ptr<FakeWebView> webView;
     std::shared_ptr<FakeWindow> window;

@@ -26,15 +26,9 @@ public:
         journal_.record("window.setTitle " + newTitle);
         windowTitle = newTitle;
     }
-    void setTitlebarAppearsTransparent(bool transparent) override {
-        journal_.record(std::string("window.setTitlebarAppearsTransparent ") +
-                        (transparent ? "true" : "false"));
-        titlebarTransparent = transparent;
-    }
-    void setReleasedWhenClosed(bool released) override {
-        journal_.record(std::string("window.setReleasedWhenClosed ") +
-                        (released ? "true" : "false"));
-        releasedWhenClosed = released;
+    void setHeaderBarFlat(bool flat) override {
+        journal_.record(std::string("window.setHeaderBarFlat ") + (flat ? "true" : "false"));
+        headerBarFlat = flat;
     }
     void setDelegate(std::weak_ptr<platform::WindowDelegate> newDelegate) override {
         journal_.record("window.setDelegate");
@@ -73,21 +67,20 @@ public:
         sheets.push_back(Sheet{alert, std::move(completion), {}, {}});
     }
     void showSaveDialog(
-        const platform::SaveDialog& panel,
+        const platform::SaveDialog& dialog,
         std::function<void(std::optional<std::filesystem::path>)> completion) override {
-        journal_.record("window.showSaveDialog " + panel.title + " [" + panel.nameFieldStringValue +
-                        "]" + (panel.canCreateDirectories ? " folders" : ""));
+        journal_.record("window.showSaveDialog " + dialog.title + " [" + dialog.initialName + "]" +
+                        (dialog.createFolders ? " folders" : ""));
         sheets.push_back(Sheet{{}, {}, std::move(completion), {}});
     }
-    void showOpenDialog(const platform::OpenDialog& panel,
+    void showOpenDialog(const platform::OpenDialog& dialog,
                         std::function<void(std::optional<std::vector<std::filesystem::path>>)>
                             completion) override {
         journal_.record(std::string("window.showOpenDialog") +
-                        (panel.allowsMultipleSelection ? " multiple" : "") +
-                        (panel.canChooseDirectories ? " directories" : ""));
+                        (dialog.selectMultiple ? " multiple" : ""));
         sheets.push_back(Sheet{{}, {}, {}, std::move(completion)});
     }
-    bool hasAttachedSheet() const override { return !sheets.empty(); }
+    bool hasAttachedDialog() const override { return !sheets.empty(); }
 
     struct Sheet {
         platform::Alert alert;
@@ -116,8 +109,7 @@ public:
 
     const platform::WindowSpec spec;
     std::string windowTitle;
-    bool titlebarTransparent = false;
-    bool releasedWhenClosed = true;
+    bool headerBarFlat = false;
     std::weak_ptr<platform::WindowDelegate> delegate;
     platform::Size minimum;
     std::string savedSizeKey;

@@ -69,7 +69,7 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
     };
     const auto engineQuestion = [](platform::PageLeaving leaving) {
         return [leaving](Self& t) {
-            t.controller->runBeforeUnloadConfirmPanel(
+            t.controller->scriptBeforeUnloadConfirm(
                 t.webView(), leaving,
                 platform::CompletionHandler<bool>([&t](bool leave) { t.answer = leave; }));
         };
@@ -77,15 +77,14 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
     const std::vector<Case> cases = {
         {"page alert",
          [](Self& t) {
-             t.controller->runJavaScriptAlertPanel(
-                 t.webView(), "保存しました",
-                 platform::CompletionHandler<>([&t] { ++t.alertsEnded; }));
+             t.controller->scriptAlert(t.webView(), "保存しました",
+                                       platform::CompletionHandler<>([&t] { ++t.alertsEnded; }));
          },
          false, "OK",
          [](Self& t, const std::vector<std::string>&) { EXPECT_EQ(t.alertsEnded, 1); }},
         {"page confirmation",
          [](Self& t) {
-             t.controller->runJavaScriptConfirmPanel(
+             t.controller->scriptConfirm(
                  t.webView(), "削除しますか？",
                  platform::CompletionHandler<bool>([&t](bool confirmed) { t.answer = confirmed; }));
          },
@@ -98,8 +97,8 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
          [](Self&, const std::vector<std::string>& after) {
              EXPECT_THAT(after, ElementsAre("application.replyToQuitRequest false"));
          }},
-        {"reload with unsaved work", leaveQuestion([](Self& t) { t.controller->reload(nullptr); }),
-         false, "編集に戻る", nothingFollows},
+        {"reload with unsaved work", leaveQuestion([](Self& t) { t.controller->reload(); }), false,
+         "編集に戻る", nothingFollows},
         {"page's own navigation", engineQuestion(platform::PageLeaving::navigation), false,
          "編集に戻る", answeredFalse},
         {"engine's reload", engineQuestion(platform::PageLeaving::reload), false, "編集に戻る",
@@ -118,8 +117,7 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
          [](Self& t) {
              t.startDownload();
              t.controller->downloadDidFail(
-                 *t.download,
-                 platform::NavigationError{platform::NavigationFailure::failed, "lost"});
+                 *t.download, platform::NavigationError{platform::NavigationFailure::failed});
          },
          false, "OK", nothingFollows},
         {"authentication that could not start", [](Self& t) { t.authenticationThatCannotStart(); },

@@ -84,7 +84,7 @@ TEST_F(AuthenticationTest, AcceptedCallbackLoadsItsItemsAndBringsTheWindowBack) 
     EXPECT_THAT(fakes.journal.take(),
                 ElementsAre("webView.loadRequest " + workspace +
                                 "?error=denied&error_code=7&error_description=no",
-                            "window.present", "application.bringToFront"));
+                            "window.present"));
     EXPECT_EQ(webView().loads.back().timeoutInterval, std::chrono::seconds(60));
     // Ended: a second report of the same session does nothing.
     completeSession(0, "kestrino://oauth?code=again");
@@ -172,10 +172,10 @@ class AuthenticationPartTest : public ::testing::Test {
 protected:
     std::shared_ptr<Authentication> make() {
         return std::make_shared<Authentication>(
-            fakes.authenticationSessions, fakes.mainQueue,
+            fakes.authenticationSessions,
             Authentication::Hooks{
                 .load = [this](const std::string& url) { hooks.push_back("load " + url); },
-                .bringWindowToFront = [this] { hooks.push_back("bringWindowToFront"); },
+                .presentWindow = [this] { hooks.push_back("presentWindow"); },
                 .alert =
                     [this](const platform::Alert& alert) {
                         hooks.push_back("alert " + alert.heading);

@@ -16,7 +16,7 @@ public:
     void SetUp() override {
         fakes.application.commandLine = {"kestrino", "--skip-updates"};
         controller = std::make_shared<KestrinoApp>(fakes.platform);
-        controller->applicationDidFinishLaunching();
+        controller->startup();
         fakes.mainQueue.runUntilIdle();
         fakes.journal.clear();
     }

@@ -57,7 +57,7 @@ protected:
         fakes.journal.clear();
         const auto reply = controller->quitRequested();
         const auto entries = fakes.journal.take();
-        const bool asked = reply == platform::TerminateReply::later && !entries.empty() &&
+        const bool asked = reply == platform::QuitReply::later && !entries.empty() &&
                            entries[0] == "application.showModalAlert 保存中のファイルがあります";
         if (asked) {
             fakes.application.answerModal(platform::AlertAnswer::firstButton);
@@ -159,8 +159,8 @@ TEST_F(DownloadSavingTest, CancelledSaveSheetCancelsTheTransferSilently) {
     window().answerSave(std::nullopt);
     ASSERT_TRUE(told->has_value());
     EXPECT_FALSE(told->value().has_value());  // none: the engine cancels
-    controller->downloadDidFail(
-        *download, platform::NavigationError{platform::NavigationFailure::cancelled, "cancelled"});
+    controller->downloadDidFail(*download,
+                                platform::NavigationError{platform::NavigationFailure::cancelled});
     EXPECT_THAT(window().sheets, IsEmpty());
     EXPECT_FALSE(quitAsksAboutDownloads());
 }
@@ -177,7 +177,7 @@ TEST_F(DownloadSavingTest, FailedTransferRemovesTheTemporaryFileAndAlertsUnlessC
         write(*told->value(), "partial");
         fakes.journal.clear();
 
-        controller->downloadDidFail(*download, platform::NavigationError{failure, "failed"});
+        controller->downloadDidFail(*download, platform::NavigationError{failure});
 
         EXPECT_THAT(folderEntries(), IsEmpty()) << code;
         if (failure == NavigationFailure::cancelled) {
@@ -237,8 +237,8 @@ TEST_F(DownloadSavingTest, TwoDownloadsAreKeptApartByIdentity) {
 TEST_F(DownloadSavingTest, FailureWhileTheSheetIsOpenStillRecordsALaterChoice) {
     auto download = start("download");
     auto told = askDestination(*download, "late.csv");
-    controller->downloadDidFail(
-        *download, platform::NavigationError{platform::NavigationFailure::failed, "lost"});
+    controller->downloadDidFail(*download,
+                                platform::NavigationError{platform::NavigationFailure::failed});
     EXPECT_FALSE(quitAsksAboutDownloads());
 
     // The sheet with the save panel is the oldest; answer it after the error alert was asked for.
@@ -248,7 +248,7 @@ TEST_F(DownloadSavingTest, FailureWhileTheSheetIsOpenStillRecordsALaterChoice) {
     write(*told->value(), "partial");
 
     // Kept until termination, which removes it.
-    controller->applicationWillTerminate();
+    controller->shutdown();
     EXPECT_THAT(folderEntries(), IsEmpty());
 }
 
@@ -262,7 +262,7 @@ TEST_F(DownloadSavingTest, TerminationCancelsEveryDownloadAndRemovesEveryTempora
     write(*told->value(), "partial");
     fakes.journal.clear();
 
-    controller->applicationWillTerminate();
+    controller->shutdown();
 
     EXPECT_THAT(fakes.journal.entries(), ElementsAre("writing.cancel"));
     EXPECT_THAT(folderEntries(), IsEmpty());
@@ -317,13 +317,12 @@ TEST_F(DownloadSavingTest, TemporaryFilesStayListedForTheNextStartUntilTheyAreSe
          [this](FakeDownload& download, const fs::path& temporary) {
              write(temporary, "partial");
              controller->downloadDidFail(
-                 download, platform::NavigationError{platform::NavigationFailure::failed, "cut"});
+                 download, platform::NavigationError{platform::NavigationFailure::failed});
          }},
         {"cancelled",
          [this](FakeDownload& download, const fs::path&) {
              controller->downloadDidFail(
-                 download,
-                 platform::NavigationError{platform::NavigationFailure::cancelled, "cancelled"});
+                 download, platform::NavigationError{platform::NavigationFailure::cancelled});
          }},
         {"its temporary file gone before the move",
          [this](FakeDownload& download, const fs::path&) {
@@ -332,7 +331,7 @@ TEST_F(DownloadSavingTest, TemporaryFilesStayListedForTheNextStartUntilTheyAreSe
         {"quit",
          [this](FakeDownload&, const fs::path& temporary) {
              write(temporary, "partial");
-             controller->applicationWillTerminate();
+             controller->shutdown();
          }},
     };
     for (const auto& testCase : cases) {

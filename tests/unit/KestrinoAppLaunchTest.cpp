@@ -26,7 +26,7 @@ class KestrinoAppTest : public ::testing::Test {
 protected:
     std::shared_ptr<KestrinoApp> launch() {
         auto controller = std::make_shared<KestrinoApp>(fakes.platform);
-        controller->applicationDidFinishLaunching();
+        controller->startup();
         return controller;
     }
 
@@ -59,27 +59,24 @@ TEST_F(KestrinoAppTest, LaunchRunsItsStepsInTheOrdersThatMatter) {
             "webView.setAllowsBackForwardNavigationGestures false",
             "webView.setUnderPageBackgroundToWindowBackground",
             "webView.loadRequest " + NavigationPolicy::workspace(), "updaters.makeUpdater",
-            "application.setMainMenu", "toolkit.makeWindow", "window.setTitle Kestrino",
-            "window.setTitlebarAppearsTransparent true", "window.setReleasedWhenClosed false",
-            "window.setDelegate", "window.setMinSize 640x480",
+            "application.setMenubar", "toolkit.makeWindow", "window.setTitle Kestrino",
+            "window.setHeaderBarFlat true", "window.setDelegate", "window.setMinSize 640x480",
             "window.saveSizeUnder KestrinoMainWindow", "window.restoreSavedSize KestrinoMainWindow",
             "toolkit.makeProgressIndicator", "progress.setValue 0", "progress.setHidden false",
             "webView.observeEstimatedProgress", "toolkit.makeFailureView", "window.setContent",
             "failureView.setHidden true", "updater.start", "updater.automaticallyChecksForUpdates",
-            "updater.sessionInProgress", "updater.checkForUpdatesInBackground", "window.present",
-            "application.bringToFront"));
+            "updater.sessionInProgress", "updater.checkForUpdatesInBackground", "window.present"));
     EXPECT_THAT(fakes.log.lines, IsEmpty());
     // The controller decides the first navigation and answers its dialogs.
     EXPECT_TRUE(fakes.toolkit.webView->delegatesSetAtFirstLoad);
     // The page is asked for before the menu and the window are built, which the engine's load
     // runs beside.
     const std::string firstLoad = "webView.loadRequest " + NavigationPolicy::workspace();
-    EXPECT_TRUE(comesBefore(entries, firstLoad, "application.setMainMenu"));
+    EXPECT_TRUE(comesBefore(entries, firstLoad, "application.setMenubar"));
     EXPECT_TRUE(comesBefore(entries, firstLoad, "toolkit.makeWindow"));
     // The window is shown last, whole: its content in place, the failure view hidden.
-    ASSERT_GE(entries.size(), 2u);
-    EXPECT_THAT(std::vector<std::string>(entries.end() - 2, entries.end()),
-                ElementsAre("window.present", "application.bringToFront"));
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), "window.present");
 }
 
 TEST_F(KestrinoAppTest, TemporaryFilesOfAnEarlierRunAreRemovedOnlyOnceTheFirstLoadIsUnderWay) {
@@ -146,7 +143,7 @@ TEST_F(KestrinoAppTest, UpdaterIsStartedOnlyWithoutTheWholeSkipArgument) {
         FakePlatform local;
         local.application.commandLine = testCase.arguments;
         auto controller = std::make_shared<KestrinoApp>(local.platform);
-        controller->applicationDidFinishLaunching();
+        controller->startup();
 
         const auto& entries = local.journal.entries();
         const bool started =
@@ -169,14 +166,14 @@ TEST_F(KestrinoAppTest, FailedUpdaterStartLogsOneLineWithoutTheErrorAndLaunchGoe
     const auto start = std::find(entries.begin(), entries.end(), "updater.start");
     ASSERT_NE(start, entries.end());
     EXPECT_THAT(std::vector<std::string>(start, entries.end()),
-                ElementsAre("updater.start", "window.present", "application.bringToFront"));
+                ElementsAre("updater.start", "window.present"));
 }
 
 TEST_F(KestrinoAppTest, MainWindowIsBuiltAsLaidDownAndNotShownBeforeTheLaunchShowsIt) {
     auto controller = std::make_shared<KestrinoApp>(fakes.platform);
     // Stop the launch right after the window is built: the updater start is the next step.
     fakes.application.commandLine = {"kestrino", "--skip-updates"};
-    controller->applicationDidFinishLaunching();
+    controller->startup();
 
     const auto& webView = *fakes.toolkit.webView;
     EXPECT_TRUE(webView.configuration.usesPersistentWebsiteData);
@@ -188,11 +185,9 @@ TEST_F(KestrinoAppTest, MainWindowIsBuiltAsLaidDownAndNotShownBeforeTheLaunchSho
     EXPECT_TRUE(webView.underPageIsWindowBackground);
 
     const auto& window = *fakes.toolkit.window;
-    EXPECT_EQ(window.spec.contentRect, (platform::Rect{0, 0, platform::Size{1180, 800}}));
-    EXPECT_TRUE(window.spec.closable && window.spec.resizable);
+    EXPECT_EQ(window.spec.defaultSize, (platform::Size{1180, 800}));
     EXPECT_EQ(window.windowTitle, "Kestrino");
-    EXPECT_TRUE(window.titlebarTransparent);
-    EXPECT_FALSE(window.releasedWhenClosed);
+    EXPECT_TRUE(window.headerBarFlat);
     EXPECT_EQ(window.minimum, (platform::Size{640, 480}));
     EXPECT_EQ(window.savedSizeKey, "KestrinoMainWindow");
     EXPECT_EQ(window.contentWebView, fakes.toolkit.webView.get());
@@ -219,7 +214,7 @@ TEST(UserAgentApplicationName, FollowsTheVersionOrFallsBack) {
 
 TEST_F(KestrinoAppTest, ActivationBeforeTheWebViewExistsDoesNothing) {
     auto controller = std::make_shared<KestrinoApp>(fakes.platform);
-    controller->applicationDidBecomeActive();
+    controller->becameActive();
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
@@ -244,7 +239,7 @@ TEST_F(KestrinoAppTest, ActivationSendsTheResumeEventOnlyWhileTheWorkspaceIsShow
         webView.scripts.clear();
         fakes.journal.clear();
 
-        controller->applicationDidBecomeActive();
+        controller->becameActive();
 
         if (testCase.sendsResume) {
             ASSERT_EQ(webView.scripts.size(), 1u) << testCase.shown.value_or("(none)");
@@ -259,16 +254,16 @@ TEST_F(KestrinoAppTest, ActivationSendsTheResumeEventOnlyWhileTheWorkspaceIsShow
     }
 }
 
-TEST_F(KestrinoAppTest, ReopenBringsTheSameWindowBackWithoutReloadingAndAnswersTrue) {
+TEST_F(KestrinoAppTest, ReopenBringsTheSameWindowBackWithoutReloading) {
     auto controller = launch();
     auto window = fakes.toolkit.window;
     window->close();
     fakes.journal.clear();
 
-    for (const bool hasVisibleWindows : {false, true}) {
-        EXPECT_TRUE(controller->applicationShouldHandleReopen(hasVisibleWindows));
-        EXPECT_THAT(fakes.journal.take(),
-                    ElementsAre("window.present", "application.bringToFront"));
+    // Closed, then already shown: presented either way.
+    for (int reopen = 0; reopen < 2; ++reopen) {
+        controller->activate();
+        EXPECT_THAT(fakes.journal.take(), ElementsAre("window.present"));
     }
     EXPECT_EQ(fakes.toolkit.window, window);
     EXPECT_TRUE(window->visible);
@@ -278,17 +273,17 @@ TEST_F(KestrinoAppTest, ReopenBringsTheSameWindowBackWithoutReloadingAndAnswersT
 TEST_F(KestrinoAppTest, ShowWindowBringsTheWindowToTheFront) {
     auto controller = launch();
     fakes.journal.clear();
-    controller->showWindow(nullptr);
-    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.present", "application.bringToFront"));
+    controller->showWindow();
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.present"));
 }
 
-TEST_F(KestrinoAppTest, ReopenBeforeTheWindowExistsStillActivates) {
+TEST_F(KestrinoAppTest, ReopenBeforeTheWindowExistsDoesNothing) {
     auto controller = std::make_shared<KestrinoApp>(fakes.platform);
-    EXPECT_TRUE(controller->applicationShouldHandleReopen(false));
-    EXPECT_THAT(fakes.journal.entries(), ElementsAre("application.bringToFront"));
+    controller->activate();
+    EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
-TEST_F(KestrinoAppTest, ProgressChangesReachTheBarOnlyThroughTheMainQueueAndAreReadAfresh) {
+TEST_F(KestrinoAppTest, ProgressChangesReachTheBarAsTheyAreReported) {
     auto controller = launch();
     auto& webView = *fakes.toolkit.webView;
     auto& bar = *fakes.toolkit.progress;
@@ -296,36 +291,29 @@ TEST_F(KestrinoAppTest, ProgressChangesReachTheBarOnlyThroughTheMainQueueAndAreR
     const auto laterLaunchWork = fakes.mainQueue.pendingCount();
 
     webView.reportProgress(0.3);
-    // The handler itself touches no view.
-    EXPECT_EQ(bar.currentValue, 0.0);
-    EXPECT_EQ(fakes.mainQueue.pendingCount(), laterLaunchWork + 1);
-
-    // The task shows the progress at the time it runs, not the value of the change.
-    webView.progress = 0.6;
-    fakes.mainQueue.runUntilIdle();
-    EXPECT_EQ(bar.currentValue, 0.6);
+    EXPECT_EQ(bar.currentValue, 0.3);
     EXPECT_FALSE(bar.hidden);
+    // Reported on the main thread: nothing is queued for later.
+    EXPECT_EQ(fakes.mainQueue.pendingCount(), laterLaunchWork);
 
     webView.reportProgress(1.0);
-    fakes.mainQueue.runUntilIdle();
     EXPECT_EQ(bar.currentValue, 1.0);
     EXPECT_TRUE(bar.hidden);
 
     // A new load shows the bar again as soon as its progress drops below 1.0.
     webView.reportProgress(0.1);
-    fakes.mainQueue.runUntilIdle();
     EXPECT_FALSE(bar.hidden);
     EXPECT_EQ(bar.currentValue, 0.1);
 }
 
-TEST_F(KestrinoAppTest, ProgressTaskDoesNothingOnceTheControllerIsGone) {
+TEST_F(KestrinoAppTest, ProgressChangesDoNothingOnceTheControllerIsGone) {
     auto controller = launch();
     auto webView = fakes.toolkit.webView;
     auto bar = fakes.toolkit.progress;
-    webView->reportProgress(0.5);
     controller.reset();
     const int readsBefore = webView->progressReads;
 
+    webView->reportProgress(0.5);
     fakes.mainQueue.runUntilIdle();
 
     EXPECT_EQ(bar->currentValue, 0.0);
@@ -372,7 +360,7 @@ TEST(KestrinoMainTest, OwnsTheControllerForTheWholeRunAndReturnsZero) {
         auto delegate = fakes.application.delegate.lock();
         delegateAliveDuringRun = delegate != nullptr;
         if (delegate) {
-            delegate->applicationDidFinishLaunching();
+            delegate->startup();
         }
     };
 

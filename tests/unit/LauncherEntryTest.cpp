@@ -154,8 +154,8 @@ TEST_F(LauncherEntryTest, RunningDownloadsShowTheirProgressBesideTheCountUntilTh
     fakes.mainQueue.advance(std::chrono::seconds(1));
     EXPECT_THAT(launcherCalls(), ElementsAre("launcherEntry.update count 2, progress 0.5"));
 
-    controller->downloadDidFail(
-        *first, platform::NavigationError{platform::NavigationFailure::cancelled, ""});
+    controller->downloadDidFail(*first,
+                                platform::NavigationError{platform::NavigationFailure::cancelled});
     EXPECT_THAT(launcherCalls(), ElementsAre("launcherEntry.update count 2, progress 0.6"));
     second->fraction = 1.0;
     controller->downloadDidFinish(*second);

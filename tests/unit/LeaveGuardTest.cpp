@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::pageHasNothingUnsaved;
 using testing::pageHoldsUnsavedWork;
-using Reply = platform::TerminateReply;
+using Reply = platform::QuitReply;
 
 const std::string probe =
     "(() => { const event = document.createEvent('BeforeUnloadEvent'); "
@@ -66,7 +66,7 @@ TEST_F(LeaveGuardTest, UnsavedWorkAsksAndTheUserDecides) {
          "このまま終了",
          {"application.replyToQuitRequest true"}},
         {"reload",
-         [](auto& t) { t.controller->reload(nullptr); },
+         [](auto& t) { t.controller->reload(); },
          "このまま再読み込み",
          {"failureView.setHidden true", "webView.loadRequest " + NavigationPolicy::workspace()}},
     };
@@ -77,8 +77,7 @@ TEST_F(LeaveGuardTest, UnsavedWorkAsksAndTheUserDecides) {
             testCase.start(*this);
             webView().answerScript(pageHoldsUnsavedWork);
             EXPECT_THAT(fakes.journal.take(),
-                        ElementsAre("webView.evaluateJavaScript", "window.present",
-                                    "application.bringToFront", question))
+                        ElementsAre("webView.evaluateJavaScript", "window.present", question))
                 << testCase.name;
             const auto& alert = window().sheets.back().alert;
             EXPECT_EQ(alert.body,
@@ -102,7 +101,7 @@ TEST_F(LeaveGuardTest, UnsavedWorkAsksAndTheUserDecides) {
 TEST_F(LeaveGuardTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenToLeave) {
     std::vector<bool> answers;
     auto askEngine = [&](platform::PageLeaving leaving) {
-        controller->runBeforeUnloadConfirmPanel(
+        controller->scriptBeforeUnloadConfirm(
             webView(), leaving,
             platform::CompletionHandler<bool>([&](bool leave) { answers.push_back(leave); }));
     };
@@ -117,8 +116,7 @@ TEST_F(LeaveGuardTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenToLeave) 
             fakes.journal.clear();
             answers.clear();
             askEngine(leaving);
-            EXPECT_THAT(fakes.journal.take(),
-                        ElementsAre("window.present", "application.bringToFront", question));
+            EXPECT_THAT(fakes.journal.take(), ElementsAre("window.present", question));
             EXPECT_THAT(window().sheets.back().alert.buttons, ElementsAre("編集に戻る", word));
             window().answerAlert(answer);
             EXPECT_THAT(answers, ElementsAre(answer == platform::AlertAnswer::secondButton));
@@ -131,7 +129,7 @@ TEST_F(LeaveGuardTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenToLeave) 
     // them, once; later ones ask again.
     fakes.journal.clear();
     answers.clear();
-    controller->reload(nullptr);
+    controller->reload();
     webView().answerScript(pageHoldsUnsavedWork);
     window().answerAlert(platform::AlertAnswer::secondButton);
     fakes.journal.clear();
@@ -144,7 +142,7 @@ TEST_F(LeaveGuardTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenToLeave) 
     EXPECT_THAT(answers, ElementsAre(true, false));
 
     // The user's choice stands only for a moment.
-    controller->reload(nullptr);
+    controller->reload();
     webView().answerScript(pageHoldsUnsavedWork);
     window().answerAlert(platform::AlertAnswer::secondButton);
     fakes.mainQueue.advance(std::chrono::seconds(4));
@@ -171,7 +169,7 @@ TEST_F(LeaveGuardTest, ScriptErrorsCountAsUnsavedWorkAndOtherValuesDoNot) {
     };
     for (const auto& testCase : cases) {
         fakes.journal.clear();
-        controller->reload(nullptr);
+        controller->reload();
         webView().answerScript(testCase.result);
         const auto entries = fakes.journal.take();
         EXPECT_EQ(std::find(entries.begin(), entries.end(), question) != entries.end(),
@@ -184,7 +182,7 @@ TEST_F(LeaveGuardTest, ScriptErrorsCountAsUnsavedWorkAndOtherValuesDoNot) {
 }
 
 TEST_F(LeaveGuardTest, PageThatDoesNotAnswerIsAskedAboutAfterThreeSeconds) {
-    controller->reload(nullptr);
+    controller->reload();
     fakes.mainQueue.advance(std::chrono::milliseconds(2999));
     EXPECT_THAT(window().sheets, IsEmpty());
     fakes.mainQueue.advance(std::chrono::milliseconds(1));
@@ -197,12 +195,12 @@ TEST_F(LeaveGuardTest, PageThatDoesNotAnswerIsAskedAboutAfterThreeSeconds) {
     EXPECT_EQ(window().sheets.size(), 1u);
 }
 
-TEST_F(LeaveGuardTest, AttachedSheetRefusesEveryRequestAtOnce) {
-    controller->runJavaScriptAlertPanel(webView(), "hello", platform::CompletionHandler<>([] {}));
+TEST_F(LeaveGuardTest, AttachedDialogRefusesEveryRequestAtOnce) {
+    controller->scriptAlert(webView(), "hello", platform::CompletionHandler<>([] {}));
     fakes.journal.clear();
 
     EXPECT_FALSE(controller->closeRequested(window()));
-    controller->reload(nullptr);
+    controller->reload();
     EXPECT_THAT(fakes.journal.take(), IsEmpty());
 
     EXPECT_EQ(controller->quitRequested(), Reply::later);
@@ -277,8 +275,8 @@ TEST_F(LeaveGuardTest, ClosedWindowComesBackInFrontWithTheQuitQuestion) {
     EXPECT_EQ(controller->quitRequested(), Reply::later);
     webView().answerScript(pageHoldsUnsavedWork);
     EXPECT_TRUE(window().visible);
-    EXPECT_THAT(fakes.journal.entries(), ElementsAre("webView.evaluateJavaScript", "window.present",
-                                                     "application.bringToFront", question));
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("webView.evaluateJavaScript", "window.present", question));
 }
 
 TEST_F(LeaveGuardTest, DecisionAfterTheControllerIsGoneLetsTheActionGoAhead) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "commands/LoginStartEntry.h"
-#include "fakes/FakeCheckbox.h"
 #include "unit/ControllerFixture.h"
 
 namespace kestrino {
@@ -11,8 +10,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-using testing::FakeCheckbox;
 
 // The Exec line of an entry, as the file holds it.
 std::string execLine(const std::string& entry) {
@@ -78,7 +75,7 @@ TEST(LoginStartEntryTest, OnlyTheWholeArgumentAfterTheProgramStartsHidden) {
 class LoginStartTest : public testing::LaunchedController {
 protected:
     const platform::SettingsCheckbox& loginCheckbox() {
-        controller->settings(nullptr);
+        controller->settings();
         const auto& spec = *fakes.toolkit.settingsSpec;
         EXPECT_EQ(spec.moreCheckboxes.size(), 1u);
         return spec.moreCheckboxes.at(0);
@@ -92,11 +89,11 @@ TEST_F(LoginStartTest, TheSettingWritesAndRemovesTheAutostartEntryOfTheRunningPr
     EXPECT_FALSE(checkbox.on);
     fakes.journal.clear();
 
-    checkbox.onToggle(FakeCheckbox(true));
+    checkbox.onToggle(true);
     ASSERT_TRUE(fakes.loginStart.entry.has_value());
     EXPECT_EQ(*fakes.loginStart.entry,
               LoginStartEntry::autostartEntry("/opt/kestrino/bin/kestrino"));
-    checkbox.onToggle(FakeCheckbox(false));
+    checkbox.onToggle(false);
     EXPECT_FALSE(fakes.loginStart.entry.has_value());
     EXPECT_THAT(fakes.journal.take(),
                 ElementsAre("loginStart.writeAutostartEntry", "loginStart.removeAutostartEntry"));
@@ -110,7 +107,7 @@ TEST_F(LoginStartTest, TheCheckboxShowsTheEntryOnDiskAndAFailedWriteIsLogged) {
 
     fakes.loginStart.entry.reset();
     fakes.loginStart.writable = false;
-    fakes.toolkit.settingsSpec->moreCheckboxes.at(0).onToggle(FakeCheckbox(true));
+    fakes.toolkit.settingsSpec->moreCheckboxes.at(0).onToggle(true);
     EXPECT_THAT(fakes.log.lines, ElementsAre("Kestrino could not write its autostart entry."));
 }
 
@@ -120,7 +117,7 @@ TEST_F(LoginStartTest, InsideASandboxThePortalIsAskedAndOnlyItsGrantIsKept) {
     EXPECT_FALSE(checkbox.on);
     fakes.journal.clear();
 
-    checkbox.onToggle(FakeCheckbox(true));
+    checkbox.onToggle(true);
     ASSERT_EQ(fakes.loginStart.requests.size(), 1u);
     const auto& asked = fakes.loginStart.requests[0];
     EXPECT_TRUE(asked.autostart);
@@ -130,9 +127,9 @@ TEST_F(LoginStartTest, InsideASandboxThePortalIsAskedAndOnlyItsGrantIsKept) {
     fakes.loginStart.answers[0](false);
     EXPECT_THAT(fakes.log.lines, ElementsAre("The desktop refused to start Kestrino at login."));
 
-    checkbox.onToggle(FakeCheckbox(true));
+    checkbox.onToggle(true);
     fakes.loginStart.answers[1](true);
-    checkbox.onToggle(FakeCheckbox(false));
+    checkbox.onToggle(false);
     EXPECT_FALSE(fakes.loginStart.requests[2].autostart);
     // No file of its own is touched inside the sandbox; the portal writes the host's entry.
     EXPECT_THAT(fakes.journal.take(), ElementsAre("loginStart.requestBackground autostart true",
@@ -143,7 +140,7 @@ TEST_F(LoginStartTest, InsideASandboxThePortalIsAskedAndOnlyItsGrantIsKept) {
     EXPECT_EQ(fakes.settings.string("LoginStart", "StartsAtLogin"), "0");
 
     // A controller gone before the answer keeps nothing and crashes nothing.
-    checkbox.onToggle(FakeCheckbox(true));
+    checkbox.onToggle(true);
     controller.reset();
     fakes.loginStart.answers[3](true);
     EXPECT_EQ(fakes.settings.string("LoginStart", "StartsAtLogin"), "0");
@@ -164,19 +161,18 @@ protected:
 TEST_F(HiddenStartTest, AHiddenStartRunsThePageInAnUnshownWindowThatTheNextOpeningShows) {
     fakes.application.commandLine = {"kestrino", "--hidden"};
     auto controller = std::make_shared<KestrinoApp>(fakes.platform);
-    controller->applicationDidFinishLaunching();
+    controller->startup();
     fakes.mainQueue.runUntilIdle();
     const auto launched = fakes.journal.take();
     EXPECT_THAT(launched,
                 ::testing::Contains("webView.loadRequest " + NavigationPolicy::workspace()));
     EXPECT_THAT(launched, ::testing::Contains("window.setContent"));
     EXPECT_THAT(launched, ::testing::Not(::testing::Contains("window.present")));
-    EXPECT_THAT(launched, ::testing::Not(::testing::Contains("application.bringToFront")));
     EXPECT_FALSE(fakes.toolkit.window->visible);
 
     // The user opens Kestrino: the same window, with the page it has run all along.
-    controller->applicationShouldHandleReopen(false);
-    EXPECT_THAT(fakes.journal.take(), ElementsAre("window.present", "application.bringToFront"));
+    controller->activate();
+    EXPECT_THAT(fakes.journal.take(), ElementsAre("window.present"));
     EXPECT_TRUE(fakes.toolkit.window->visible);
     EXPECT_EQ(fakes.toolkit.webView->loads.size(), 1u);
 }

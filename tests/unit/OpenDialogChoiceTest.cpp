@@ -26,7 +26,7 @@ TEST(OpenDialogChoiceTest, ASingleFileInputGetsOneFileAtMost) {
     };
     for (const auto& c : cases) {
         platform::OpenDialog dialog;
-        dialog.allowsMultipleSelection = c.multiple;
+        dialog.selectMultiple = c.multiple;
         EXPECT_EQ(chosenFiles(dialog, c.chosen), c.handedOn)
             << c.multiple << " " << (c.chosen ? c.chosen->size() : 99);
     }

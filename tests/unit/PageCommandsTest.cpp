@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fakes/FakeCheckbox.h"
 #include "kestrino/BuildSettings.h"
 #include "navigation/NavigationPolicy.h"
 #include "unit/ControllerFixture.h"
@@ -34,21 +33,18 @@ TEST_F(PageCommandsTest, FailureViewFollowsLoadsAndIgnoresCancellations) {
     const std::vector<Case> cases = {
         {"finished", [&] { controller->didFinishNavigation(webView()); }, false, true},
         {"provisional failure",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{Failure::failed, ""}); },
-         true, true},
+         [&] { controller->didFailProvisionalNavigation(webView(), Error{Failure::failed}); }, true,
+         true},
         {"provisional timed out",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{Failure::timedOut, ""}); },
+         [&] { controller->didFailProvisionalNavigation(webView(), Error{Failure::timedOut}); },
          true, true},
         {"provisional cancelled",
-         [&] {
-             controller->didFailProvisionalNavigation(webView(), Error{Failure::cancelled, ""});
-         },
+         [&] { controller->didFailProvisionalNavigation(webView(), Error{Failure::cancelled}); },
          false, false},
         {"committed failure",
-         [&] { controller->didFailNavigation(webView(), Error{Failure::failed, ""}); }, true,
-         false},
+         [&] { controller->didFailNavigation(webView(), Error{Failure::failed}); }, true, false},
         {"committed cancelled",
-         [&] { controller->didFailNavigation(webView(), Error{Failure::cancelled, ""}); }, false,
+         [&] { controller->didFailNavigation(webView(), Error{Failure::cancelled}); }, false,
          false},
         {"process ended", [&] { controller->webContentProcessDidTerminate(webView()); }, true,
          false},
@@ -85,23 +81,23 @@ TEST_F(PageCommandsTest, ZoomStepsAreExactDoubleArithmeticWithinTheBounds) {
                                            2.0,
                                            2.0};
     for (const double expected : zoomingIn) {
-        controller->zoomIn(nullptr);
+        controller->zoomIn();
         EXPECT_EQ(webView().zoom, expected);
     }
-    controller->zoomOut(nullptr);
+    controller->zoomOut();
     EXPECT_EQ(webView().zoom, 1.9);
 
-    controller->zoomReset(nullptr);
+    controller->zoomReset();
     EXPECT_EQ(webView().zoom, 1.0);
     for (const double expected : {0.9, 0.8, 0.7000000000000001, 0.7, 0.7}) {
-        controller->zoomOut(nullptr);
+        controller->zoomOut();
         EXPECT_EQ(webView().zoom, expected);
     }
-    controller->zoomIn(nullptr);
+    controller->zoomIn();
     EXPECT_EQ(webView().zoom, 0.7999999999999999);
 
     webView().zoom = 1.37;
-    controller->zoomReset(nullptr);
+    controller->zoomReset();
     EXPECT_EQ(webView().zoom, 1.0);
 }
 
@@ -110,24 +106,24 @@ TEST_F(PageCommandsTest, BackAndForwardAreEnabledOnlyWhereTheHistoryGoes) {
         for (const bool forward : {false, true}) {
             webView().backAvailable = back;
             webView().forwardAvailable = forward;
-            EXPECT_EQ(controller->validateMenuCommand(MenuCommand::goBack), back);
-            EXPECT_EQ(controller->validateMenuCommand(MenuCommand::goForward), forward);
-            EXPECT_TRUE(controller->validateMenuCommand(MenuCommand::reload));
-            EXPECT_TRUE(controller->validateMenuCommand(MenuCommand::zoomOut));
+            EXPECT_EQ(controller->isMenuCommandEnabled(MenuCommand::goBack), back);
+            EXPECT_EQ(controller->isMenuCommandEnabled(MenuCommand::goForward), forward);
+            EXPECT_TRUE(controller->isMenuCommandEnabled(MenuCommand::reload));
+            EXPECT_TRUE(controller->isMenuCommandEnabled(MenuCommand::zoomOut));
         }
     }
     // Sent without testing first: the menu keeps the items disabled instead.
-    controller->goBack(nullptr);
-    controller->goForward(nullptr);
-    controller->printPage(nullptr);
+    controller->goBack();
+    controller->goForward();
+    controller->printPage();
     EXPECT_THAT(fakes.journal.entries(),
                 ElementsAre("webView.goBack", "webView.goForward", "webView.print"));
 
     testing::FakePlatform fresh;
     auto early = std::make_shared<KestrinoApp>(fresh.platform);
-    EXPECT_FALSE(early->validateMenuCommand(MenuCommand::goBack));
-    EXPECT_FALSE(early->validateMenuCommand(MenuCommand::goForward));
-    EXPECT_TRUE(early->validateMenuCommand(MenuCommand::zoomIn));
+    EXPECT_FALSE(early->isMenuCommandEnabled(MenuCommand::goBack));
+    EXPECT_FALSE(early->isMenuCommandEnabled(MenuCommand::goForward));
+    EXPECT_TRUE(early->isMenuCommandEnabled(MenuCommand::zoomIn));
 }
 
 TEST_F(PageCommandsTest, MenusAreBuiltBeforeTheWindowWithTheirShortcuts) {
@@ -181,12 +177,12 @@ TEST_F(PageCommandsTest, MenusAreBuiltBeforeTheWindowWithTheirShortcuts) {
 }
 
 TEST_F(PageCommandsTest, MenuActionsReachTheirCommands) {
-    controller->performMenuCommand(MenuCommand::checkForUpdates);
-    controller->performMenuCommand(MenuCommand::zoomIn);
-    controller->performMenuCommand(MenuCommand::helpPage);
+    controller->activateMenuCommand(MenuCommand::checkForUpdates);
+    controller->activateMenuCommand(MenuCommand::zoomIn);
+    controller->activateMenuCommand(MenuCommand::helpPage);
     // The toolkit's own commands do nothing in the controller.
-    controller->performMenuCommand(MenuCommand::copy);
-    controller->performMenuCommand(MenuCommand::quit);
+    controller->activateMenuCommand(MenuCommand::copy);
+    controller->activateMenuCommand(MenuCommand::quit);
     EXPECT_THAT(fakes.journal.entries(),
                 ElementsAre("updater.checkForUpdates", "webView.setPageZoom 1.1",
                             "desktop.openURL " + NavigationPolicy::origin() + "/kestrino#flow"));
@@ -194,10 +190,10 @@ TEST_F(PageCommandsTest, MenuActionsReachTheirCommands) {
 }
 
 TEST_F(PageCommandsTest, InformationLinksOpenInTheBrowserAndLeaveThePage) {
-    controller->helpPage(nullptr);
-    controller->support(nullptr);
-    controller->privacy(nullptr);
-    controller->feedback(nullptr);
+    controller->helpPage();
+    controller->support();
+    controller->privacy();
+    controller->feedback();
     const std::string origin = NavigationPolicy::origin();
     EXPECT_THAT(fakes.journal.entries(),
                 ElementsAre("desktop.openURL " + origin + "/kestrino#flow",
@@ -225,9 +221,9 @@ TEST_F(PageCommandsTest, OpenInBrowserHandsOverOnlyTheWorkspaceAddressTheWindowS
     for (const auto& row : rows) {
         webView().currentURL = row.shown;
         fakes.journal.clear();
-        EXPECT_EQ(controller->validateMenuCommand(MenuCommand::openInBrowser), row.enabled)
+        EXPECT_EQ(controller->isMenuCommandEnabled(MenuCommand::openInBrowser), row.enabled)
             << row.shown.value_or("(none)");
-        controller->performMenuCommand(MenuCommand::openInBrowser);
+        controller->activateMenuCommand(MenuCommand::openInBrowser);
         // The window keeps its page: nothing but the hand-off happens.
         if (row.enabled) {
             EXPECT_THAT(fakes.journal.entries(), ElementsAre("desktop.openURL " + *row.shown));
@@ -251,12 +247,12 @@ TEST_F(PageCommandsTest, OpenInBrowserHandsOverOnlyTheWorkspaceAddressTheWindowS
 }
 
 TEST_F(PageCommandsTest, AboutShowsNameVersionsAndCredits) {
-    controller->about(nullptr);
-    ASSERT_EQ(fakes.application.aboutPanels.size(), 1u);
-    const auto& options = fakes.application.aboutPanels[0];
+    controller->about();
+    ASSERT_EQ(fakes.application.aboutDialogs.size(), 1u);
+    const auto& options = fakes.application.aboutDialogs[0];
     EXPECT_EQ(options.applicationName, "Kestrino");
-    EXPECT_EQ(options.applicationVersion, std::string(build::version.value_or("ベータ")));
-    EXPECT_EQ(options.version, std::string(build::buildNumber.value_or("")));
+    EXPECT_EQ(options.version, std::string(build::version.value_or("ベータ")));
+    EXPECT_EQ(options.buildNumber, std::string(build::buildNumber.value_or("")));
     std::vector<std::string> lines;
     std::string line;
     for (const char c : options.credits) {
@@ -280,36 +276,30 @@ TEST_F(PageCommandsTest, AboutShowsNameVersionsAndCredits) {
     EXPECT_TRUE(build::licenseDirectory.ends_with("/share/kestrino/licenses"));
 }
 
-using testing::FakeCheckbox;
-
 TEST_F(PageCommandsTest, SettingsWindowIsBuiltOnceAndWritesTheChoiceAtOnce) {
     auto& updater = fakes.updaters.updater;
     updater.automaticChecks = false;
-    controller->settings(nullptr);
+    controller->settings();
     ASSERT_TRUE(fakes.toolkit.settingsSpec.has_value());
     const auto& spec = *fakes.toolkit.settingsSpec;
     EXPECT_EQ(spec.title, "設定");
     EXPECT_EQ(spec.checkboxTitle, "新しいバージョンを自動で確認する");
     EXPECT_FALSE(spec.checkboxOn);
-    EXPECT_EQ(spec.width, 440);
     EXPECT_EQ(spec.height, 310);  // two choices
-    EXPECT_EQ(spec.spacing, 18);
-    EXPECT_EQ(spec.margin, 28);
     auto window = fakes.toolkit.settingsWindow;
-    EXPECT_FALSE(window->releasedWhenClosed);
     EXPECT_TRUE(window->visible);
 
-    spec.onToggle(FakeCheckbox(true));
+    spec.onToggle(true);
     EXPECT_TRUE(updater.automaticChecks);
-    spec.onToggle(FakeCheckbox(false));
+    spec.onToggle(false);
     EXPECT_FALSE(updater.automaticChecks);
 
     // Reopened, not rebuilt, and not refreshed from the updater.
-    window->close();
+    window->closeByUser();
     updater.automaticChecks = true;
     fakes.journal.clear();
-    controller->settings(nullptr);
-    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.present"));
+    controller->settings();
+    EXPECT_THAT(fakes.journal.entries(), ElementsAre("settingsWindow.present"));
     EXPECT_EQ(fakes.toolkit.settingsWindow, window);
 }
 

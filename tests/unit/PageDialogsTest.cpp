@@ -16,8 +16,7 @@ class PageDialogsTest : public testing::LaunchedController {};
 TEST_F(PageDialogsTest, AlertShowsTheMessageUnchangedAndAnswersOnceItEnds) {
     int answered = 0;
     const std::string message = "保存しました <b>&amp;</b>\nline two";
-    controller->runJavaScriptAlertPanel(webView(), message,
-                                        platform::CompletionHandler<>([&] { ++answered; }));
+    controller->scriptAlert(webView(), message, platform::CompletionHandler<>([&] { ++answered; }));
     EXPECT_EQ(answered, 0);
     ASSERT_EQ(window().sheets.size(), 1u);
     EXPECT_EQ(window().sheets[0].alert.heading, message);
@@ -34,7 +33,7 @@ TEST_F(PageDialogsTest, ConfirmationIsTrueOnlyForTheFirstButton) {
              {platform::AlertAnswer::firstButton, true},
              {platform::AlertAnswer::secondButton, false}}) {
         std::optional<bool> answer;
-        controller->runJavaScriptConfirmPanel(
+        controller->scriptConfirm(
             webView(), "削除しますか？",
             platform::CompletionHandler<bool>([&](bool confirmed) { answer = confirmed; }));
         EXPECT_THAT(window().sheets.back().alert.buttons, ElementsAre("OK", "キャンセル"));
@@ -47,25 +46,24 @@ TEST_F(PageDialogsTest, ConfirmationIsTrueOnlyForTheFirstButton) {
 TEST_F(PageDialogsTest, FileChooserPassesItsFlagsAndTellsCancelFromAnEmptyChoice) {
     using Files = std::optional<std::vector<fs::path>>;
     struct Case {
-        platform::OpenPanelParameters parameters;
-        std::string panel;
+        platform::FileChooserRequest request;
+        std::string dialog;
         Files chosen;
     };
     const std::vector<Case> cases = {
-        {{false, false}, "window.showOpenDialog", std::vector<fs::path>{"/tmp/a.png"}},
-        {{true, false},
+        {{false}, "window.showOpenDialog", std::vector<fs::path>{"/tmp/a.png"}},
+        {{true},
          "window.showOpenDialog multiple",
          std::vector<fs::path>{"/tmp/a.png", "/tmp/b.png"}},
-        {{false, true}, "window.showOpenDialog directories", std::vector<fs::path>{"/tmp/dir"}},
-        {{true, false}, "window.showOpenDialog multiple", std::nullopt},
+        {{true}, "window.showOpenDialog multiple", std::nullopt},
     };
     for (const auto& testCase : cases) {
         fakes.journal.clear();
         std::optional<Files> answer;
-        controller->runOpenPanel(
-            webView(), testCase.parameters,
+        controller->runFileChooser(
+            webView(), testCase.request,
             platform::CompletionHandler<Files>([&](Files files) { answer = std::move(files); }));
-        EXPECT_THAT(fakes.journal.entries(), ElementsAre(testCase.panel));
+        EXPECT_THAT(fakes.journal.entries(), ElementsAre(testCase.dialog));
         window().answerOpen(testCase.chosen);
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(*answer, testCase.chosen);

@@ -43,8 +43,8 @@ TEST_F(PageNotificationsTest, ClickBringsTheWindowForwardAndReachesThePageOnceIt
     window().close();
     fakes.journal.clear();
     controller->desktopNotificationActivated("page-42");
-    EXPECT_THAT(fakes.journal.entries(), ElementsAre("window.present", "application.bringToFront",
-                                                     "webView.whenPageShown 1500 ms"));
+    EXPECT_THAT(fakes.journal.entries(),
+                ElementsAre("window.present", "webView.whenPageShown 1500 ms"));
     EXPECT_TRUE(window().visible);
     fakes.journal.clear();
     webView().reportPageShown();

@@ -23,7 +23,7 @@ public:
     void answer(SheetQueue& queue, const std::string& note = "answered") {
         auto finish = finishes.back();
         finish([&] {
-            handled.push_back(note + (queue.hasAttachedSheet() ? " (still attached)" : ""));
+            handled.push_back(note + (queue.hasAttachedDialog() ? " (still attached)" : ""));
         });
     }
 
@@ -39,12 +39,12 @@ TEST(SheetQueueTest, ASheetAskedForWhileAnotherIsUpWaitsItsTurn) {
     queue.enqueue(sheets.sheet("page alert"));
     queue.enqueue(sheets.sheet("leave question"));
     EXPECT_EQ(sheets.shown, std::vector<std::string>{"page alert"});
-    EXPECT_TRUE(queue.hasAttachedSheet());
+    EXPECT_TRUE(queue.hasAttachedDialog());
 
     sheets.answer(queue);
     EXPECT_EQ(sheets.shown, (std::vector<std::string>{"page alert", "leave question"}));
     sheets.answer(queue);
-    EXPECT_FALSE(queue.hasAttachedSheet());
+    EXPECT_FALSE(queue.hasAttachedDialog());
 }
 
 TEST(SheetQueueTest, TheAnswerIsHandledBeforeTheNextSheetComesUp) {
@@ -55,12 +55,12 @@ TEST(SheetQueueTest, TheAnswerIsHandledBeforeTheNextSheetComesUp) {
     queue.enqueue(sheets.sheet("next alert"));
     // The answer closes the window: the next sheet waits for it to come back.
     sheets.finishes.back()([&] {
-        sheets.handled.push_back(queue.hasAttachedSheet() ? "waiting one counts" : "none");
+        sheets.handled.push_back(queue.hasAttachedDialog() ? "waiting one counts" : "none");
         queue.setWindowVisible(false);
     });
     EXPECT_EQ(sheets.handled, std::vector<std::string>{"waiting one counts"});
     EXPECT_EQ(sheets.shown, std::vector<std::string>{"question"});
-    EXPECT_TRUE(queue.hasAttachedSheet());
+    EXPECT_TRUE(queue.hasAttachedDialog());
 
     queue.setWindowVisible(true);
     EXPECT_EQ(sheets.shown, (std::vector<std::string>{"question", "next alert"}));
@@ -80,7 +80,7 @@ TEST(SheetQueueTest, NoSheetComesUpWhileTheWindowIsOffScreen) {
     Sheets sheets;
     queue.enqueue(sheets.sheet("alert"));
     EXPECT_TRUE(sheets.shown.empty());
-    EXPECT_TRUE(queue.hasAttachedSheet());
+    EXPECT_TRUE(queue.hasAttachedDialog());
     queue.setWindowVisible(true);
     EXPECT_EQ(sheets.shown, std::vector<std::string>{"alert"});
 }
@@ -95,7 +95,7 @@ TEST(SheetQueueTest, OnlyTheFirstFinishCounts) {
     first({});
     first({});
     EXPECT_EQ(sheets.shown, (std::vector<std::string>{"first", "second"}));
-    EXPECT_TRUE(queue.hasAttachedSheet());
+    EXPECT_TRUE(queue.hasAttachedDialog());
 }
 
 // Stands for a completion a waiting sheet owns; counts its release.

@@ -27,14 +27,13 @@ protected:
 };
 
 TEST_F(WindowClosingTest, ClosingWithoutAnAuthenticationLoadsNothingAndKeepsRunning) {
-    controller->windowWillClose(window());
+    controller->windowClosed(window());
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
-    EXPECT_FALSE(controller->applicationShouldTerminateAfterLastWindowClosed());
 }
 
 TEST_F(WindowClosingTest, ClosingDuringAnAuthenticationEndsItAndLoadsTheWorkspaceAsDenied) {
     startAuthentication();
-    controller->windowWillClose(window());
+    controller->windowClosed(window());
     EXPECT_THAT(
         fakes.journal.take(),
         ElementsAre("session1.cancel", "webView.loadRequest " + NavigationPolicy::workspace() +
@@ -48,13 +47,13 @@ TEST_F(WindowClosingTest, ClosingDuringAnAuthenticationEndsItAndLoadsTheWorkspac
 TEST_F(WindowClosingTest, CloseOfAnotherWindowChangesNothing) {
     startAuthentication();
     testing::FakeWindow other(fakes.journal, platform::WindowSpec{});
-    controller->windowWillClose(other);
+    controller->windowClosed(other);
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 }
 
 TEST_F(WindowClosingTest, TerminationDuringAnAuthenticationEndsItAndLoadsNothing) {
     startAuthentication();
-    controller->applicationWillTerminate();
+    controller->shutdown();
     EXPECT_THAT(fakes.journal.entries(), ElementsAre("session1.cancel"));
 }
 

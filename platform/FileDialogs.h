@@ -6,13 +6,13 @@ namespace kestrino::platform {
 
 struct SaveDialog {
     std::string title;
-    std::string nameFieldStringValue;
-    bool canCreateDirectories = false;
+    std::string initialName;
+    bool createFolders = false;
 };
 
+// Files only: no input of the page asks for folders here.
 struct OpenDialog {
-    bool allowsMultipleSelection = false;
-    bool canChooseDirectories = false;
+    bool selectMultiple = false;
 };
 
 }  // namespace kestrino::platform
