@@ -71,19 +71,38 @@ static gboolean launch_trace_render(GSignalInvocationHint* hint, guint count, co
     return TRUE;
 }
 
-static void launch_trace_hook(GType type, const char* signal, GSignalEmissionHook hook,
-                              const char* event) {
+/* Only the first time: the registration is the launch's, not a later one. */
+static gboolean launch_trace_once(GSignalInvocationHint* hint, guint count, const GValue* values,
+                                  gpointer event) {
+    launch_trace_named(hint, count, values, event);
+    return FALSE;
+}
+
+static void launch_trace_hook_detail(GType type, const char* signal, const char* detail,
+                                     GSignalEmissionHook hook, const char* event) {
     gpointer klass = g_type_class_ref(type);
     const guint id = g_signal_lookup(signal, type);
     if (id != 0) {
-        g_signal_add_emission_hook(id, 0, hook, (gpointer)event, NULL);
+        g_signal_add_emission_hook(id, detail ? g_quark_from_static_string(detail) : 0, hook,
+                                   (gpointer)event, NULL);
     }
     g_type_class_unref(klass);
+}
+
+static void launch_trace_hook(GType type, const char* signal, GSignalEmissionHook hook,
+                              const char* event) {
+    launch_trace_hook_detail(type, signal, NULL, hook, event);
 }
 
 /* First thing in main. GTK need not be initialised: only types are touched. */
 static void launch_trace_install(void) {
     launch_trace_mark("main");
+    /* The X connection made: the start of GTK's initialisation (in Kestrino, after
+     * GApplication's registration on the session bus). */
+    launch_trace_hook(GDK_TYPE_DISPLAY_MANAGER, "display-opened", launch_trace_once,
+                      "display-opened");
+    /* Emission hooks of a run-first signal run after its class handler: for startup, once GTK's
+     * and libadwaita's initialisation is done. */
     launch_trace_hook(G_TYPE_APPLICATION, "startup", launch_trace_named, "app-startup");
     launch_trace_hook(G_TYPE_APPLICATION, "activate", launch_trace_named, "app-activate");
     launch_trace_hook(WEBKIT_TYPE_WEB_CONTEXT, "initialize-web-process-extensions",

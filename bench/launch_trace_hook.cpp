@@ -5,3 +5,7 @@
 extern "C" void kestrino_install_launch_trace() {
     launch_trace_install();
 }
+
+extern "C" void kestrino_launch_trace_mark(const char* event) {
+    launch_trace_mark(event);
+}

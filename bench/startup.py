@@ -388,7 +388,9 @@ def measure(box, contender, profile, label, timeline=False, screenshots=None, sm
 # (key, what), in launch order; each is milliseconds after the spawn, absent when not seen.
 PHASES = (
     ("main", "main() entered (launch-trace)"),
-    ("app-startup", "GApplication startup"),
+    ("run", "Kestrino's objects made, g_application_run"),
+    ("display-opened", "GDK display opened (GTK's initialisation)"),
+    ("app-startup", "GApplication startup done (GTK, libadwaita)"),
     ("app-activate", "GApplication activate"),
     ("network-process", "network process forked (/proc start time, 10 ms ticks)"),
     ("web-process-spawn", "web process asked for (initialize-web-process-extensions)"),

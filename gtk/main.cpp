@@ -21,6 +21,7 @@
 #ifdef KESTRINO_LAUNCH_TRACE
 // The benchmark's launch timeline (bench/launch_trace_hook.cpp), in benchmark builds only.
 extern "C" void kestrino_install_launch_trace();
+extern "C" void kestrino_launch_trace_mark(const char* event);
 #endif
 
 namespace {
@@ -70,5 +71,8 @@ int main(int argc, char** argv) {
     platform::Platform platform{application,   desktop,       mainQueue,     settings,
                                 log,           toolkit,       updaters,      authenticationSessions,
                                 downloadFiles, notifications, launcherEntry, loginStart};
+#ifdef KESTRINO_LAUNCH_TRACE
+    kestrino_launch_trace_mark("run");
+#endif
     return KestrinoMain::main(platform);
 }
