@@ -13,6 +13,11 @@ of the workspace (5,953 elements' page) shows what it showed before: bench/scree
                   reference is the main column (log and composer) with the draft, every pixel,
                   so a reload or a lost draft never matches (and the service's request log must
                   show no second workspace request)
+    login         Kestrino started as its login entry starts it (`kestrino --hidden`: the page
+                  loads, no window is shown), then `kestrino` run by hand 3 s after the load;
+                  the reference is the channel list of a first launch, 2 % may differ, as for
+                  cold (nobody could type a draft into a window never shown), and the service's
+                  log must show no second workspace request
     cold          a fresh profile; the reference is the same program's channel list from a first
                   launch in this run, of which 2 % of the pixels may differ
 """
@@ -145,6 +150,29 @@ def reopen(box, probe, contender, label):
         startup.end_tree(proc, label)
 
 
+def login(box, probe, contender, rect, want, label):
+    """Started hidden, as the login entry does, then by hand: (seconds, workspace requests and
+    load events after the hidden start, the second command's exit status)."""
+    hidden = startup.Contender(**{**vars(contender), "argv": contender.argv + ["--hidden"]})
+    profile = startup.fresh_profile(box, contender.name)
+    proc, report, _ = interaction.launch(box, hidden, profile, label)
+    try:
+        time.sleep(3.0)
+        requests, loads = workspace_requests(box), len(box.reports())
+        seconds, _differing, second = timed_spawn(box, probe, rect, want, COLD_PERMILLE,
+                                                  contender.argv, env_for(box, contender, profile),
+                                                  profile["home"], box.logs / f"{label}-again.log")
+        try:
+            second.wait(15)
+        except subprocess.TimeoutExpired:
+            startup.end_tree(second, label + "-again")
+        reloaded = workspace_requests(box) - requests
+        new_loads = sum(1 for r in box.reports()[loads:] if r.get("event") == "load")
+        return seconds, reloaded, new_loads, second.returncode, report.get("visibility")
+    finally:
+        startup.end_tree(proc, label)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--rounds", type=int, default=5)
@@ -160,8 +188,9 @@ def main():
         os.environ[startup.PREPARED_ENV] = json.dumps([str(kestrino), str(screen_probe)])
     root = sandbox.enter_namespace()
     kestrino, screen_probe = (Path(p) for p in json.loads(os.environ[startup.PREPARED_ENV]))
-    results = {"kestrino reopen": [], "kestrino cold": [], "chromium cold": []}
-    checks = []
+    results = {"kestrino reopen": [], "kestrino login": [], "kestrino cold": [],
+               "chromium cold": []}
+    checks, login_checks = [], []
     with sandbox.Sandbox(root, route_modules=[startup.PAGE_MODULE], screen="1920x1200x24") as box:
         box.post(f"/bench/page?size={PAGE}")
         every = {c.name: c for c in startup.contenders(box, kestrino, kestrino, [])}
@@ -174,6 +203,13 @@ def main():
             checks.append((reloaded, loads, status))
             log(f"reopen {index + 1}: {seconds} s, {reloaded} workspace requests, {loads} loads, "
                 f"second command exited {status}")
+            rect, want = refs["kestrino"]
+            seconds, reloaded, loads, status, visibility = login(
+                box, screen_probe, every["kestrino"], rect, want, f"login-{index + 1}")
+            results["kestrino login"].append(seconds)
+            login_checks.append((reloaded, loads, status, visibility))
+            log(f"login {index + 1}: {seconds} s, {reloaded} workspace requests, {loads} loads, "
+                f"second command exited {status}, page {visibility} at its load")
             for name in ("kestrino", "chromium"):
                 rect, want = refs[name]
                 seconds, differing = cold(box, screen_probe, every[name], rect, want,
@@ -195,6 +231,9 @@ def main():
     out.append("")
     out.append("reopen checks (workspace requests, load events, the second command's exit "
                "status), each round: " + ", ".join(str(c) for c in checks))
+    out.append("login checks (workspace requests and load events after the hidden start, the "
+               "second command's exit status, the page's visibility at its load), each round: "
+               + ", ".join(str(c) for c in login_checks))
     reopened = [v for v in results["kestrino reopen"] if v is not None]
     chromium = [v for v in results["chromium cold"] if v is not None]
     if reopened:
@@ -202,6 +241,11 @@ def main():
                    f"{'met' if statistics.median(reopened) <= 0.1 else 'NOT met'}"
                    + (f"; against Chromium's cold start {statistics.median(chromium):.3f} s"
                       if chromium else ""))
+    started = [v for v in results["kestrino login"] if v is not None]
+    if started:
+        out.append(f"target: started at login, then by hand, at most 0.100 s: median "
+                   f"{statistics.median(started):.3f} s: "
+                   f"{'met' if statistics.median(started) <= 0.1 else 'NOT met'}")
     text = "\n".join(out) + "\n"
     sys.stdout.write(text)
     if args.output:
