@@ -66,22 +66,22 @@ void DownloadSaving::decideDestination(
         });
         return;
     }
-    platform::SaveDialog panel;
+    platform::SaveDialog dialog;
     // A file from another site says so: the user is asked on that site's behalf.
-    panel.title = AppTexts::saveDialogTitle(fromFrame ? frameSite->second : std::string());
+    dialog.title = AppTexts::saveDialogTitle(fromFrame ? frameSite->second : std::string());
     if (fromFrame) {
         frameSaveDialogShowing = true;
         frameDownloadSites.erase(frameSite);
     }
     // Only the part after the last separator: a suggested name never picks the folder.
-    panel.initialName =
+    dialog.initialName =
         suggestedFilename ? std::filesystem::path(*suggestedFilename).filename().string() : "";
-    panel.createFolders = true;
+    dialog.createFolders = true;
 
     std::weak_ptr<DownloadSaving> weakSelf = weak_from_this();
     auto shared = std::make_shared<decltype(completion)>(std::move(completion));
-    hooks_.window().showSaveDialog(panel, [weakSelf, identity, shared,
-                                           fromFrame](std::optional<std::filesystem::path> chosen) {
+    hooks_.window().showSaveDialog(dialog, [weakSelf, identity, shared, fromFrame](
+                                               std::optional<std::filesystem::path> chosen) {
         if (auto self = weakSelf.lock(); self && fromFrame) {
             self->frameSaveDialogShowing = false;
         }

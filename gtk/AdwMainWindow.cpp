@@ -44,7 +44,7 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
     adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_.get()), layout_);
 
     g_signal_connect(window_.get(), "close-request", G_CALLBACK(closeRequested), this);
-    // Sheets wait while the window is off screen and come up with it.
+    // Dialogs wait while the window is off screen and come up with it.
     g_signal_connect(window_.get(), "notify::visible", G_CALLBACK(visibilityChanged), this);
 }
 
@@ -185,15 +185,15 @@ void AdwMainWindow::takeOffScreen() {
 
 void AdwMainWindow::visibilityChanged(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<AdwMainWindow*>(data);
-    self->sheets_.setWindowVisible(gtk_widget_get_visible(self->window_.get()));
+    self->dialogs_.setWindowVisible(gtk_widget_get_visible(self->window_.get()));
 }
 
-// Each sheet is made when its turn comes, so one that waits holds no dialog yet.
+// Each dialog is made when its turn comes, so one that waits holds no widget yet.
 void AdwMainWindow::showAlert(const platform::Alert& alert,
                               std::function<void(platform::AlertAnswer answer)> completion) {
     GtkWindow* parent = gtkWindow();
-    sheets_.enqueue(
-        [parent, alert, completion = std::move(completion)](desktop::SheetQueue::Finish finish) {
+    dialogs_.enqueue(
+        [parent, alert, completion = std::move(completion)](desktop::DialogQueue::Finish finish) {
             presentAlert(parent, alert, [finish, completion](platform::AlertAnswer response) {
                 finish([&] {
                     if (completion) {
@@ -208,8 +208,8 @@ void AdwMainWindow::showSaveDialog(
     const platform::SaveDialog& asked,
     std::function<void(std::optional<std::filesystem::path> chosen)> completion) {
     GtkWindow* parent = gtkWindow();
-    sheets_.enqueue([parent, asked,
-                     completion = std::move(completion)](desktop::SheetQueue::Finish finish) {
+    dialogs_.enqueue([parent, asked,
+                      completion = std::move(completion)](desktop::DialogQueue::Finish finish) {
         compat::chooseFileToSave(parent, {asked.title, asked.initialName, asked.createFolders},
                                  [finish, completion](std::optional<std::filesystem::path> chosen) {
                                      finish([&] { completion(std::move(chosen)); });
@@ -221,8 +221,8 @@ void AdwMainWindow::showOpenDialog(
     const platform::OpenDialog& asked,
     std::function<void(std::optional<std::vector<std::filesystem::path>> chosen)> completion) {
     GtkWindow* parent = gtkWindow();
-    sheets_.enqueue([parent, asked,
-                     completion = std::move(completion)](desktop::SheetQueue::Finish finish) {
+    dialogs_.enqueue([parent, asked,
+                      completion = std::move(completion)](desktop::DialogQueue::Finish finish) {
         compat::chooseFilesToOpen(
             parent, {asked.selectMultiple},
             [finish, asked, completion](std::optional<std::vector<std::filesystem::path>> chosen) {
@@ -232,7 +232,7 @@ void AdwMainWindow::showOpenDialog(
 }
 
 bool AdwMainWindow::hasAttachedDialog() const {
-    return sheets_.hasAttachedDialog();
+    return dialogs_.hasAttachedDialog();
 }
 
 }  // namespace kestrino::gtk

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/SheetQueue.h"
+#include "desktop/DialogQueue.h"
 #include "gtk/FindBar.h"
 #include "gtk/FullScreen.h"
 #include "gtk/GObjectPtr.h"
@@ -70,9 +70,9 @@ private:
     platform::Size minSize_;
     std::string savedSizeKey_;
     guint saveSizeSource_ = 0;
-    // GTK has no notion of a sheet: the window keeps its own record of the dialogs it shows for
-    // itself, and shows them one at a time.
-    desktop::SheetQueue sheets_;
+    // GTK keeps no record of the dialogs attached to a window: the window keeps its own of the
+    // dialogs it shows for itself, and shows them one at a time.
+    desktop::DialogQueue dialogs_;
 };
 
 }  // namespace kestrino::gtk

@@ -63,7 +63,7 @@ void GtkProgressIndicator::setHidden(bool hidden) {
 
 GtkFailureView::GtkFailureView(const platform::FailureViewSpec& spec)
     : widget_(sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))), buttonAction_(spec.buttonAction) {
-    // An opaque panel in the window's background colour over the whole web view.
+    // An opaque box in the window's background colour over the whole web view.
     gtk_widget_add_css_class(widget_.get(), "background");
     gtk_widget_set_hexpand(widget_.get(), TRUE);
     gtk_widget_set_vexpand(widget_.get(), TRUE);

@@ -162,23 +162,23 @@ GtkFileDialog* newFileDialog(const std::string& title) {
 
 #else
 
-struct PanelAnswer {
+struct ChooserAnswer {
     std::function<void(GtkFileChooser*, int)> handle;
 };
 
-void panelAnswered(GtkNativeDialog* dialog, int response, gpointer data) {
-    std::unique_ptr<PanelAnswer> answer(static_cast<PanelAnswer*>(data));
+void chooserAnswered(GtkNativeDialog* dialog, int response, gpointer data) {
+    std::unique_ptr<ChooserAnswer> answer(static_cast<ChooserAnswer*>(data));
     g_signal_handlers_disconnect_by_data(dialog, data);
     answer->handle(GTK_FILE_CHOOSER(dialog), response);
-    // The reference the panel was made with.
+    // The reference the chooser was made with.
     g_object_unref(dialog);
 }
 
-void showPanel(GtkFileChooserNative* panel, std::function<void(GtkFileChooser*, int)> handle) {
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(panel), TRUE);
-    g_signal_connect(panel, "response", G_CALLBACK(panelAnswered),
-                     new PanelAnswer{std::move(handle)});
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(panel));
+void showChooser(GtkFileChooserNative* chooser, std::function<void(GtkFileChooser*, int)> handle) {
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    g_signal_connect(chooser, "response", G_CALLBACK(chooserAnswered),
+                     new ChooserAnswer{std::move(handle)});
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
 #endif
@@ -206,14 +206,15 @@ void chooseFileToSave(GtkWindow* parent, const SaveChoice& choice,
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), choice.initialName.c_str());
     gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(chooser), choice.canCreateFolders);
     // GTK asks its own question before an existing file is chosen.
-    showPanel(chooser, [completion = std::move(completion)](GtkFileChooser* dialog, int response) {
-        std::optional<std::filesystem::path> chosen;
-        if (response == GTK_RESPONSE_ACCEPT) {
-            auto file = GObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(dialog));
-            chosen = localPath(file.get());
-        }
-        completion(std::move(chosen));
-    });
+    showChooser(chooser,
+                [completion = std::move(completion)](GtkFileChooser* dialog, int response) {
+                    std::optional<std::filesystem::path> chosen;
+                    if (response == GTK_RESPONSE_ACCEPT) {
+                        auto file = GObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(dialog));
+                        chosen = localPath(file.get());
+                    }
+                    completion(std::move(chosen));
+                });
 #endif
 }
 
@@ -255,14 +256,15 @@ void chooseFilesToOpen(
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), choice.multiple);
-    showPanel(chooser, [completion = std::move(completion)](GtkFileChooser* dialog, int response) {
-        std::optional<std::vector<std::filesystem::path>> chosen;
-        if (response == GTK_RESPONSE_ACCEPT) {
-            auto files = GObjectPtr<GListModel>::adopt(gtk_file_chooser_get_files(dialog));
-            chosen = localPaths(files.get());
-        }
-        completion(std::move(chosen));
-    });
+    showChooser(
+        chooser, [completion = std::move(completion)](GtkFileChooser* dialog, int response) {
+            std::optional<std::vector<std::filesystem::path>> chosen;
+            if (response == GTK_RESPONSE_ACCEPT) {
+                auto files = GObjectPtr<GListModel>::adopt(gtk_file_chooser_get_files(dialog));
+                chosen = localPaths(files.get());
+            }
+            completion(std::move(chosen));
+        });
 #endif
 }
 

@@ -59,7 +59,7 @@ gboolean WebKitDownloadHost::decideDestination(WebKitDownload*, const char* sugg
         suggested = suggestedFilename;
     }
     std::weak_ptr<WebKitDownloadHost> weakSelf = self;
-    // The answer comes later, after the save sheet; WebKit waits for it.
+    // The answer comes later, after the save dialog; WebKit waits for it.
     delegate->decideDestination(*self, suggested,
                                 platform::CompletionHandler<std::optional<std::filesystem::path>>(
                                     [weakSelf](std::optional<std::filesystem::path> chosen) {

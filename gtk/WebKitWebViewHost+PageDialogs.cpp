@@ -21,7 +21,8 @@ gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dia
             if (!delegate) {
                 return TRUE;
             }
-            // The page waits until the dialog is closed; keep it until the sheet is answered.
+            // The page waits until the script dialog is closed; keep it until our alert is
+            // answered.
             webkit_script_dialog_ref(dialog);
             auto release = [dialog](std::optional<bool> confirmed) {
                 if (confirmed) {
@@ -46,7 +47,7 @@ gboolean WebKitWebViewHost::scriptDialog(WebKitWebView*, WebKitScriptDialog* dia
             return TRUE;
         }
         case WEBKIT_SCRIPT_DIALOG_PROMPT:
-            // No panel: the page gets null, as from a cancelled prompt.
+            // No dialog: the page gets null, as from a cancelled prompt.
             return TRUE;
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: {
             if (!delegate) {

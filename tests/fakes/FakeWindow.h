@@ -64,48 +64,48 @@ public:
     void showAlert(const platform::Alert& alert,
                    std::function<void(platform::AlertAnswer)> completion) override {
         journal_.record("window.showAlert " + alert.heading);
-        sheets.push_back(Sheet{alert, std::move(completion), {}, {}});
+        dialogs.push_back(Dialog{alert, std::move(completion), {}, {}});
     }
     void showSaveDialog(
         const platform::SaveDialog& dialog,
         std::function<void(std::optional<std::filesystem::path>)> completion) override {
         journal_.record("window.showSaveDialog " + dialog.title + " [" + dialog.initialName + "]" +
                         (dialog.createFolders ? " folders" : ""));
-        sheets.push_back(Sheet{{}, {}, std::move(completion), {}});
+        dialogs.push_back(Dialog{{}, {}, std::move(completion), {}});
     }
     void showOpenDialog(const platform::OpenDialog& dialog,
                         std::function<void(std::optional<std::vector<std::filesystem::path>>)>
                             completion) override {
         journal_.record(std::string("window.showOpenDialog") +
                         (dialog.selectMultiple ? " multiple" : ""));
-        sheets.push_back(Sheet{{}, {}, {}, std::move(completion)});
+        dialogs.push_back(Dialog{{}, {}, {}, std::move(completion)});
     }
-    bool hasAttachedDialog() const override { return !sheets.empty(); }
+    bool hasAttachedDialog() const override { return !dialogs.empty(); }
 
-    struct Sheet {
+    struct Dialog {
         platform::Alert alert;
         std::function<void(platform::AlertAnswer)> alertCompletion;
         std::function<void(std::optional<std::filesystem::path>)> saveCompletion;
         std::function<void(std::optional<std::vector<std::filesystem::path>>)> openCompletion;
     };
-    // Each answer ends the oldest attached sheet, as the user would.
-    Sheet takeSheet() {
-        if (sheets.empty()) {
-            ADD_FAILURE() << "no sheet is attached";
-            return Sheet{{}, [](platform::AlertAnswer) {}, [](auto) {}, [](auto) {}};
+    // Each answer ends the oldest attached dialog, as the user would.
+    Dialog takeDialog() {
+        if (dialogs.empty()) {
+            ADD_FAILURE() << "no dialog is attached";
+            return Dialog{{}, [](platform::AlertAnswer) {}, [](auto) {}, [](auto) {}};
         }
-        Sheet sheet = std::move(sheets.front());
-        sheets.erase(sheets.begin());
-        return sheet;
+        Dialog dialog = std::move(dialogs.front());
+        dialogs.erase(dialogs.begin());
+        return dialog;
     }
-    void answerAlert(platform::AlertAnswer response) { takeSheet().alertCompletion(response); }
+    void answerAlert(platform::AlertAnswer response) { takeDialog().alertCompletion(response); }
     void answerSave(std::optional<std::filesystem::path> chosen) {
-        takeSheet().saveCompletion(std::move(chosen));
+        takeDialog().saveCompletion(std::move(chosen));
     }
     void answerOpen(std::optional<std::vector<std::filesystem::path>> chosen) {
-        takeSheet().openCompletion(std::move(chosen));
+        takeDialog().openCompletion(std::move(chosen));
     }
-    std::vector<Sheet> sheets;
+    std::vector<Dialog> dialogs;
 
     const platform::WindowSpec spec;
     std::string windowTitle;

@@ -50,7 +50,7 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
     struct Case {
         const char* name;
         std::function<void(Self&)> show;
-        bool modal;  // over the application rather than as the main window's sheet
+        bool modal;  // over the application rather than attached to the main window
         std::string safeButton;
         // Checks what Escape's answer did; the journal holds what followed the answer.
         std::function<void(Self&, const std::vector<std::string>& after)> check;
@@ -141,10 +141,10 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
         answer.reset();
         testCase.show(*this);
         ASSERT_EQ(
-            testCase.modal ? fakes.application.modalCompletions.size() : window().sheets.size(),
+            testCase.modal ? fakes.application.modalCompletions.size() : window().dialogs.size(),
             1u);
         const platform::Alert alert =
-            testCase.modal ? fakes.application.modalAlerts.back() : window().sheets[0].alert;
+            testCase.modal ? fakes.application.modalAlerts.back() : window().dialogs[0].alert;
 
         const desktop::AlertResponses responses = desktop::alertResponses(alert);
         ASSERT_LT(responses.closeResponse, responses.labels.size());
@@ -162,7 +162,7 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
         // Nothing is left waiting for the next case, and no late timeout acts on this one.
         fakes.mainQueue.advance(std::chrono::seconds(5));
         EXPECT_THAT(fakes.journal.take(), IsEmpty());
-        EXPECT_THAT(window().sheets, IsEmpty());
+        EXPECT_THAT(window().dialogs, IsEmpty());
     }
 }
 

@@ -156,10 +156,10 @@ TEST_F(AuthenticationTest, SessionThatCannotStartRestoresThePageThenAlertsOnce) 
                                 fakes.authenticationSessions.made[0].url + " kestrino",
                             "session1.start", "webView.loadRequest " + deniedAddress,
                             "window.showAlert 認証画面を開けませんでした"));
-    auto& sheets = window().sheets;
-    ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0].alert.body, "既定のブラウザを確認し、もう一度お試しください。");
-    EXPECT_THAT(sheets[0].alert.buttons, IsEmpty());
+    auto& dialogs = window().dialogs;
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].alert.body, "既定のブラウザを確認し、もう一度お試しください。");
+    EXPECT_THAT(dialogs[0].alert.buttons, IsEmpty());
     window().answerAlert(platform::AlertAnswer::firstButton);
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
 

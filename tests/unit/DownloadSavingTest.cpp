@@ -1,4 +1,4 @@
-// Saving exported files: the save sheet, the temporary file, the move into place, and the one
+// Saving exported files: the save dialog, the temporary file, the move into place, and the one
 // save dialog at a time that frames' files get.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -101,7 +101,7 @@ protected:
     const fs::path& folder = scratch.path();
 };
 
-TEST_F(DownloadSavingTest, SaveSheetOffersOnlyTheLastNameComponent) {
+TEST_F(DownloadSavingTest, SaveDialogOffersOnlyTheLastNameComponent) {
     struct Case {
         std::optional<std::string> suggested;
         std::string shown;
@@ -151,17 +151,17 @@ TEST_F(DownloadSavingTest, ConfirmedDownloadIsWrittenBesideAndMovedIntoPlace) {
     EXPECT_FALSE(quitAsksAboutDownloads());
 }
 
-TEST_F(DownloadSavingTest, CancelledSaveSheetCancelsTheTransferSilently) {
+TEST_F(DownloadSavingTest, CancelledSaveDialogCancelsTheTransferSilently) {
     auto download = start("download");
     auto told = askDestination(*download, "a.csv");
-    EXPECT_TRUE(quitAsksAboutDownloads());  // a download waiting for its sheet is running
+    EXPECT_TRUE(quitAsksAboutDownloads());  // a download waiting for its dialog is running
 
     window().answerSave(std::nullopt);
     ASSERT_TRUE(told->has_value());
     EXPECT_FALSE(told->value().has_value());  // none: the engine cancels
     controller->downloadDidFail(*download,
                                 platform::NavigationError{platform::NavigationFailure::cancelled});
-    EXPECT_THAT(window().sheets, IsEmpty());
+    EXPECT_THAT(window().dialogs, IsEmpty());
     EXPECT_FALSE(quitAsksAboutDownloads());
 }
 
@@ -188,9 +188,9 @@ TEST_F(DownloadSavingTest, FailedTransferRemovesTheTemporaryFileAndAlertsUnlessC
                         ElementsAre("launcherEntry.update count -, progress -", "window.present",
                                     "window.showAlert ファイルを保存できませんでした"))
                 << code;
-            EXPECT_EQ(window().sheets.back().alert.body,
+            EXPECT_EQ(window().dialogs.back().alert.body,
                       "接続と保存先を確認し、もう一度書き出してください。");
-            EXPECT_THAT(window().sheets.back().alert.buttons, IsEmpty());
+            EXPECT_THAT(window().dialogs.back().alert.buttons, IsEmpty());
             window().answerAlert(platform::AlertAnswer::firstButton);
         }
         fakes.journal.clear();
@@ -234,16 +234,16 @@ TEST_F(DownloadSavingTest, TwoDownloadsAreKeptApartByIdentity) {
     EXPECT_FALSE(quitAsksAboutDownloads());
 }
 
-TEST_F(DownloadSavingTest, FailureWhileTheSheetIsOpenStillRecordsALaterChoice) {
+TEST_F(DownloadSavingTest, FailureWhileTheSaveDialogIsOpenStillRecordsALaterChoice) {
     auto download = start("download");
     auto told = askDestination(*download, "late.csv");
     controller->downloadDidFail(*download,
                                 platform::NavigationError{platform::NavigationFailure::failed});
     EXPECT_FALSE(quitAsksAboutDownloads());
 
-    // The sheet with the save panel is the oldest; answer it after the error alert was asked for.
-    auto savePanel = window().takeSheet();
-    savePanel.saveCompletion(folder / "late.csv");
+    // The save dialog is the oldest; answer it after the error alert was asked for.
+    auto saveDialog = window().takeDialog();
+    saveDialog.saveCompletion(folder / "late.csv");
     ASSERT_TRUE(told->has_value() && told->value().has_value());
     write(*told->value(), "partial");
 
@@ -257,7 +257,7 @@ TEST_F(DownloadSavingTest, TerminationCancelsEveryDownloadAndRemovesEveryTempora
     askDestination(*waiting, "w.csv");
     auto writing = start("writing");
     auto told = askDestination(*writing, "x.csv");
-    window().answerSave(std::nullopt);  // the first sheet: cancelled, its download gone
+    window().answerSave(std::nullopt);  // the first dialog: cancelled, its download gone
     window().answerSave(folder / "x.csv");
     write(*told->value(), "partial");
     fakes.journal.clear();
@@ -348,7 +348,7 @@ TEST_F(DownloadSavingTest, TemporaryFilesStayListedForTheNextStartUntilTheyAreSe
         testCase.end(*download, temporary);
         EXPECT_FALSE(fs::exists(temporary));
         EXPECT_FALSE(nextStartRemoves(temporary));
-        while (!window().sheets.empty()) {
+        while (!window().dialogs.empty()) {
             window().answerAlert(platform::AlertAnswer::firstButton);
         }
         fs::remove(folder / "c.csv");

@@ -79,7 +79,7 @@ TEST_F(LeaveGuardTest, UnsavedWorkAsksAndTheUserDecides) {
             EXPECT_THAT(fakes.journal.take(),
                         ElementsAre("webView.evaluateJavaScript", "window.present", question))
                 << testCase.name;
-            const auto& alert = window().sheets.back().alert;
+            const auto& alert = window().dialogs.back().alert;
             EXPECT_EQ(alert.body,
                       "今の変更が失われる可能性があります。保存を待つか、内容を確認してから続けてく"
                       "ださい。");
@@ -117,7 +117,7 @@ TEST_F(LeaveGuardTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenToLeave) 
             answers.clear();
             askEngine(leaving);
             EXPECT_THAT(fakes.journal.take(), ElementsAre("window.present", question));
-            EXPECT_THAT(window().sheets.back().alert.buttons, ElementsAre("編集に戻る", word));
+            EXPECT_THAT(window().dialogs.back().alert.buttons, ElementsAre("編集に戻る", word));
             window().answerAlert(answer);
             EXPECT_THAT(answers, ElementsAre(answer == platform::AlertAnswer::secondButton));
             // A "leave" answered here does not answer a later question of the engine.
@@ -137,7 +137,7 @@ TEST_F(LeaveGuardTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenToLeave) 
     EXPECT_THAT(answers, ElementsAre(true));
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
     askEngine(platform::PageLeaving::reload);
-    EXPECT_EQ(window().sheets.size(), 1u);
+    EXPECT_EQ(window().dialogs.size(), 1u);
     window().answerAlert(platform::AlertAnswer::firstButton);
     EXPECT_THAT(answers, ElementsAre(true, false));
 
@@ -148,9 +148,9 @@ TEST_F(LeaveGuardTest, EnginesOwnQuestionAsksUnlessTheUserHasJustChosenToLeave) 
     fakes.mainQueue.advance(std::chrono::seconds(4));
     fakes.journal.clear();
     askEngine(platform::PageLeaving::navigation);
-    EXPECT_EQ(window().sheets.size(), 1u);
+    EXPECT_EQ(window().dialogs.size(), 1u);
 
-    // While another sheet is shown, the page stays.
+    // While another dialog is shown, the page stays.
     answers.clear();
     askEngine(platform::PageLeaving::navigation);
     EXPECT_THAT(answers, ElementsAre(false));
@@ -184,15 +184,15 @@ TEST_F(LeaveGuardTest, ScriptErrorsCountAsUnsavedWorkAndOtherValuesDoNot) {
 TEST_F(LeaveGuardTest, PageThatDoesNotAnswerIsAskedAboutAfterThreeSeconds) {
     controller->reload();
     fakes.mainQueue.advance(std::chrono::milliseconds(2999));
-    EXPECT_THAT(window().sheets, IsEmpty());
+    EXPECT_THAT(window().dialogs, IsEmpty());
     fakes.mainQueue.advance(std::chrono::milliseconds(1));
-    ASSERT_EQ(window().sheets.size(), 1u);
+    ASSERT_EQ(window().dialogs.size(), 1u);
 
     // The page's late answer changes nothing.
     fakes.journal.clear();
     webView().answerScript(pageHasNothingUnsaved);
     EXPECT_THAT(fakes.journal.entries(), IsEmpty());
-    EXPECT_EQ(window().sheets.size(), 1u);
+    EXPECT_EQ(window().dialogs.size(), 1u);
 }
 
 TEST_F(LeaveGuardTest, AttachedDialogRefusesEveryRequestAtOnce) {
@@ -245,7 +245,7 @@ TEST_F(LeaveGuardTest, RunningDownloadsAreAskedAboutFirstAndModally) {
                             "webView.evaluateJavaScript", "application.replyToQuitRequest true"));
 }
 
-TEST_F(LeaveGuardTest, OpenSaveSheetRefusesTheQuitAfterTheDownloadsQuestion) {
+TEST_F(LeaveGuardTest, OpenSaveDialogRefusesTheQuitAfterTheDownloadsQuestion) {
     startDownload();
     controller->decideDestination(
         *download, "f.csv",
@@ -266,7 +266,7 @@ TEST_F(LeaveGuardTest, QuitWhileTheCloseQuestionIsShownIsRefusedAndTheQuestionSt
 
     EXPECT_EQ(controller->quitRequested(), Reply::later);
     EXPECT_THAT(fakes.journal.take(), ElementsAre("application.replyToQuitRequest false"));
-    EXPECT_EQ(window().sheets.size(), 1u);
+    EXPECT_EQ(window().dialogs.size(), 1u);
 }
 
 TEST_F(LeaveGuardTest, ClosedWindowComesBackInFrontWithTheQuitQuestion) {

@@ -269,7 +269,7 @@ TEST_F(PageCommandsTest, AboutShowsNameVersionsAndCredits) {
     EXPECT_EQ(lines[1], "無料ベータ版 · 開発支援は任意です。");
     EXPECT_EQ(lines[3], "");
     EXPECT_EQ(lines[4], "Fake Updater 9.9 (Test Licence)");
-    // Where the install step put the licence texts, which the panel also opens.
+    // Where the install step put the licence texts, which the about window also opens.
     EXPECT_EQ(lines[5],
               "ライセンス本文は " + std::string(build::licenseDirectory) + " にあります。");
     EXPECT_EQ(options.licensesURL, "file://" + std::string(build::licenseDirectory));

@@ -18,10 +18,10 @@ TEST_F(PageDialogsTest, AlertShowsTheMessageUnchangedAndAnswersOnceItEnds) {
     const std::string message = "保存しました <b>&amp;</b>\nline two";
     controller->scriptAlert(webView(), message, platform::CompletionHandler<>([&] { ++answered; }));
     EXPECT_EQ(answered, 0);
-    ASSERT_EQ(window().sheets.size(), 1u);
-    EXPECT_EQ(window().sheets[0].alert.heading, message);
-    EXPECT_EQ(window().sheets[0].alert.body, "");
-    EXPECT_THAT(window().sheets[0].alert.buttons, IsEmpty());
+    ASSERT_EQ(window().dialogs.size(), 1u);
+    EXPECT_EQ(window().dialogs[0].alert.heading, message);
+    EXPECT_EQ(window().dialogs[0].alert.body, "");
+    EXPECT_THAT(window().dialogs[0].alert.buttons, IsEmpty());
     window().answerAlert(platform::AlertAnswer::firstButton);
     EXPECT_EQ(answered, 1);
     // Neither the window nor the application is brought forward.
@@ -36,8 +36,8 @@ TEST_F(PageDialogsTest, ConfirmationIsTrueOnlyForTheFirstButton) {
         controller->scriptConfirm(
             webView(), "削除しますか？",
             platform::CompletionHandler<bool>([&](bool confirmed) { answer = confirmed; }));
-        EXPECT_THAT(window().sheets.back().alert.buttons, ElementsAre("OK", "キャンセル"));
-        EXPECT_EQ(window().sheets.back().alert.escapeButton, 1u);
+        EXPECT_THAT(window().dialogs.back().alert.buttons, ElementsAre("OK", "キャンセル"));
+        EXPECT_EQ(window().dialogs.back().alert.escapeButton, 1u);
         window().answerAlert(response);
         EXPECT_EQ(answer, expected) << static_cast<int>(response);
     }

@@ -107,7 +107,7 @@ TEST_F(MediaAccessTest, OtherOriginsAndEmptyRequestsAreRefusedWithoutAQuestion) 
         EXPECT_EQ(*answer, std::optional<bool>(false)) << origin.value_or("(none)");
     }
     EXPECT_EQ(*ask(request(false, false, false)), std::optional<bool>(false));
-    EXPECT_THAT(window().sheets, IsEmpty());
+    EXPECT_THAT(window().dialogs, IsEmpty());
     EXPECT_THAT(fakes.settings.values, IsEmpty());
 }
 
@@ -127,8 +127,8 @@ TEST_F(MediaAccessTest, TheQuestionNamesWhatIsAskedAndItsAnswerIsKeptPerKind) {
     for (const auto& testCase : cases) {
         auto answer = ask(request(testCase.camera, testCase.microphone, testCase.screen));
         EXPECT_FALSE(answer->has_value()) << "answered before the user did";
-        ASSERT_EQ(window().sheets.size(), 1u);
-        const auto& alert = window().sheets[0].alert;
+        ASSERT_EQ(window().dialogs.size(), 1u);
+        const auto& alert = window().dialogs[0].alert;
         EXPECT_EQ(alert.heading, testCase.message);
         // The first button, which Escape also gives, refuses.
         EXPECT_THAT(alert.buttons, ElementsAre("許可しない", "許可"));
@@ -142,14 +142,14 @@ TEST_F(MediaAccessTest, TheQuestionNamesWhatIsAskedAndItsAnswerIsKeptPerKind) {
     // Kept answers decide later requests without asking again.
     EXPECT_EQ(*ask(request(true, false, false)), std::optional<bool>(true));
     EXPECT_EQ(*ask(request(false, false, true)), std::optional<bool>(false));
-    EXPECT_THAT(window().sheets, IsEmpty());
+    EXPECT_THAT(window().dialogs, IsEmpty());
 }
 
 TEST_F(MediaAccessTest, OnlyKindsNotYetAnsweredAreAskedAndOneRefusalRefusesTheRequest) {
     fakes.settings.setString(MediaPermissions::settingsGroup(), "camera", "allow");
     auto answer = ask(request(true, true, false));
-    ASSERT_EQ(window().sheets.size(), 1u);
-    EXPECT_EQ(window().sheets[0].alert.heading, "ワークスペースにマイクの使用を許可しますか？");
+    ASSERT_EQ(window().dialogs.size(), 1u);
+    EXPECT_EQ(window().dialogs[0].alert.heading, "ワークスペースにマイクの使用を許可しますか？");
     window().answerAlert(platform::AlertAnswer::firstButton);
     EXPECT_EQ(*answer, std::optional<bool>(false));
     EXPECT_EQ(kept("camera"), "allow");
@@ -157,7 +157,7 @@ TEST_F(MediaAccessTest, OnlyKindsNotYetAnsweredAreAskedAndOneRefusalRefusesTheRe
 
     // A request with a refused kind is refused at once, whatever else it asks for.
     EXPECT_EQ(*ask(request(true, true, true)), std::optional<bool>(false));
-    EXPECT_THAT(window().sheets, IsEmpty());
+    EXPECT_THAT(window().dialogs, IsEmpty());
     EXPECT_EQ(kept("screen"), std::nullopt);
 }
 
@@ -187,9 +187,9 @@ TEST(MediaRequestTest, AScreenCaptureAsksForTheScreenAndNoCamera) {
 
 TEST_F(MediaAccessTest, AnAnswerAfterTheControllerIsGoneStillReachesTheEngineOnce) {
     auto answer = ask(request(false, true, false));
-    auto sheet = window().takeSheet();
+    auto dialog = window().takeDialog();
     controller.reset();
-    sheet.alertCompletion(platform::AlertAnswer::secondButton);
+    dialog.alertCompletion(platform::AlertAnswer::secondButton);
     EXPECT_EQ(*answer, std::optional<bool>(true));
 }
 
@@ -229,8 +229,8 @@ TEST_F(ClipboardReadTest, TheTopDocumentsPressAsksOnceAndTheAnswerIsKept) {
         press(true);
         auto answer = ask(std::chrono::milliseconds(40));
         EXPECT_FALSE(answer->has_value()) << "answered before the user did";
-        ASSERT_EQ(window().sheets.size(), 1u);
-        const auto& alert = window().sheets[0].alert;
+        ASSERT_EQ(window().dialogs.size(), 1u);
+        const auto& alert = window().dialogs[0].alert;
         EXPECT_EQ(alert.heading, "ワークスペースにクリップボードの読み取りを許可しますか？");
         // The first button, which Escape also gives, refuses.
         EXPECT_THAT(alert.buttons, ElementsAre("許可しない", "許可"));
@@ -243,7 +243,7 @@ TEST_F(ClipboardReadTest, TheTopDocumentsPressAsksOnceAndTheAnswerIsKept) {
         // The kept answer decides the next press's request without a question.
         press(true, std::chrono::seconds(5));
         EXPECT_EQ(*ask(), std::optional<bool>(allowed));
-        EXPECT_THAT(window().sheets, IsEmpty());
+        EXPECT_THAT(window().dialogs, IsEmpty());
     }
 }
 
@@ -304,7 +304,7 @@ TEST_F(ClipboardReadTest, RequestsThatMayBeAFramesAreRefusedWithoutAQuestionWhat
             ClipboardReading::remember(fakes.settings, allowedBefore);
             row.before();
             EXPECT_EQ(*ask(row.askAfter), std::optional<bool>(false)) << row.what;
-            EXPECT_THAT(window().sheets, IsEmpty()) << row.what;
+            EXPECT_THAT(window().dialogs, IsEmpty()) << row.what;
             EXPECT_EQ(kept(), allowedBefore ? "allow" : "deny") << row.what;
         }
     }
@@ -319,9 +319,9 @@ TEST_F(ClipboardReadTest, RequestsThatMayBeAFramesAreRefusedWithoutAQuestionWhat
 TEST_F(ClipboardReadTest, AnAnswerAfterTheControllerIsGoneStillReachesTheEngineOnce) {
     press(true);
     auto answer = ask();
-    auto sheet = window().takeSheet();
+    auto dialog = window().takeDialog();
     controller.reset();
-    sheet.alertCompletion(platform::AlertAnswer::secondButton);
+    dialog.alertCompletion(platform::AlertAnswer::secondButton);
     EXPECT_EQ(*answer, std::optional<bool>(true));
 }
 

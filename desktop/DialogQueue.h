@@ -5,27 +5,27 @@
 #include <memory>
 #include <utility>
 
-// One sheet at a time on a window, as a desktop with sheets shows them: a sheet asked for while
+// The dialogs attached to a window (modal for it), one at a time: a dialog asked for while
 // another is up waits its turn, and none comes up while the window is off screen. GTK would
 // stack every dialog it is given over the window at once, so a page's alert and the question
 // that waited for it would cover each other. Only the standard library here, so the unit tests
 // can check the order; AdwMainWindow shows the dialogs.
 namespace kestrino::desktop {
 
-class SheetQueue {
+class DialogQueue {
 public:
-    // Called by a shown sheet with the handling of its answer: the sheet stops counting as
-    // attached, the handling runs, and only then does the next sheet come up (so a window closed
+    // Called by a shown dialog with the handling of its answer: the dialog stops counting as
+    // attached, the handling runs, and only then does the next dialog come up (so a window closed
     // by that answer does not show the next one). Only the first call counts.
     using Finish = std::function<void(const std::function<void()>& handleAnswer)>;
-    // Shows one sheet; it calls finish once answered.
+    // Shows one dialog; it calls finish once answered.
     using Present = std::function<void(Finish finish)>;
 
-    SheetQueue() = default;
-    SheetQueue(const SheetQueue&) = delete;
-    SheetQueue& operator=(const SheetQueue&) = delete;
-    // Sheets still waiting are dropped unshown: their window is going away.
-    ~SheetQueue() {
+    DialogQueue() = default;
+    DialogQueue(const DialogQueue&) = delete;
+    DialogQueue& operator=(const DialogQueue&) = delete;
+    // Dialogs still waiting are dropped unshown: their window is going away.
+    ~DialogQueue() {
         state_->closed = true;
         state_->waiting.clear();
     }
@@ -40,7 +40,7 @@ public:
         presentNext(state_);
     }
 
-    // A sheet is up or waiting for its turn.
+    // A dialog is up or waiting for its turn.
     bool hasAttachedDialog() const { return state_->showing || !state_->waiting.empty(); }
 
 private:
@@ -59,7 +59,7 @@ private:
         state->waiting.pop_front();
         state->showing = true;
         auto finished = std::make_shared<bool>(false);
-        // The shown sheet keeps the state alive; a late answer after the window went shows
+        // The shown dialog keeps the state alive; a late answer after the window went shows
         // nothing more.
         present([state, finished](const std::function<void()>& handleAnswer) {
             if (*finished) {
