@@ -1,6 +1,7 @@
 #include "desktop/MenuKeys.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -28,33 +29,10 @@ std::string keyName(const std::string& key) {
     return key;
 }
 
-struct ExtraKey {
-    MenuCommand command;
-    Key key;
-};
-
-const std::array<ExtraKey, 3>& extraKeys() {
-    static const std::array<ExtraKey, 3> keys = {{
-        {MenuCommand::reload, Key{false, false, "F5"}},
-        {MenuCommand::goBack, Key{false, true, "Left"}},
-        {MenuCommand::goForward, Key{false, true, "Right"}},
-    }};
-    return keys;
-}
-
 }  // namespace
 
 bool isEditingCommand(MenuCommand command) {
-    switch (command) {
-        case MenuCommand::undo:
-        case MenuCommand::cut:
-        case MenuCommand::copy:
-        case MenuCommand::paste:
-        case MenuCommand::selectAll:
-            return true;
-        default:
-            return false;
-    }
+    return platform::menuCommandEntry(command).keyUse == platform::MenuKeyUse::leftToPage;
 }
 
 MenuItemKeys menuItemKeys(const platform::MenuItem& item) {
@@ -70,10 +48,9 @@ MenuItemKeys menuItemKeys(const platform::MenuItem& item) {
     if (item.key == "+") {
         keys.bound.push_back(Key{true, false, "equal"});
     }
-    for (const ExtraKey& extra : extraKeys()) {
-        if (extra.command == item.command) {
-            keys.bound.push_back(extra.key);
-        }
+    const platform::MenuExtraKey& extra = platform::menuCommandEntry(item.command).extraKey;
+    if (!extra.name.empty()) {
+        keys.bound.push_back(Key{false, extra.alt, std::string(extra.name)});
     }
     return keys;
 }

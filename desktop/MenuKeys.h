@@ -26,13 +26,14 @@ struct MenuItemKeys {
     std::vector<Key> bound;    // the keys that give the item's command, the shown one first
 };
 
-// The commands whose keys the focused page or text field handles itself: shown in the menu but
-// not bound, since a bound key is taken before the page sees it.
+// The commands whose keys the focused page or text field handles itself (their row in
+// platform::menuCommands says so): shown in the menu but not bound, since a bound key is taken
+// before the page sees it.
 bool isEditingCommand(platform::MenuCommand command);
 
-// An item's keys: Ctrl and its key, and the keys every browser on this desktop has for the same
-// commands (F5 to reload, Alt+Left and Alt+Right through the history, Ctrl+= for the "+" key
-// without Shift). An item without a key of its own has none.
+// An item's keys: Ctrl and its key, Ctrl+= for the "+" key without Shift, and the further key
+// its command's row names (F5 to reload, Alt+Left and Alt+Right through the history). An item
+// without a key of its own has none.
 MenuItemKeys menuItemKeys(const platform::MenuItem& item);
 
 }  // namespace kestrino::desktop

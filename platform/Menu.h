@@ -47,46 +47,64 @@ enum class MenuPerformer {
     toolkit,     // the toolkit itself: on the application, the front window or the focused content
 };
 
+// What a command's key does.
+enum class MenuKeyUse {
+    bound,       // the key gives the command
+    leftToPage,  // shown in the menu but not bound: the focused page or text field handles it
+                 // itself, and a bound key is taken before the page sees it
+};
+
+// A further key that gives a command, the one every browser on this desktop has for it: its name
+// as the desktop's key tables have it ("F5", "Left"), alone or with Alt. No name: none.
+struct MenuExtraKey {
+    bool alt = false;
+    std::string_view name;
+};
+
 struct MenuCommandEntry {
     MenuCommand command;
     // The application's action ("app." and this). The page's context menu finds the history
     // actions by these names.
     const char* action;
     MenuPerformer performer;
+    MenuKeyUse keyUse;
+    MenuExtraKey extraKey;
 };
 
-// The one list of the commands, with their actions and who performs them.
+// The one list of the commands, with their actions, who performs them and their keys' use.
+// clang-format off: one row a line
 inline constexpr MenuCommandEntry menuCommands[] = {
-    {MenuCommand::about, "about", MenuPerformer::controller},
+    {MenuCommand::about, "about", MenuPerformer::controller, MenuKeyUse::bound, {}},
     // The updater shows the check and its result in windows of its own.
-    {MenuCommand::checkForUpdates, "checkForUpdates", MenuPerformer::always},
-    {MenuCommand::settings, "settings", MenuPerformer::controller},
-    {MenuCommand::showWindow, "showWindow", MenuPerformer::controller},
-    {MenuCommand::printPage, "printPage", MenuPerformer::controller},
-    {MenuCommand::reload, "reload", MenuPerformer::controller},
-    {MenuCommand::openInBrowser, "openInBrowser", MenuPerformer::controller},
-    {MenuCommand::goBack, "goBack", MenuPerformer::controller},
-    {MenuCommand::goForward, "goForward", MenuPerformer::controller},
-    {MenuCommand::zoomIn, "zoomIn", MenuPerformer::controller},
-    {MenuCommand::zoomOut, "zoomOut", MenuPerformer::controller},
-    {MenuCommand::zoomReset, "zoomReset", MenuPerformer::controller},
-    {MenuCommand::helpPage, "helpPage", MenuPerformer::controller},
-    {MenuCommand::feedback, "feedback", MenuPerformer::controller},
-    {MenuCommand::support, "support", MenuPerformer::controller},
-    {MenuCommand::privacy, "privacy", MenuPerformer::controller},
-    {MenuCommand::hide, "hide", MenuPerformer::toolkit},
+    {MenuCommand::checkForUpdates, "checkForUpdates", MenuPerformer::always, MenuKeyUse::bound, {}},
+    {MenuCommand::settings, "settings", MenuPerformer::controller, MenuKeyUse::bound, {}},
+    {MenuCommand::showWindow, "showWindow", MenuPerformer::controller, MenuKeyUse::bound, {}},
+    {MenuCommand::printPage, "printPage", MenuPerformer::controller, MenuKeyUse::bound, {}},
+    {MenuCommand::reload, "reload", MenuPerformer::controller, MenuKeyUse::bound, {false, "F5"}},
+    {MenuCommand::openInBrowser, "openInBrowser", MenuPerformer::controller, MenuKeyUse::bound, {}},
+    {MenuCommand::goBack, "goBack", MenuPerformer::controller, MenuKeyUse::bound, {true, "Left"}},
+    {MenuCommand::goForward, "goForward", MenuPerformer::controller, MenuKeyUse::bound, {true, "Right"}},
+    {MenuCommand::zoomIn, "zoomIn", MenuPerformer::controller, MenuKeyUse::bound, {}},
+    {MenuCommand::zoomOut, "zoomOut", MenuPerformer::controller, MenuKeyUse::bound, {}},
+    {MenuCommand::zoomReset, "zoomReset", MenuPerformer::controller, MenuKeyUse::bound, {}},
+    {MenuCommand::helpPage, "helpPage", MenuPerformer::controller, MenuKeyUse::bound, {}},
+    {MenuCommand::feedback, "feedback", MenuPerformer::controller, MenuKeyUse::bound, {}},
+    {MenuCommand::support, "support", MenuPerformer::controller, MenuKeyUse::bound, {}},
+    {MenuCommand::privacy, "privacy", MenuPerformer::controller, MenuKeyUse::bound, {}},
+    {MenuCommand::hide, "hide", MenuPerformer::toolkit, MenuKeyUse::bound, {}},
     // The same action the desktop's own quit request (`gapplication action ... quit`) runs.
-    {MenuCommand::quit, "quit", MenuPerformer::toolkit},
-    {MenuCommand::closeWindow, "close", MenuPerformer::toolkit},
-    {MenuCommand::undo, "undo", MenuPerformer::toolkit},
-    {MenuCommand::cut, "cut", MenuPerformer::toolkit},
-    {MenuCommand::copy, "copy", MenuPerformer::toolkit},
-    {MenuCommand::paste, "paste", MenuPerformer::toolkit},
-    {MenuCommand::selectAll, "selectAll", MenuPerformer::toolkit},
-    {MenuCommand::minimize, "minimize", MenuPerformer::toolkit},
-    {MenuCommand::maximize, "maximize", MenuPerformer::toolkit},
-    {MenuCommand::arrangeInFront, "arrangeInFront", MenuPerformer::toolkit},
+    {MenuCommand::quit, "quit", MenuPerformer::toolkit, MenuKeyUse::bound, {}},
+    {MenuCommand::closeWindow, "close", MenuPerformer::toolkit, MenuKeyUse::bound, {}},
+    {MenuCommand::undo, "undo", MenuPerformer::toolkit, MenuKeyUse::leftToPage, {}},
+    {MenuCommand::cut, "cut", MenuPerformer::toolkit, MenuKeyUse::leftToPage, {}},
+    {MenuCommand::copy, "copy", MenuPerformer::toolkit, MenuKeyUse::leftToPage, {}},
+    {MenuCommand::paste, "paste", MenuPerformer::toolkit, MenuKeyUse::leftToPage, {}},
+    {MenuCommand::selectAll, "selectAll", MenuPerformer::toolkit, MenuKeyUse::leftToPage, {}},
+    {MenuCommand::minimize, "minimize", MenuPerformer::toolkit, MenuKeyUse::bound, {}},
+    {MenuCommand::maximize, "maximize", MenuPerformer::toolkit, MenuKeyUse::bound, {}},
+    {MenuCommand::arrangeInFront, "arrangeInFront", MenuPerformer::toolkit, MenuKeyUse::bound, {}},
 };
+// clang-format on
 
 // One row per command, in the order of MenuCommand, each with an action of its own: a second
 // command under a taken name would run the first one's action.
