@@ -22,7 +22,7 @@ void Authentication::begin(const std::string& url) {
     session = sessions_.makeSession(*bridge, std::string(NavigationPolicy::callbackScheme),
                                     [weakSelf, attempt](std::optional<std::string> callbackURL) {
                                         if (auto self = weakSelf.lock()) {
-                                            self->didComplete(attempt, callbackURL);
+                                            self->sessionCompleted(attempt, callbackURL);
                                         }
                                     });
 
@@ -38,8 +38,8 @@ void Authentication::begin(const std::string& url) {
         platform::Alert{AppTexts::authenticationFailed, AppTexts::authenticationFailedAdvice, {}});
 }
 
-void Authentication::didComplete(const AuthenticationFlow::Attempt& attempt,
-                                 const std::optional<std::string>& callbackURL) {
+void Authentication::sessionCompleted(const AuthenticationFlow::Attempt& attempt,
+                                      const std::optional<std::string>& callbackURL) {
     // A replaced, cancelled or already ended attempt touches nothing, not even the session held,
     // which may be a newer one.
     if (!flow.finish(attempt)) {

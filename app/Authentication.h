@@ -37,8 +37,8 @@ public:
     void cancelAndRestoreLogin();
 
 private:
-    void didComplete(const AuthenticationFlow::Attempt& attempt,
-                     const std::optional<std::string>& callbackURL);
+    void sessionCompleted(const AuthenticationFlow::Attempt& attempt,
+                          const std::optional<std::string>& callbackURL);
     void restoreLogin();
     void endSession();
 

@@ -104,7 +104,7 @@ void DownloadSaving::decideDestination(
     });
 }
 
-void DownloadSaving::downloadDidFinish(platform::Download& download) {
+void DownloadSaving::downloadFinished(platform::Download& download) {
     const platform::Download* identity = &download;
     // Keep the download alive until this call returns: the map may hold the last reference.
     auto held = downloads.extract(identity);
@@ -124,8 +124,8 @@ void DownloadSaving::downloadDidFinish(platform::Download& download) {
     showError();
 }
 
-void DownloadSaving::downloadDidFail(platform::Download& download,
-                                     const platform::NavigationError& error) {
+void DownloadSaving::downloadFailed(platform::Download& download,
+                                    const platform::NavigationError& error) {
     const platform::Download* identity = &download;
     auto held = downloads.extract(identity);
     frameDownloadSites.erase(identity);
@@ -145,7 +145,7 @@ std::vector<double> DownloadSaving::progress() const {
     for (const auto& [identity, destination] : destinations) {
         const auto download = downloads.find(identity);
         if (download != downloads.end()) {
-            fractions.push_back(download->second->fractionCompleted());
+            fractions.push_back(download->second->estimatedProgress());
         }
     }
     return fractions;

@@ -48,8 +48,8 @@ public:
     void decideDestination(
         platform::Download& download, const std::optional<std::string>& suggestedFilename,
         platform::CompletionHandler<std::optional<std::filesystem::path>> completion);
-    void downloadDidFinish(platform::Download& download);
-    void downloadDidFail(platform::Download& download, const platform::NavigationError& error);
+    void downloadFinished(platform::Download& download);
+    void downloadFailed(platform::Download& download, const platform::NavigationError& error);
 
     // A download is kept: waiting for its place or transferring.
     bool anyRunning() const { return !downloads.empty(); }

@@ -3,8 +3,8 @@
 
 namespace kestrino {
 
-void KestrinoApp::navigationDidBecomeDownload(platform::WebView&,
-                                              std::shared_ptr<platform::Download> download) {
+void KestrinoApp::downloadStarted(platform::WebView&,
+                                  std::shared_ptr<platform::Download> download) {
     download->setDelegate(weak_from_this());
     downloadSaving->adopt(std::move(download));
 }
@@ -15,13 +15,13 @@ void KestrinoApp::decideDestination(
     downloadSaving->decideDestination(download, suggestedFilename, std::move(completion));
 }
 
-void KestrinoApp::downloadDidFinish(platform::Download& download) {
-    downloadSaving->downloadDidFinish(download);
+void KestrinoApp::downloadFinished(platform::Download& download) {
+    downloadSaving->downloadFinished(download);
 }
 
-void KestrinoApp::downloadDidFail(platform::Download& download,
-                                  const platform::NavigationError& error) {
-    downloadSaving->downloadDidFail(download, error);
+void KestrinoApp::downloadFailed(platform::Download& download,
+                                 const platform::NavigationError& error) {
+    downloadSaving->downloadFailed(download, error);
 }
 
 }  // namespace kestrino

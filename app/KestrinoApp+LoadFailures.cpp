@@ -3,13 +3,13 @@
 
 namespace kestrino {
 
-void KestrinoApp::didFinishNavigation(platform::WebView&) {
+void KestrinoApp::loadFinished(platform::WebView&) {
     failureView->setHidden(true);
     progress->setHidden(true);
 }
 
-void KestrinoApp::didFailProvisionalNavigation(platform::WebView&,
-                                               const platform::NavigationError& error) {
+void KestrinoApp::loadFailedBeforeCommit(platform::WebView&,
+                                         const platform::NavigationError& error) {
     // A load that was stopped or replaced is not a failure.
     if (error.failure == platform::NavigationFailure::cancelled) {
         return;
@@ -18,14 +18,15 @@ void KestrinoApp::didFailProvisionalNavigation(platform::WebView&,
     progress->setHidden(true);
 }
 
-void KestrinoApp::didFailNavigation(platform::WebView&, const platform::NavigationError& error) {
+void KestrinoApp::loadFailedAfterCommit(platform::WebView&,
+                                        const platform::NavigationError& error) {
     if (error.failure == platform::NavigationFailure::cancelled) {
         return;
     }
     failureView->setHidden(false);
 }
 
-void KestrinoApp::webContentProcessDidTerminate(platform::WebView&) {
+void KestrinoApp::webProcessTerminated(platform::WebView&) {
     // Nothing is reloaded: the user reconnects.
     failureView->setHidden(false);
 }

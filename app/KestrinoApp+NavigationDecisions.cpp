@@ -62,8 +62,8 @@ void KestrinoApp::navigationReported(platform::WebView&, const platform::Navigat
     }
 }
 
-platform::NewWindowAnswer KestrinoApp::createWebView(platform::WebView& view,
-                                                     const platform::EngineNavigation& navigation) {
+platform::NewWindowAnswer KestrinoApp::newWindowRequested(
+    platform::WebView& view, const platform::EngineNavigation& navigation) {
     auto decision =
         navigationGate.decideNewWindow(navigation, view.url(), platform_.mainQueue.monotonicNow());
     perform(decision.handoff);

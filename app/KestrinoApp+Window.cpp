@@ -35,8 +35,8 @@ void KestrinoApp::makeWebView() {
     // history entry it leaves, in this process, same-document entries included. A workspace page
     // adds one on every channel it shows, so a day's use would hold hundreds of megabytes of
     // pictures. Back and forward stay on the menu and keys.
-    webView->setAllowsBackForwardNavigationGestures(false);
-    webView->setUnderPageBackgroundToWindowBackground();
+    webView->setBackForwardNavigationGesturesEnabled(false);
+    webView->setBackgroundColorToWindowBackground();
 }
 
 void KestrinoApp::makeWindow() {
@@ -56,9 +56,9 @@ void KestrinoApp::makeWindow() {
     progress->setHidden(false);
 
     std::weak_ptr<KestrinoApp> weakSelf = weak_from_this();
-    progressObservation = webView->observeEstimatedProgress([weakSelf] {
+    progressObservation = webView->connectEstimatedLoadProgressNotify([weakSelf] {
         if (auto self = weakSelf.lock()) {
-            self->progressDidChange();
+            self->loadProgressChanged();
         }
     });
 
@@ -77,9 +77,9 @@ void KestrinoApp::makeWindow() {
     failureView->setHidden(true);
 }
 
-void KestrinoApp::progressDidChange() {
+void KestrinoApp::loadProgressChanged() {
     // Reported on the main thread, as the engine's property changes.
-    const double done = webView->estimatedProgress();
+    const double done = webView->estimatedLoadProgress();
     progress->setValue(done);
     progress->setHidden(done >= 1.0);
 }

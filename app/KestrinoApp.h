@@ -60,18 +60,18 @@ public:
     bool decideFailedBeforeResponse(platform::WebView& webView, const std::string& url) override;
     void navigationReported(platform::WebView& webView,
                             const platform::NavigationReport& report) override;
-    platform::NewWindowAnswer createWebView(platform::WebView& webView,
-                                            const platform::EngineNavigation& navigation) override;
+    platform::NewWindowAnswer newWindowRequested(
+        platform::WebView& webView, const platform::EngineNavigation& navigation) override;
     platform::NewWindowAnswer linkChosen(platform::WebView& webView,
                                          const std::string& url) override;
-    void didFinishNavigation(platform::WebView& webView) override;
-    void didFailProvisionalNavigation(platform::WebView& webView,
-                                      const platform::NavigationError& error) override;
-    void didFailNavigation(platform::WebView& webView,
-                           const platform::NavigationError& error) override;
-    void webContentProcessDidTerminate(platform::WebView& webView) override;
-    void navigationDidBecomeDownload(platform::WebView& webView,
-                                     std::shared_ptr<platform::Download> download) override;
+    void loadFinished(platform::WebView& webView) override;
+    void loadFailedBeforeCommit(platform::WebView& webView,
+                                const platform::NavigationError& error) override;
+    void loadFailedAfterCommit(platform::WebView& webView,
+                               const platform::NavigationError& error) override;
+    void webProcessTerminated(platform::WebView& webView) override;
+    void downloadStarted(platform::WebView& webView,
+                         std::shared_ptr<platform::Download> download) override;
 
     // The page's own dialogs.
     void scriptAlert(platform::WebView& webView, const std::string& message,
@@ -104,9 +104,9 @@ public:
     void decideDestination(
         platform::Download& download, const std::optional<std::string>& suggestedFilename,
         platform::CompletionHandler<std::optional<std::filesystem::path>> completion) override;
-    void downloadDidFinish(platform::Download& download) override;
-    void downloadDidFail(platform::Download& download,
-                         const platform::NavigationError& error) override;
+    void downloadFinished(platform::Download& download) override;
+    void downloadFailed(platform::Download& download,
+                        const platform::NavigationError& error) override;
 
     // Menu commands.
     void showWindow();
@@ -142,7 +142,7 @@ private:
     void loadWorkspace();
     void makeWindow();
     void startUpdatesUnlessSkipped();
-    void progressDidChange();
+    void loadProgressChanged();
     // The launcher icon: the badge and the downloads under way, sent when what it shows changes.
     void updateLauncherEntry();
     bool startsAtLogin() const;
@@ -166,7 +166,7 @@ private:
     StartupUpdateCheck startupUpdateCheck;
     std::shared_ptr<platform::SettingsWindow> settingsWindow;
     std::shared_ptr<platform::ProgressIndicator> progress;
-    std::unique_ptr<platform::ObservationToken> progressObservation;
+    std::unique_ptr<platform::NotifyConnection> progressObservation;
     bool applicationIsReady = false;
     // What the page's badge says and what the launcher icon was last told.
     AppBadge::Badge appBadge;

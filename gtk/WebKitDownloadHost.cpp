@@ -36,7 +36,7 @@ std::string WebKitDownloadHost::url() const {
     return uri ? uri : "";
 }
 
-double WebKitDownloadHost::fractionCompleted() const {
+double WebKitDownloadHost::estimatedProgress() const {
     return webkit_download_get_estimated_progress(download_.get());
 }
 
@@ -103,11 +103,11 @@ void WebKitDownloadHost::finished(WebKitDownload* download, gpointer data) {
         self->removeEngineLeftovers();
         if (delegate) {
             // A transfer that ends without all the bytes it announced.
-            delegate->downloadDidFail(
+            delegate->downloadFailed(
                 *self, platform::NavigationError{platform::NavigationFailure::failed});
         }
     } else if (delegate) {
-        delegate->downloadDidFinish(*self);
+        delegate->downloadFinished(*self);
     }
     self->end();
 }
@@ -124,7 +124,7 @@ void WebKitDownloadHost::failed(WebKitDownload*, GError* error, gpointer data) {
         reported.failure = platform::NavigationFailure::cancelled;
     }
     if (auto delegate = self->delegate_.lock()) {
-        delegate->downloadDidFail(*self, reported);
+        delegate->downloadFailed(*self, reported);
     }
     self->end();
 }

@@ -37,7 +37,7 @@ public:
     void setDelegate(std::weak_ptr<platform::DownloadDelegate> delegate) override;
     void cancel() override;
     std::string url() const override;
-    double fractionCompleted() const override;
+    double estimatedProgress() const override;
 
 private:
     static gboolean decideDestination(WebKitDownload* download, const char* suggestedFilename,

@@ -18,7 +18,7 @@ GtkWidget* WebKitWebViewHost::createRequested(WebKitWebView*, WebKitNavigationAc
                                               gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
     if (auto delegate = self->uiDelegate_.lock()) {
-        if (delegate->createWebView(*self, engineNavigation(action, true)) ==
+        if (delegate->newWindowRequested(*self, engineNavigation(action, true)) ==
             platform::NewWindowAnswer::loadHere) {
             // WebKit navigates this view with the page's own request (method, headers and all)
             // as an ordinary navigation, which passes the navigation rules again.
@@ -191,7 +191,7 @@ void WebKitWebViewHost::downloadStarted(WebKitNetworkSession*, WebKitDownload* d
         host->cancel();
         return;
     }
-    delegate->navigationDidBecomeDownload(*self, host);
+    delegate->downloadStarted(*self, host);
 }
 
 }  // namespace kestrino::gtk

@@ -16,22 +16,22 @@ namespace kestrino::gtk {
 
 namespace {
 
-class ProgressObservation final : public platform::ObservationToken {
+class ProgressNotifyConnection final : public platform::NotifyConnection {
 public:
-    ProgressObservation(WebKitWebView* view, platform::WebView::ProgressObserver observer)
-        : observer_(std::make_unique<platform::WebView::ProgressObserver>(std::move(observer))) {
+    ProgressNotifyConnection(WebKitWebView* view, platform::WebView::ProgressHandler handler)
+        : handler_(std::make_unique<platform::WebView::ProgressHandler>(std::move(handler))) {
         const gulong id = g_signal_connect(view, "notify::estimated-load-progress",
-                                           G_CALLBACK(changed), observer_.get());
+                                           G_CALLBACK(changed), handler_.get());
         connection_ = std::make_unique<SignalConnection>(view, id);
     }
 
 private:
-    static void changed(GObject*, GParamSpec*, gpointer observer) {
-        (*static_cast<platform::WebView::ProgressObserver*>(observer))();
+    static void changed(GObject*, GParamSpec*, gpointer handler) {
+        (*static_cast<platform::WebView::ProgressHandler*>(handler))();
     }
 
-    // Declared first so that the connection ends before the observer it points to is freed.
-    std::unique_ptr<platform::WebView::ProgressObserver> observer_;
+    // Declared first so that the connection ends before the handler it points to is freed.
+    std::unique_ptr<platform::WebView::ProgressHandler> handler_;
     std::unique_ptr<SignalConnection> connection_;
 };
 
@@ -155,9 +155,9 @@ WebKitWebViewHost::~WebKitWebViewHost() {
     g_signal_handlers_disconnect_by_data(session_.get(), this);
 }
 
-void WebKitWebViewHost::setAllowsBackForwardNavigationGestures(bool allowed) {
+void WebKitWebViewHost::setBackForwardNavigationGesturesEnabled(bool enabled) {
     webkit_settings_set_enable_back_forward_navigation_gestures(
-        webkit_web_view_get_settings(view_.get()), allowed);
+        webkit_web_view_get_settings(view_.get()), enabled);
 }
 
 namespace {
@@ -175,7 +175,7 @@ void styleChanged(AdwStyleManager* manager, GParamSpec*, gpointer view) {
 
 }  // namespace
 
-void WebKitWebViewHost::setUnderPageBackgroundToWindowBackground() {
+void WebKitWebViewHost::setBackgroundColorToWindowBackground() {
     // The window's colour, opaque, following the light and dark styles. Drawing without
     // acceleration, the engine does not clear what a transparent view showed before it paints a
     // region again: WebKitGTK 2.50 keeps the old text under the new after a zoom wherever the page
@@ -242,7 +242,7 @@ void WebKitWebViewHost::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpoin
             // failure came for is.
             if (!self->loadFailed_) {
                 if (auto delegate = self->navigationDelegate_.lock()) {
-                    delegate->didFinishNavigation(*self);
+                    delegate->loadFinished(*self);
                 }
             }
             break;
@@ -279,9 +279,9 @@ gboolean WebKitWebViewHost::loadFailed(WebKitWebView*, WebKitLoadEvent event, co
     if (reported && delegate) {
         const platform::NavigationError failure{*reported};
         if (event == WEBKIT_LOAD_COMMITTED) {
-            delegate->didFailNavigation(*self, failure);
+            delegate->loadFailedAfterCommit(*self, failure);
         } else {
-            delegate->didFailProvisionalNavigation(*self, failure);
+            delegate->loadFailedBeforeCommit(*self, failure);
         }
     }
     // Returning TRUE keeps WebKit (2.50) from drawing its own English error page; the
@@ -302,7 +302,7 @@ void WebKitWebViewHost::processTerminated(WebKitWebView*, WebKitWebProcessTermin
                                           gpointer data) {
     auto* self = static_cast<WebKitWebViewHost*>(data);
     if (auto delegate = self->navigationDelegate_.lock()) {
-        delegate->webContentProcessDidTerminate(*self);
+        delegate->webProcessTerminated(*self);
     }
 }
 
@@ -376,13 +376,13 @@ void WebKitWebViewHost::whenPageShown(std::chrono::milliseconds bound,
     waitUntilPageShown(view_.get(), bound, std::move(shown));
 }
 
-double WebKitWebViewHost::estimatedProgress() const {
+double WebKitWebViewHost::estimatedLoadProgress() const {
     return webkit_web_view_get_estimated_load_progress(view_.get());
 }
 
-std::unique_ptr<platform::ObservationToken> WebKitWebViewHost::observeEstimatedProgress(
-    ProgressObserver observer) {
-    return std::make_unique<ProgressObservation>(view_.get(), std::move(observer));
+std::unique_ptr<platform::NotifyConnection> WebKitWebViewHost::connectEstimatedLoadProgressNotify(
+    ProgressHandler handler) {
+    return std::make_unique<ProgressNotifyConnection>(view_.get(), std::move(handler));
 }
 
 }  // namespace kestrino::gtk

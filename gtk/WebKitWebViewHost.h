@@ -35,8 +35,8 @@ public:
     void notificationClicked(std::uint64_t id) override { services_->notificationClicked(id); }
     void whenPageShown(std::chrono::milliseconds bound,
                        platform::CompletionHandler<> shown) override;
-    void setAllowsBackForwardNavigationGestures(bool allowed) override;
-    void setUnderPageBackgroundToWindowBackground() override;
+    void setBackForwardNavigationGesturesEnabled(bool enabled) override;
+    void setBackgroundColorToWindowBackground() override;
 
     void loadRequest(const platform::URLRequest& request) override;
     void reload() override;
@@ -52,9 +52,9 @@ public:
     void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
 
     void print() override;
-    double estimatedProgress() const override;
-    std::unique_ptr<platform::ObservationToken> observeEstimatedProgress(
-        ProgressObserver observer) override;
+    double estimatedLoadProgress() const override;
+    std::unique_ptr<platform::NotifyConnection> connectEstimatedLoadProgressNotify(
+        ProgressHandler handler) override;
 
 private:
     static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);

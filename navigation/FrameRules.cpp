@@ -34,7 +34,7 @@ bool isFromTheService(const std::optional<std::string>& address) {
 platform::NavigationActionPolicy decideForUnknownFrame(const platform::NavigationAction& action) {
     using Policy = platform::NavigationActionPolicy;
     const std::string& url = *action.requestURL;
-    if (action.shouldPerformDownload) {
+    if (action.downloadRequested) {
         // A frame's download: one its own page started. A gesture is checked when the file
         // arrives, against the user's activations.
         return Policy::download;

@@ -53,7 +53,7 @@ void NavigationFacts::noteNavigate(NavigateReport report) {
         });
     if (waiting != waiting_.rend()) {
         waiting->sourceFrame = FrameInfo{lastShownAddress_, true};
-        waiting->shouldPerformDownload = waiting->shouldPerformDownload || report.download;
+        waiting->downloadRequested = waiting->downloadRequested || report.download;
         return;
     }
     navigateReports_.push_back(std::move(report));
@@ -178,7 +178,7 @@ NavigationAction NavigationFacts::derive(const EngineNavigation& navigation,
     if (navigate) {
         action.sourceFrame = main;
         action.targetFrame = main;
-        action.shouldPerformDownload = navigate->download;
+        action.downloadRequested = navigate->download;
         return action;
     }
     if (click) {
@@ -186,7 +186,7 @@ NavigationAction NavigationFacts::derive(const EngineNavigation& navigation,
         action.targetFrame = main;
         // The trusted click is the gesture; the engine must agree that one led here.
         action.userGesture = !click->fromTopFrame && navigation.userGesture;
-        action.shouldPerformDownload = click->download;
+        action.downloadRequested = click->download;
         return action;
     }
     if (frameNavigate) {
@@ -198,7 +198,7 @@ NavigationAction NavigationFacts::derive(const EngineNavigation& navigation,
     action.targetFrame = FrameInfo{std::nullopt, false};
     if (frameDownload) {
         action.sourceFrame = FrameInfo{frameDownload->frameURL, false};
-        action.shouldPerformDownload = true;
+        action.downloadRequested = true;
     } else {
         action.sourceFrame = FrameInfo{navigation.referrer, false};
     }

@@ -27,7 +27,7 @@ ActionDecision decideForFrame(const platform::NavigationAction& action) {
     if (!action.userGesture || NavigationPolicy::isAuthorization(url)) {
         return ActionDecision{};
     }
-    if (action.shouldPerformDownload) {
+    if (action.downloadRequested) {
         return ActionDecision{Policy::download, std::nullopt};
     }
     if (NavigationPolicy::isWorkspace(url)) {
@@ -88,7 +88,7 @@ ActionDecision decideAction(const platform::NavigationAction& action) {
         }
         return cancelWith(Kind::beginAuthentication, url);
     }
-    if (action.shouldPerformDownload) {
+    if (action.downloadRequested) {
         return ActionDecision{Policy::download, std::nullopt};
     }
     if (staysInTheWindow(url)) {

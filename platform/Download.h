@@ -22,9 +22,9 @@ public:
         Download& download, const std::optional<std::string>& suggestedFilename,
         CompletionHandler<std::optional<std::filesystem::path>> completion) = 0;
     // The whole transfer is in the destination file.
-    virtual void downloadDidFinish(Download& download) = 0;
+    virtual void downloadFinished(Download& download) = 0;
     // The transfer stopped; a cancelled one carries NavigationFailure::cancelled. Nothing follows.
-    virtual void downloadDidFail(Download& download, const NavigationError& error) = 0;
+    virtual void downloadFailed(Download& download, const NavigationError& error) = 0;
 };
 
 // One transfer that the web view turned into a download. The controller keeps it by identity.
@@ -37,7 +37,7 @@ public:
     // The address the transfer comes from.
     virtual std::string url() const = 0;
     // How much of the transfer has arrived, 0.0 to 1.0, read when asked.
-    virtual double fractionCompleted() const = 0;
+    virtual double estimatedProgress() const = 0;
 };
 
 }  // namespace kestrino::platform

@@ -15,7 +15,7 @@ struct NavigationAction {
     std::optional<std::string> requestURL;  // absent when the request has no address
     FrameInfo sourceFrame;
     std::optional<FrameInfo> targetFrame;  // absent: the page asked for a new window
-    bool shouldPerformDownload = false;    // the link carried the download attribute
+    bool downloadRequested = false;        // the link carried the download attribute
     bool userGesture = false;              // a real click or key of the user led to it
     // The engine did not tell whether the main frame or a sub-frame navigates (targetFrame then
     // says a sub-frame). Answered with decideAtResponse, the navigation is asked about again with

@@ -30,16 +30,17 @@ public:
     // A trusted event of a frame, or something the view was asked to do.
     virtual void navigationReported(WebView& webView, const NavigationReport& report) = 0;
     // Loads of the main frame. A finished load is one that no failure came for.
-    virtual void didFinishNavigation(WebView& webView) = 0;
-    // Before the page was committed; NavigationFailure::cancelled when stopped or replaced.
-    virtual void didFailProvisionalNavigation(WebView& webView, const NavigationError& error) = 0;
-    virtual void didFailNavigation(WebView& webView, const NavigationError& error) = 0;
-    virtual void webContentProcessDidTerminate(WebView& webView) = 0;
+    virtual void loadFinished(WebView& webView) = 0;
+    // A load failed before or after the page was committed; NavigationFailure::cancelled when
+    // stopped or replaced.
+    virtual void loadFailedBeforeCommit(WebView& webView, const NavigationError& error) = 0;
+    virtual void loadFailedAfterCommit(WebView& webView, const NavigationError& error) = 0;
+    // The page's web process ended.
+    virtual void webProcessTerminated(WebView& webView) = 0;
 
     // A navigation answered with the download policy, for its action or its response, became
     // this download.
-    virtual void navigationDidBecomeDownload(WebView& webView,
-                                             std::shared_ptr<Download> download) = 0;
+    virtual void downloadStarted(WebView& webView, std::shared_ptr<Download> download) = 0;
 };
 
 // What the engine is about to do to the page when it asks whether the page may be left.
@@ -61,8 +62,9 @@ enum class NewWindowAnswer {
 class UIDelegate {
 public:
     virtual ~UIDelegate() = default;
-    // The page asked for a new window.
-    virtual NewWindowAnswer createWebView(WebView& webView, const EngineNavigation& navigation) = 0;
+    // The page asked for a new window (the engine's "create").
+    virtual NewWindowAnswer newWindowRequested(WebView& webView,
+                                               const EngineNavigation& navigation) = 0;
     // The user chose "open link" in the page's context menu; loadHere: the view loads it.
     virtual NewWindowAnswer linkChosen(WebView& webView, const std::string& url) = 0;
 

@@ -27,10 +27,10 @@ struct WebViewConfiguration {
     std::vector<std::string> notificationOrigins;
 };
 
-// Keeps an observation alive for as long as it is held.
-class ObservationToken {
+// Keeps a handler of a property's change (GObject's notify) connected for as long as it is held.
+class NotifyConnection {
 public:
-    virtual ~ObservationToken() = default;
+    virtual ~NotifyConnection() = default;
 };
 
 struct ScriptResult {
@@ -42,7 +42,7 @@ struct ScriptResult {
 
 class WebView {
 public:
-    using ProgressObserver = std::function<void()>;
+    using ProgressHandler = std::function<void()>;
     using ScriptCompletion = std::function<void(const ScriptResult&)>;
 
     virtual ~WebView() = default;
@@ -52,9 +52,9 @@ public:
     virtual void setNavigationDelegate(std::weak_ptr<NavigationDelegate> delegate) = 0;
     virtual void setUIDelegate(std::weak_ptr<UIDelegate> delegate) = 0;
     virtual void setPageServicesDelegate(std::weak_ptr<PageServicesDelegate> delegate) = 0;
-    virtual void setAllowsBackForwardNavigationGestures(bool allowed) = 0;
+    virtual void setBackForwardNavigationGesturesEnabled(bool enabled) = 0;
     // The window's own background colour is shown wherever the page leaves the view uncovered.
-    virtual void setUnderPageBackgroundToWindowBackground() = 0;
+    virtual void setBackgroundColorToWindowBackground() = 0;
 
     virtual void loadRequest(const URLRequest& request) = 0;
     virtual void reload() = 0;
@@ -81,10 +81,10 @@ public:
     virtual void print() = 0;
 
     // 0.0 to 1.0; reaches 1.0 when a load completes.
-    virtual double estimatedProgress() const = 0;
-    // Calls the observer on every change of estimatedProgress, on whatever thread reports it.
-    virtual std::unique_ptr<ObservationToken> observeEstimatedProgress(
-        ProgressObserver observer) = 0;
+    virtual double estimatedLoadProgress() const = 0;
+    // Calls the handler on every change of estimatedLoadProgress, on whatever thread reports it.
+    virtual std::unique_ptr<NotifyConnection> connectEstimatedLoadProgressNotify(
+        ProgressHandler handler) = 0;
 };
 
 }  // namespace kestrino::platform

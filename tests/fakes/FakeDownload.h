@@ -18,7 +18,7 @@ public:
     }
     void cancel() override { journal_.record(name_ + ".cancel"); }
     std::string url() const override { return address; }
-    double fractionCompleted() const override { return fraction; }
+    double estimatedProgress() const override { return fraction; }
 
     std::weak_ptr<platform::DownloadDelegate> delegate;
     std::string address = "https://workspace.kestrino.test/app/kestrino/export.csv";

@@ -2,41 +2,41 @@
 
 namespace kestrino::testing {
 
-class FakeObservation final : public platform::ObservationToken {
+class FakeNotifyConnection final : public platform::NotifyConnection {
 public:
-    FakeObservation(std::weak_ptr<std::map<int, platform::WebView::ProgressObserver>> observers,
-                    int id)
-        : observers_(std::move(observers)), id_(id) {}
-    ~FakeObservation() override {
-        if (auto observers = observers_.lock()) {
-            observers->erase(id_);
+    FakeNotifyConnection(std::weak_ptr<std::map<int, platform::WebView::ProgressHandler>> handlers,
+                         int id)
+        : handlers_(std::move(handlers)), id_(id) {}
+    ~FakeNotifyConnection() override {
+        if (auto handlers = handlers_.lock()) {
+            handlers->erase(id_);
         }
     }
 
 private:
-    std::weak_ptr<std::map<int, platform::WebView::ProgressObserver>> observers_;
+    std::weak_ptr<std::map<int, platform::WebView::ProgressHandler>> handlers_;
     int id_;
 };
 
-std::unique_ptr<platform::ObservationToken> FakeWebView::observeEstimatedProgress(
-    ProgressObserver observer) {
-    journal_.record("webView.observeEstimatedProgress");
-    const int id = nextObserver_++;
-    observers_->emplace(id, std::move(observer));
-    return std::make_unique<FakeObservation>(observers_, id);
+std::unique_ptr<platform::NotifyConnection> FakeWebView::connectEstimatedLoadProgressNotify(
+    ProgressHandler handler) {
+    journal_.record("webView.connectEstimatedLoadProgressNotify");
+    const int id = nextHandler_++;
+    handlers_->emplace(id, std::move(handler));
+    return std::make_unique<FakeNotifyConnection>(handlers_, id);
 }
 
 void FakeWebView::reportProgress(double value) {
     progress = value;
-    // Copied first: an observer may end its own observation.
-    auto observers = *observers_;
-    for (auto& [id, observer] : observers) {
-        observer();
+    // Copied first: a handler may end its own connection.
+    auto handlers = *handlers_;
+    for (auto& [id, handler] : handlers) {
+        handler();
     }
 }
 
-std::size_t FakeWebView::liveObservations() const {
-    return observers_->size();
+std::size_t FakeWebView::liveConnections() const {
+    return handlers_->size();
 }
 
 }  // namespace kestrino::testing

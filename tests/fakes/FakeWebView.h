@@ -39,14 +39,14 @@ public:
         journal_.record("webView.setPageServicesDelegate");
         pageServicesDelegate = std::move(delegate);
     }
-    void setAllowsBackForwardNavigationGestures(bool allowed) override {
-        journal_.record(std::string("webView.setAllowsBackForwardNavigationGestures ") +
-                        (allowed ? "true" : "false"));
-        allowsBackForwardGestures = allowed;
+    void setBackForwardNavigationGesturesEnabled(bool enabled) override {
+        journal_.record(std::string("webView.setBackForwardNavigationGesturesEnabled ") +
+                        (enabled ? "true" : "false"));
+        backForwardGesturesEnabled = enabled;
     }
-    void setUnderPageBackgroundToWindowBackground() override {
-        journal_.record("webView.setUnderPageBackgroundToWindowBackground");
-        underPageIsWindowBackground = true;
+    void setBackgroundColorToWindowBackground() override {
+        journal_.record("webView.setBackgroundColorToWindowBackground");
+        backgroundIsWindowBackground = true;
     }
 
     void loadRequest(const platform::URLRequest& request) override {
@@ -108,23 +108,23 @@ public:
     }
     std::vector<platform::CompletionHandler<>> shownWaits;
 
-    double estimatedProgress() const override {
+    double estimatedLoadProgress() const override {
         ++progressReads;
         return progress;
     }
-    std::unique_ptr<platform::ObservationToken> observeEstimatedProgress(
-        ProgressObserver observer) override;
+    std::unique_ptr<platform::NotifyConnection> connectEstimatedLoadProgressNotify(
+        ProgressHandler handler) override;
 
-    // Reports a change of estimatedProgress as the engine would, to every live observation.
+    // Reports a change of estimatedLoadProgress as the engine would, to every live connection.
     void reportProgress(double value);
-    std::size_t liveObservations() const;
+    std::size_t liveConnections() const;
 
     const platform::WebViewConfiguration configuration;
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate;
     std::weak_ptr<platform::UIDelegate> uiDelegate;
     std::weak_ptr<platform::PageServicesDelegate> pageServicesDelegate;
-    std::optional<bool> allowsBackForwardGestures;
-    bool underPageIsWindowBackground = false;
+    std::optional<bool> backForwardGesturesEnabled;
+    bool backgroundIsWindowBackground = false;
     std::vector<platform::URLRequest> loads;
     bool delegatesSetAtFirstLoad = false;
     std::vector<ScriptCall> scripts;
@@ -136,11 +136,11 @@ public:
     mutable int progressReads = 0;
 
 private:
-    friend class FakeObservation;
+    friend class FakeNotifyConnection;
     Journal& journal_;
-    std::shared_ptr<std::map<int, ProgressObserver>> observers_ =
-        std::make_shared<std::map<int, ProgressObserver>>();
-    int nextObserver_ = 0;
+    std::shared_ptr<std::map<int, ProgressHandler>> handlers_ =
+        std::make_shared<std::map<int, ProgressHandler>>();
+    int nextHandler_ = 0;
 };
 
 }  // namespace kestrino::testing

@@ -32,7 +32,7 @@ public:
 
     void startDownload() {
         download = std::make_shared<testing::FakeDownload>(fakes.journal, "download");
-        controller->navigationDidBecomeDownload(webView(), download);
+        controller->downloadStarted(webView(), download);
     }
 
     void authenticationThatCannotStart() {
@@ -116,7 +116,7 @@ TEST_F(AlertEscapeTest, EscapeGivesTheSafeChoiceOnEveryAlertAndQuestion) {
         {"download that could not be saved",
          [](Self& t) {
              t.startDownload();
-             t.controller->downloadDidFail(
+             t.controller->downloadFailed(
                  *t.download, platform::NavigationError{platform::NavigationFailure::failed});
          },
          false, "OK", nothingFollows},

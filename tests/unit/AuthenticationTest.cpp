@@ -63,7 +63,7 @@ TEST_F(AuthenticationTest, AuthorizeAddressStartsTheBrowserAuthenticationAndLoad
     opened.url = authorize;
     opened.newWindow = true;
     opened.userGesture = true;
-    controller->createWebView(webView(), opened);
+    controller->newWindowRequested(webView(), opened);
     EXPECT_EQ(fakes.authenticationSessions.made.size(), 2u);
     EXPECT_THAT(fakes.journal.take(),
                 ElementsAre("session1.cancel",
@@ -71,7 +71,7 @@ TEST_F(AuthenticationTest, AuthorizeAddressStartsTheBrowserAuthenticationAndLoad
                                 fakes.authenticationSessions.made[1].url + " kestrino",
                             "session2.start"));
     // That click is spent.
-    controller->createWebView(webView(), opened);
+    controller->newWindowRequested(webView(), opened);
     EXPECT_EQ(fakes.authenticationSessions.made.size(), 2u);
 }
 

@@ -28,7 +28,7 @@ protected:
 
     std::shared_ptr<FakeDownload> start(const std::string& name) {
         auto download = std::make_shared<FakeDownload>(fakes.journal, name);
-        controller->navigationDidBecomeDownload(webView(), download);
+        controller->downloadStarted(webView(), download);
         return download;
     }
     // Asks for the destination; the returned slot receives what the engine is told.
@@ -49,7 +49,7 @@ protected:
         EXPECT_EQ(policy, platform::NavigationResponsePolicy::download) << url;
         auto download = std::make_shared<FakeDownload>(fakes.journal, name);
         download->address = url;
-        controller->navigationDidBecomeDownload(webView(), download);
+        controller->downloadStarted(webView(), download);
         return download;
     }
     // The quit guard's test: running downloads make the first quit question the downloads one.
@@ -140,7 +140,7 @@ TEST_F(DownloadSavingTest, ConfirmedDownloadIsWrittenBesideAndMovedIntoPlace) {
 
     write(temporary, "new content");
     fakes.journal.clear();
-    controller->downloadDidFinish(*download);
+    controller->downloadFinished(*download);
 
     EXPECT_EQ(read(folder / "report.csv"), "new content");
     EXPECT_THAT(folderEntries(), ElementsAre("report.csv"));
@@ -159,8 +159,8 @@ TEST_F(DownloadSavingTest, CancelledSaveDialogCancelsTheTransferSilently) {
     window().answerSave(std::nullopt);
     ASSERT_TRUE(told->has_value());
     EXPECT_FALSE(told->value().has_value());  // none: the engine cancels
-    controller->downloadDidFail(*download,
-                                platform::NavigationError{platform::NavigationFailure::cancelled});
+    controller->downloadFailed(*download,
+                               platform::NavigationError{platform::NavigationFailure::cancelled});
     EXPECT_THAT(window().dialogs, IsEmpty());
     EXPECT_FALSE(quitAsksAboutDownloads());
 }
@@ -177,7 +177,7 @@ TEST_F(DownloadSavingTest, FailedTransferRemovesTheTemporaryFileAndAlertsUnlessC
         write(*told->value(), "partial");
         fakes.journal.clear();
 
-        controller->downloadDidFail(*download, platform::NavigationError{failure});
+        controller->downloadFailed(*download, platform::NavigationError{failure});
 
         EXPECT_THAT(folderEntries(), IsEmpty()) << code;
         if (failure == NavigationFailure::cancelled) {
@@ -204,7 +204,7 @@ TEST_F(DownloadSavingTest, FailedMoveIntoPlaceKeepsTheOldFileAndAlerts) {
     window().answerSave(folder / "kept.csv");
     // The temporary file was never written (or was removed underneath).
     fakes.journal.clear();
-    controller->downloadDidFinish(*download);
+    controller->downloadFinished(*download);
 
     EXPECT_EQ(read(folder / "kept.csv"), "keep me");
     EXPECT_THAT(folderEntries(), ElementsAre("kept.csv"));
@@ -224,11 +224,11 @@ TEST_F(DownloadSavingTest, TwoDownloadsAreKeptApartByIdentity) {
     write(*toldSecond->value(), "2");
     EXPECT_NE(*toldFirst->value(), *toldSecond->value());
 
-    controller->downloadDidFinish(*second);
+    controller->downloadFinished(*second);
     EXPECT_EQ(read(folder / "two.csv"), "2");
     EXPECT_TRUE(quitAsksAboutDownloads());  // the first still runs
 
-    controller->downloadDidFinish(*first);
+    controller->downloadFinished(*first);
     EXPECT_EQ(read(folder / "one.csv"), "1");
     EXPECT_THAT(folderEntries(), ElementsAre("one.csv", "two.csv"));
     EXPECT_FALSE(quitAsksAboutDownloads());
@@ -237,8 +237,8 @@ TEST_F(DownloadSavingTest, TwoDownloadsAreKeptApartByIdentity) {
 TEST_F(DownloadSavingTest, FailureWhileTheSaveDialogIsOpenStillRecordsALaterChoice) {
     auto download = start("download");
     auto told = askDestination(*download, "late.csv");
-    controller->downloadDidFail(*download,
-                                platform::NavigationError{platform::NavigationFailure::failed});
+    controller->downloadFailed(*download,
+                               platform::NavigationError{platform::NavigationFailure::failed});
     EXPECT_FALSE(quitAsksAboutDownloads());
 
     // The save dialog is the oldest; answer it after the error alert was asked for.
@@ -292,7 +292,7 @@ TEST_F(DownloadSavingTest, AFramesFilesGetOneSaveDialogAtATimeNamingTheirSite) {
     auto third = frameFile("third", "https://attacker.example/c.zip");
     askDestination(*third, "c.zip");
     auto own = std::make_shared<testing::FakeDownload>(fakes.journal, "own");
-    controller->navigationDidBecomeDownload(webView(), own);
+    controller->downloadStarted(webView(), own);
     askDestination(*own, "export.csv");
     EXPECT_THAT(
         fakes.journal.take(),
@@ -311,22 +311,22 @@ TEST_F(DownloadSavingTest, TemporaryFilesStayListedForTheNextStartUntilTheyAreSe
         {"saved",
          [this](FakeDownload& download, const fs::path& temporary) {
              write(temporary, "whole");
-             controller->downloadDidFinish(download);
+             controller->downloadFinished(download);
          }},
         {"failed",
          [this](FakeDownload& download, const fs::path& temporary) {
              write(temporary, "partial");
-             controller->downloadDidFail(
+             controller->downloadFailed(
                  download, platform::NavigationError{platform::NavigationFailure::failed});
          }},
         {"cancelled",
          [this](FakeDownload& download, const fs::path&) {
-             controller->downloadDidFail(
+             controller->downloadFailed(
                  download, platform::NavigationError{platform::NavigationFailure::cancelled});
          }},
         {"its temporary file gone before the move",
          [this](FakeDownload& download, const fs::path&) {
-             controller->downloadDidFinish(download);
+             controller->downloadFinished(download);
          }},
         {"quit",
          [this](FakeDownload&, const fs::path& temporary) {

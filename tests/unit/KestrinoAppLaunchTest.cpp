@@ -56,16 +56,17 @@ TEST_F(KestrinoAppTest, LaunchRunsItsStepsInTheOrdersThatMatter) {
         UnorderedElementsAre(
             "toolkit.makeWebView", "webView.setNavigationDelegate", "webView.setUIDelegate",
             "webView.setPageServicesDelegate", "notifications.setDelegate",
-            "webView.setAllowsBackForwardNavigationGestures false",
-            "webView.setUnderPageBackgroundToWindowBackground",
+            "webView.setBackForwardNavigationGesturesEnabled false",
+            "webView.setBackgroundColorToWindowBackground",
             "webView.loadRequest " + NavigationPolicy::workspace(), "updaters.makeUpdater",
             "application.setMenubar", "toolkit.makeWindow", "window.setTitle Kestrino",
             "window.setHeaderBarFlat true", "window.setDelegate", "window.setMinSize 640x480",
             "window.saveSizeUnder KestrinoMainWindow", "window.restoreSavedSize KestrinoMainWindow",
             "toolkit.makeProgressIndicator", "progress.setValue 0", "progress.setHidden false",
-            "webView.observeEstimatedProgress", "toolkit.makeFailureView", "window.setContent",
-            "failureView.setHidden true", "updater.start", "updater.automaticallyChecksForUpdates",
-            "updater.sessionInProgress", "updater.checkForUpdatesInBackground", "window.present"));
+            "webView.connectEstimatedLoadProgressNotify", "toolkit.makeFailureView",
+            "window.setContent", "failureView.setHidden true", "updater.start",
+            "updater.automaticallyChecksForUpdates", "updater.sessionInProgress",
+            "updater.checkForUpdatesInBackground", "window.present"));
     EXPECT_THAT(fakes.log.lines, IsEmpty());
     // The controller decides the first navigation and answers its dialogs.
     EXPECT_TRUE(fakes.toolkit.webView->delegatesSetAtFirstLoad);
@@ -181,8 +182,8 @@ TEST_F(KestrinoAppTest, MainWindowIsBuiltAsLaidDownAndNotShownBeforeTheLaunchSho
               userAgentApplicationName(build::version));
     EXPECT_FALSE(webView.configuration.javaScriptCanOpenWindowsAutomatically);
     // Said, not left to the engine's default: swipe navigation keeps a picture per history entry.
-    EXPECT_EQ(webView.allowsBackForwardGestures, std::optional<bool>(false));
-    EXPECT_TRUE(webView.underPageIsWindowBackground);
+    EXPECT_EQ(webView.backForwardGesturesEnabled, std::optional<bool>(false));
+    EXPECT_TRUE(webView.backgroundIsWindowBackground);
 
     const auto& window = *fakes.toolkit.window;
     EXPECT_EQ(window.spec.defaultSize, (platform::Size{1180, 800}));
@@ -318,8 +319,8 @@ TEST_F(KestrinoAppTest, ProgressChangesDoNothingOnceTheControllerIsGone) {
 
     EXPECT_EQ(bar->currentValue, 0.0);
     EXPECT_EQ(webView->progressReads, readsBefore);
-    // The observation ended with the controller.
-    EXPECT_EQ(webView->liveObservations(), 0u);
+    // The connection ended with the controller.
+    EXPECT_EQ(webView->liveConnections(), 0u);
 }
 
 TEST_F(KestrinoAppTest, ReconnectButtonAsksThePageThenReloadsOrLoadsTheWorkspace) {

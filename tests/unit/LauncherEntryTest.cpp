@@ -86,7 +86,7 @@ protected:
     }
     std::shared_ptr<FakeDownload> startSaving(const std::string& name) {
         auto download = std::make_shared<FakeDownload>(fakes.journal, name);
-        controller->navigationDidBecomeDownload(webView(), download);
+        controller->downloadStarted(webView(), download);
         controller->decideDestination(
             *download, std::string("report.csv"),
             platform::CompletionHandler<std::optional<std::filesystem::path>>(
@@ -154,11 +154,11 @@ TEST_F(LauncherEntryTest, RunningDownloadsShowTheirProgressBesideTheCountUntilTh
     fakes.mainQueue.advance(std::chrono::seconds(1));
     EXPECT_THAT(launcherCalls(), ElementsAre("launcherEntry.update count 2, progress 0.5"));
 
-    controller->downloadDidFail(*first,
-                                platform::NavigationError{platform::NavigationFailure::cancelled});
+    controller->downloadFailed(*first,
+                               platform::NavigationError{platform::NavigationFailure::cancelled});
     EXPECT_THAT(launcherCalls(), ElementsAre("launcherEntry.update count 2, progress 0.6"));
     second->fraction = 1.0;
-    controller->downloadDidFinish(*second);
+    controller->downloadFinished(*second);
     EXPECT_THAT(launcherCalls(), ElementsAre("launcherEntry.update count 2, progress -"));
     // Nothing runs: the timer stops.
     fakes.mainQueue.advance(std::chrono::seconds(5));
@@ -168,7 +168,7 @@ TEST_F(LauncherEntryTest, RunningDownloadsShowTheirProgressBesideTheCountUntilTh
 
 TEST_F(LauncherEntryTest, ADownloadNobodyChoseAPlaceForShowsNoProgress) {
     auto download = std::make_shared<FakeDownload>(fakes.journal, "refused");
-    controller->navigationDidBecomeDownload(webView(), download);
+    controller->downloadStarted(webView(), download);
     controller->decideDestination(*download, std::string("report.csv"),
                                   platform::CompletionHandler<std::optional<std::filesystem::path>>(
                                       [](std::optional<std::filesystem::path>) {}));

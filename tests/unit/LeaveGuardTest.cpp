@@ -27,7 +27,7 @@ class LeaveGuardTest : public testing::LaunchedController {
 protected:
     void startDownload() {
         download = std::make_shared<testing::FakeDownload>(fakes.journal, "download");
-        controller->navigationDidBecomeDownload(webView(), download);
+        controller->downloadStarted(webView(), download);
     }
     std::shared_ptr<testing::FakeDownload> download;
 };

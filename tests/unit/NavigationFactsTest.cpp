@@ -69,7 +69,7 @@ Facts summary(const NavigationAction& action) {
     }
     facts.sourceIsMain = action.sourceFrame.isMainFrame;
     facts.gesture = action.userGesture;
-    facts.download = action.shouldPerformDownload;
+    facts.download = action.downloadRequested;
     return facts;
 }
 

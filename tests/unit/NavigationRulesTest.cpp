@@ -37,7 +37,7 @@ NavigationAction action(std::optional<std::string> url, FrameInfo source = mainF
     navigation.requestURL = std::move(url);
     navigation.sourceFrame = std::move(source);
     navigation.targetFrame = std::move(target);
-    navigation.shouldPerformDownload = download;
+    navigation.downloadRequested = download;
     return navigation;
 }
 

@@ -31,23 +31,23 @@ TEST_F(PageCommandsTest, FailureViewFollowsLoadsAndIgnoresCancellations) {
     };
     // Each row starts from: failure view hidden, bar visible.
     const std::vector<Case> cases = {
-        {"finished", [&] { controller->didFinishNavigation(webView()); }, false, true},
-        {"provisional failure",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{Failure::failed}); }, true,
+        {"finished", [&] { controller->loadFinished(webView()); }, false, true},
+        {"failed before commit",
+         [&] { controller->loadFailedBeforeCommit(webView(), Error{Failure::failed}); }, true,
          true},
-        {"provisional timed out",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{Failure::timedOut}); },
-         true, true},
-        {"provisional cancelled",
-         [&] { controller->didFailProvisionalNavigation(webView(), Error{Failure::cancelled}); },
-         false, false},
-        {"committed failure",
-         [&] { controller->didFailNavigation(webView(), Error{Failure::failed}); }, true, false},
-        {"committed cancelled",
-         [&] { controller->didFailNavigation(webView(), Error{Failure::cancelled}); }, false,
+        {"timed out before commit",
+         [&] { controller->loadFailedBeforeCommit(webView(), Error{Failure::timedOut}); }, true,
+         true},
+        {"cancelled before commit",
+         [&] { controller->loadFailedBeforeCommit(webView(), Error{Failure::cancelled}); }, false,
          false},
-        {"process ended", [&] { controller->webContentProcessDidTerminate(webView()); }, true,
+        {"failed after commit",
+         [&] { controller->loadFailedAfterCommit(webView(), Error{Failure::failed}); }, true,
          false},
+        {"cancelled after commit",
+         [&] { controller->loadFailedAfterCommit(webView(), Error{Failure::cancelled}); }, false,
+         false},
+        {"process ended", [&] { controller->webProcessTerminated(webView()); }, true, false},
     };
     for (const auto& testCase : cases) {
         failure.hidden = true;
@@ -64,7 +64,7 @@ TEST_F(PageCommandsTest, FailureViewFollowsLoadsAndIgnoresCancellations) {
 
     // A finished load, through back for instance, hides a shown failure view again.
     failure.hidden = false;
-    controller->didFinishNavigation(webView());
+    controller->loadFinished(webView());
     EXPECT_TRUE(failure.hidden);
 }
 
