@@ -117,7 +117,7 @@ void DownloadSaving::downloadFinished(platform::Download& download) {
     const DownloadDestination destination = entry.mapped();
     if (destination.moveIntoPlace()) {
         temporaryFiles.forget(destination.temporary());
-        desktop_.noteNewRecentDocument(destination.final());
+        desktop_.addRecentFile(destination.final());
         return;
     }
     discard(destination);

@@ -21,7 +21,7 @@ bool GioDesktop::openURL(const std::string& url) {
     return true;
 }
 
-void GioDesktop::noteNewRecentDocument(const std::filesystem::path& file) {
+void GioDesktop::addRecentFile(const std::filesystem::path& file) {
     GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
     if (uri) {
         gtk_recent_manager_add_item(gtk_recent_manager_get_default(), uri.get());

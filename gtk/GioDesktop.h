@@ -11,7 +11,7 @@ public:
     explicit GioDesktop(GtkApplication* application) : application_(application) {}
 
     bool openURL(const std::string& url) override;
-    void noteNewRecentDocument(const std::filesystem::path& file) override;
+    void addRecentFile(const std::filesystem::path& file) override;
 
 private:
     GtkApplication* application_;  // outlives the desktop

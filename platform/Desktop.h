@@ -14,7 +14,7 @@ public:
     // launched for it.
     virtual bool openURL(const std::string& url) = 0;
     // Lists the file among the recently used documents.
-    virtual void noteNewRecentDocument(const std::filesystem::path& file) = 0;
+    virtual void addRecentFile(const std::filesystem::path& file) = 0;
 };
 
 }  // namespace kestrino::platform

@@ -20,8 +20,8 @@ public:
         journal_.record("desktop.openURL " + url);
         return opensSucceed;
     }
-    void noteNewRecentDocument(const std::filesystem::path& file) override {
-        journal_.record("desktop.noteNewRecentDocument " + file.string());
+    void addRecentFile(const std::filesystem::path& file) override {
+        journal_.record("desktop.addRecentFile " + file.string());
     }
     bool opensSucceed = true;
 

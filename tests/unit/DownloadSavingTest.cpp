@@ -147,7 +147,7 @@ TEST_F(DownloadSavingTest, ConfirmedDownloadIsWrittenBesideAndMovedIntoPlace) {
     // The launcher's progress bar goes with it.
     EXPECT_THAT(fakes.journal.entries(),
                 ElementsAre("launcherEntry.update count -, progress -",
-                            "desktop.noteNewRecentDocument " + (folder / "report.csv").string()));
+                            "desktop.addRecentFile " + (folder / "report.csv").string()));
     EXPECT_FALSE(quitAsksAboutDownloads());
 }
 
