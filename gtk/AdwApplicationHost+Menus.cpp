@@ -41,6 +41,41 @@ const EditingCommand* editingCommand(platform::MenuCommand command) {
     return nullptr;
 }
 
+// The detailed action of a command's menu item and accelerators.
+std::string detailedAction(const platform::MenuCommandEntry& entry) {
+    return std::string(entry.performer == platform::MenuPerformer::window ? "win." : "app.") +
+           entry.action;
+}
+
+// A window's own command, on that window: closing, minimising, maximising, and the editing
+// commands, which go to whatever in it has the keyboard focus, the page or a text field.
+void performWindowCommand(GtkWindow* window, platform::MenuCommand command) {
+    using platform::MenuCommand;
+    if (command == MenuCommand::closeWindow) {
+        gtk_window_close(window);
+    } else if (command == MenuCommand::minimize) {
+        gtk_window_minimize(window);
+    } else if (command == MenuCommand::maximize) {
+        if (gtk_window_is_maximized(window)) {
+            gtk_window_unmaximize(window);
+        } else {
+            gtk_window_maximize(window);
+        }
+    } else if (const EditingCommand* editing = editingCommand(command)) {
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+        for (GtkWidget* widget = focus; widget; widget = gtk_widget_get_parent(widget)) {
+            if (WEBKIT_IS_WEB_VIEW(widget)) {
+                webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(widget),
+                                                        editing->engineCommand);
+                return;
+            }
+        }
+        if (focus) {
+            gtk_widget_activate_action(focus, editing->fieldAction, nullptr);
+        }
+    }
+}
+
 struct MenuActivation {
     AdwApplicationHost* host;
     platform::MenuCommand command;
@@ -62,8 +97,7 @@ void AdwApplicationHost::setMenubar(const std::vector<platform::Menu>& menus,
                 continue;
             }
             addMenuAction(item.command);
-            const std::string detailed =
-                std::string("app.") + platform::menuCommandEntry(item.command).action;
+            const std::string detailed = detailedAction(platform::menuCommandEntry(item.command));
             GObjectPtr<GMenuItem> entry =
                 GObjectPtr<GMenuItem>::adopt(g_menu_item_new(item.title.c_str(), detailed.c_str()));
             const desktop::MenuItemKeys keys = desktop::menuItemKeys(item);
@@ -99,7 +133,9 @@ void AdwApplicationHost::setMenubar(const std::vector<platform::Menu>& menus,
 void AdwApplicationHost::addMenuAction(platform::MenuCommand command) {
     const platform::MenuCommandEntry& entry = platform::menuCommandEntry(command);
     const char* name = entry.action;
-    if (g_action_map_lookup_action(G_ACTION_MAP(application_.get()), name)) {
+    // Every window has its own (addWindowActions).
+    if (entry.performer == platform::MenuPerformer::window ||
+        g_action_map_lookup_action(G_ACTION_MAP(application_.get()), name)) {
         return;
     }
     GSimpleAction* action = g_simple_action_new(name, nullptr);
@@ -140,7 +176,6 @@ bool AdwApplicationHost::performToolkitCommand(platform::MenuCommand command) {
         requestQuit();
         return true;
     }
-    GtkWindow* window = frontWindow();
     if (command == MenuCommand::hide) {
         // Hiding an application on this desktop is minimising its windows.
         for (GList* item = gtk_application_get_windows(gtkApplication()); item; item = item->next) {
@@ -148,44 +183,50 @@ bool AdwApplicationHost::performToolkitCommand(platform::MenuCommand command) {
                 gtk_window_minimize(GTK_WINDOW(item->data));
             }
         }
-        return true;
-    }
-    if (command == MenuCommand::arrangeInFront) {
+    } else if (command == MenuCommand::arrangeInFront) {
         for (GList* item = gtk_application_get_windows(gtkApplication()); item; item = item->next) {
             if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {
                 gtk_window_present(GTK_WINDOW(item->data));
             }
         }
-        return true;
-    }
-    if (!window) {
-        return true;
-    }
-    if (command == MenuCommand::closeWindow) {
-        gtk_window_close(window);
-    } else if (command == MenuCommand::minimize) {
-        gtk_window_minimize(window);
-    } else if (command == MenuCommand::maximize) {
-        if (gtk_window_is_maximized(window)) {
-            gtk_window_unmaximize(window);
-        } else {
-            gtk_window_maximize(window);
-        }
-    } else if (const EditingCommand* editing = editingCommand(command)) {
-        // Editing commands go to whatever has the keyboard focus: the page or a text field.
-        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
-        for (GtkWidget* widget = focus; widget; widget = gtk_widget_get_parent(widget)) {
-            if (WEBKIT_IS_WEB_VIEW(widget)) {
-                webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(widget),
-                                                        editing->engineCommand);
-                return true;
-            }
-        }
-        if (focus) {
-            gtk_widget_activate_action(focus, editing->fieldAction, nullptr);
-        }
     }
     return true;
+}
+
+void AdwApplicationHost::addWindowActions(GtkWindow* window) {
+    // An application window is the "win" action map itself; any other window of the application
+    // (settings, updates, about) gets a group of its own under that name.
+    GActionMap* actions = nullptr;
+    if (GTK_IS_APPLICATION_WINDOW(window)) {
+        actions = G_ACTION_MAP(window);
+    } else {
+        GObjectPtr<GSimpleActionGroup> group =
+            GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new());
+        gtk_widget_insert_action_group(GTK_WIDGET(window), "win", G_ACTION_GROUP(group.get()));
+        actions = G_ACTION_MAP(group.get());
+    }
+    for (const platform::MenuCommandEntry& entry : platform::menuCommands) {
+        if (entry.performer != platform::MenuPerformer::window ||
+            g_action_map_lookup_action(actions, entry.action)) {
+            continue;
+        }
+        GObjectPtr<GSimpleAction> action =
+            GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(entry.action, nullptr));
+        // Disconnected when the window goes, so the action never reaches a window that is gone.
+        g_signal_connect_object(
+            action.get(), "activate",
+            G_CALLBACK(+[](GSimpleAction* activated, GVariant*, gpointer data) {
+                const std::string_view name = g_action_get_name(G_ACTION(activated));
+                for (const platform::MenuCommandEntry& row : platform::menuCommands) {
+                    if (row.performer == platform::MenuPerformer::window && name == row.action) {
+                        performWindowCommand(GTK_WINDOW(data), row.command);
+                        return;
+                    }
+                }
+            }),
+            window, G_CONNECT_DEFAULT);
+        g_action_map_add_action(actions, G_ACTION(action.get()));
+    }
 }
 
 }  // namespace kestrino::gtk

@@ -205,6 +205,7 @@ void AdwApplicationHost::shutdown(GApplication*, gpointer data) {
 }
 
 void AdwApplicationHost::windowAdded(GtkApplication*, GtkWindow* window, gpointer self) {
+    addWindowActions(window);
     // The host outlives every window of the application: it is the last thing main releases.
     g_signal_connect(window, "notify::is-active", G_CALLBACK(windowActiveChanged), self);
 }

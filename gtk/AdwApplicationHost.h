@@ -55,7 +55,10 @@ private:
     void launchOrReopen();
     void addMenuAction(platform::MenuCommand command);
     // Performs the commands that are the toolkit's own; false for the controller's.
+    // The toolkit's commands on the application (hide, quit, bring all to front).
     bool performToolkitCommand(platform::MenuCommand command);
+    // A window's own commands (close, minimise, maximise, editing) as its "win" actions.
+    static void addWindowActions(GtkWindow* window);
     // The active window, else the first.
     GtkWindow* frontWindow() const;
     // The quit request from the user or the desktop: asks the delegate, which may answer later.

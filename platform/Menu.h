@@ -44,7 +44,8 @@ enum class MenuCommand {
 enum class MenuPerformer {
     controller,  // through the MenuActionHandler, which also says whether it is enabled
     always,      // the controller, and always enabled
-    toolkit,     // the toolkit itself: on the application, the front window or the focused content
+    toolkit,     // the toolkit itself, on the application
+    window,      // the toolkit itself, on the window the command comes from or its focused content
 };
 
 // What a command's key does.
@@ -63,8 +64,8 @@ struct MenuExtraKey {
 
 struct MenuCommandEntry {
     MenuCommand command;
-    // The application's action ("app." and this). The page's context menu finds the history
-    // actions by these names.
+    // The action's name: the application's ("app.") for every command but the window's own, which
+    // each window has ("win."). The page's context menu finds the history actions by these names.
     const char* action;
     MenuPerformer performer;
     MenuKeyUse keyUse;
@@ -94,14 +95,14 @@ inline constexpr MenuCommandEntry menuCommands[] = {
     {MenuCommand::hide, "hide", MenuPerformer::toolkit, MenuKeyUse::bound, {}},
     // The same action the desktop's own quit request (`gapplication action ... quit`) runs.
     {MenuCommand::quit, "quit", MenuPerformer::toolkit, MenuKeyUse::bound, {}},
-    {MenuCommand::closeWindow, "close", MenuPerformer::toolkit, MenuKeyUse::bound, {}},
-    {MenuCommand::undo, "undo", MenuPerformer::toolkit, MenuKeyUse::leftToPage, {}},
-    {MenuCommand::cut, "cut", MenuPerformer::toolkit, MenuKeyUse::leftToPage, {}},
-    {MenuCommand::copy, "copy", MenuPerformer::toolkit, MenuKeyUse::leftToPage, {}},
-    {MenuCommand::paste, "paste", MenuPerformer::toolkit, MenuKeyUse::leftToPage, {}},
-    {MenuCommand::selectAll, "selectAll", MenuPerformer::toolkit, MenuKeyUse::leftToPage, {}},
-    {MenuCommand::minimize, "minimize", MenuPerformer::toolkit, MenuKeyUse::bound, {}},
-    {MenuCommand::maximize, "maximize", MenuPerformer::toolkit, MenuKeyUse::bound, {}},
+    {MenuCommand::closeWindow, "close", MenuPerformer::window, MenuKeyUse::bound, {}},
+    {MenuCommand::undo, "undo", MenuPerformer::window, MenuKeyUse::leftToPage, {}},
+    {MenuCommand::cut, "cut", MenuPerformer::window, MenuKeyUse::leftToPage, {}},
+    {MenuCommand::copy, "copy", MenuPerformer::window, MenuKeyUse::leftToPage, {}},
+    {MenuCommand::paste, "paste", MenuPerformer::window, MenuKeyUse::leftToPage, {}},
+    {MenuCommand::selectAll, "selectAll", MenuPerformer::window, MenuKeyUse::leftToPage, {}},
+    {MenuCommand::minimize, "minimize", MenuPerformer::window, MenuKeyUse::bound, {}},
+    {MenuCommand::maximize, "maximize", MenuPerformer::window, MenuKeyUse::bound, {}},
     {MenuCommand::arrangeInFront, "arrangeInFront", MenuPerformer::toolkit, MenuKeyUse::bound, {}},
 };
 // clang-format on
@@ -130,7 +131,8 @@ constexpr const MenuCommandEntry& menuCommandEntry(MenuCommand command) {
 
 // The toolkit performs these itself; the others go to the MenuActionHandler.
 constexpr bool isToolkitCommand(MenuCommand command) {
-    return menuCommandEntry(command).performer == MenuPerformer::toolkit;
+    const MenuPerformer performer = menuCommandEntry(command).performer;
+    return performer == MenuPerformer::toolkit || performer == MenuPerformer::window;
 }
 
 struct MenuItem {
