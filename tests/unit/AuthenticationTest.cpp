@@ -24,21 +24,8 @@ const std::string authorize = "https://" + std::string(build::authorizationHost)
 const std::string deniedAddress = workspace + "?error=access_denied";
 const std::string frame = "https://attacker.example/embed";
 
-class AuthenticationTest : public testing::LaunchedController {
+class AuthenticationTest : public testing::WorkspaceShownController {
 protected:
-    void SetUp() override {
-        LaunchedController::SetUp();
-        webView().currentURL = workspace;
-    }
-
-    Policy clickTo(const std::string& url) {
-        return pageNavigatesOnClick(*controller, webView(), url).policy;
-    }
-    Policy fromNowhere(const std::string& url, bool engineGesture = false) {
-        return testing::frameNavigatesUnannounced(*controller, webView(), url, engineGesture)
-            .policy;
-    }
-
     void completeSession(std::size_t index, std::optional<std::string> callback) {
         fakes.authenticationSessions.made.at(index).completion(std::move(callback));
         fakes.mainQueue.runUntilIdle();

@@ -56,6 +56,24 @@ inline platform::NavigationAnswer frameNavigatesUnannounced(KestrinoApp& control
     return controller.decideNavigation(view, navigation);
 }
 
+// A launched controller whose view shows the workspace, with the two ways a navigation reaches
+// it: the page's own on the user's click, and one nobody announced.
+class WorkspaceShownController : public LaunchedController {
+public:
+    void SetUp() override {
+        LaunchedController::SetUp();
+        webView().currentURL = NavigationPolicy::workspace();
+    }
+
+    platform::NavigationActionPolicy clickTo(const std::string& url) {
+        return pageNavigatesOnClick(*controller, webView(), url).policy;
+    }
+    platform::NavigationActionPolicy fromNowhere(const std::string& url,
+                                                 bool engineGesture = false) {
+        return frameNavigatesUnannounced(*controller, webView(), url, engineGesture).policy;
+    }
+};
+
 inline const platform::ScriptResult pageHasNothingUnsaved{true, "", false};
 inline const platform::ScriptResult pageHoldsUnsavedWork{true, "", true};
 

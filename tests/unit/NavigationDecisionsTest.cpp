@@ -17,22 +17,7 @@ using testing::pageNavigatesOnClick;
 
 const std::string workspace = NavigationPolicy::workspace();
 
-class NavigationDecisionsTest : public testing::LaunchedController {
-protected:
-    void SetUp() override {
-        LaunchedController::SetUp();
-        webView().currentURL = workspace;
-    }
-
-    Policy clickTo(const std::string& url) {
-        return pageNavigatesOnClick(*controller, webView(), url).policy;
-    }
-
-    Policy fromNowhere(const std::string& url, bool engineGesture = false) {
-        return testing::frameNavigatesUnannounced(*controller, webView(), url, engineGesture)
-            .policy;
-    }
-};
+using NavigationDecisionsTest = testing::WorkspaceShownController;
 
 TEST_F(NavigationDecisionsTest, HandOffsReachTheDesktopOnlyOnTheUsersClick) {
     EXPECT_EQ(clickTo("https://example.org/x"), Policy::cancel);
