@@ -4,16 +4,6 @@ namespace kestrino::gtk {
 
 namespace {
 
-// Whether widget is drawn in window's own surface, not in a popover of it.
-bool inWindowItself(GtkWindow* window, GtkWidget* widget) {
-    return widget && gtk_widget_get_native(widget) == GTK_NATIVE(window);
-}
-
-// The menu button takes the focus in the toggle button inside it.
-bool onMenuButton(GtkWidget* menuButton, GtkWidget* focus) {
-    return focus && (focus == menuButton || gtk_widget_is_ancestor(focus, menuButton));
-}
-
 // A controller that sees every event the window gets before its widgets do; the window owns it.
 GtkEventController* watchInput(GtkWindow* window) {
     GtkEventController* input = gtk_event_controller_legacy_new();
@@ -45,40 +35,45 @@ MenuFocusReturn::~MenuFocusReturn() {
 void MenuFocusReturn::focusChanged(GtkWindow* window, GParamSpec*, gpointer data) {
     auto* self = static_cast<MenuFocusReturn*>(data);
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
-    if (self->closedSinceInput_ && onMenuButton(self->menuButton_, focus)) {
-        self->giveBack();
-        return;
-    }
-    if (inWindowItself(window, focus)) {
-        g_weak_ref_set(&self->lastFocus_, focus);
-    }
+    self->apply(self->rule_.focusMoved(self->placeOf(focus)), focus);
 }
 
 gboolean MenuFocusReturn::windowEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     const GdkEventType type = gdk_event_get_event_type(event);
     if (type == GDK_KEY_PRESS || type == GDK_BUTTON_PRESS || type == GDK_TOUCH_BEGIN) {
-        static_cast<MenuFocusReturn*>(data)->closedSinceInput_ = false;
+        static_cast<MenuFocusReturn*>(data)->rule_.input();
     }
     return GDK_EVENT_PROPAGATE;
 }
 
 void MenuFocusReturn::menuClosed(GtkPopover*, gpointer data) {
     auto* self = static_cast<MenuFocusReturn*>(data);
-    self->closedSinceInput_ = true;
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(self->window_));
-    if (inWindowItself(self->window_, focus) && gtk_widget_get_mapped(focus) &&
-        !onMenuButton(self->menuButton_, focus)) {
-        return;
-    }
     // Taking the focus now also cancels the move GTK 4.8 would make after the next frame.
-    self->giveBack();
+    self->apply(self->rule_.menuClosed(self->placeOf(focus)), focus);
 }
 
-void MenuFocusReturn::giveBack() {
-    auto previous =
-        GObjectPtr<GtkWidget>::adopt(static_cast<GtkWidget*>(g_weak_ref_get(&lastFocus_)));
-    if (previous && gtk_widget_get_mapped(previous.get())) {
-        gtk_widget_grab_focus(previous.get());
+desktop::FocusPlace MenuFocusReturn::placeOf(GtkWidget* focus) const {
+    // The menu's popover is a child of its button: both count as the button.
+    if (focus && (focus == menuButton_ || gtk_widget_is_ancestor(focus, menuButton_))) {
+        return desktop::FocusPlace::menuButton;
+    }
+    if (focus && gtk_widget_get_native(focus) == GTK_NATIVE(window_)) {
+        return gtk_widget_get_mapped(focus) ? desktop::FocusPlace::window
+                                            : desktop::FocusPlace::windowHidden;
+    }
+    return desktop::FocusPlace::nowhere;
+}
+
+void MenuFocusReturn::apply(desktop::FocusStep step, GtkWidget* focus) {
+    if (step == desktop::FocusStep::remember) {
+        g_weak_ref_set(&lastFocus_, focus);
+    } else if (step == desktop::FocusStep::giveBack) {
+        auto previous =
+            GObjectPtr<GtkWidget>::adopt(static_cast<GtkWidget*>(g_weak_ref_get(&lastFocus_)));
+        if (previous && gtk_widget_get_mapped(previous.get())) {
+            gtk_widget_grab_focus(previous.get());
+        }
     }
 }
 

@@ -2,20 +2,19 @@
 
 #include <gtk/gtk.h>
 
+#include "desktop/MenuFocus.h"
 #include "gtk/GObjectPtr.h"
 
 namespace kestrino::gtk {
 
 // When a popover menu of a window closes, gives the keyboard focus back to the widget of the
-// window that had it before the menu opened. Once a submenu was shown, GTK 4.8 otherwise moves
-// the focus to a widget of the hidden popover: key events then go there, where no controller of
-// the window sees them, and shortcuts and typing do nothing until the user clicks into the
-// window. The same happens with or without a window manager.
-//
-// GTK 4.18 instead moves the focus to the menu's button after the popover has closed, after the
-// focus was given back here: an Edit menu command and later typing then went to the button. A
-// move to the button is therefore undone until the person next presses a key or a pointer
-// button, which is the only way they can mean the button to have the focus.
+// window that had it before the menu opened (desktop::MenuFocus decides when). Once a submenu was
+// shown, GTK 4.8 otherwise moves the focus to a widget of the hidden popover, and a menu opened
+// with the pointer leaves it on the menu's button, which took it with the press: key events then
+// go there, where no controller of the window sees them, and shortcuts, typing and the menu's
+// editing commands do nothing until the user clicks into the window. The same happens with or
+// without a window manager. GTK 4.18 moves the focus to the menu's button after the popover has
+// closed, after the focus was given back here; that move is undone too.
 class MenuFocusReturn {
 public:
     MenuFocusReturn(GtkWindow* window, GtkPopover* menu);
@@ -28,11 +27,12 @@ private:
     static void menuClosed(GtkPopover* menu, gpointer self);
     static gboolean windowEvent(GtkEventControllerLegacy* controller, GdkEvent* event,
                                 gpointer self);
-    void giveBack();
+    desktop::FocusPlace placeOf(GtkWidget* focus) const;
+    void apply(desktop::FocusStep step, GtkWidget* focus);
 
     GtkWindow* window_;
     GtkWidget* menuButton_;  // the popover's parent, owned by the window
-    bool closedSinceInput_ = false;
+    desktop::MenuFocus rule_;
     // The last focus widget that belonged to the window itself rather than to one of its
     // popovers. Zero-filled, as GLib allows for a weak reference.
     GWeakRef lastFocus_{};

@@ -48,6 +48,7 @@ STAY = "編集に戻る"  # the leave question's answer that keeps the page
 FAILURE_TITLE = "Kestrinoに接続できません"
 FAILURE_BODY = "ネットワークを確認して、もう一度お試しください。\n保存済みの記録は削除されません。"
 RECONNECT = "再接続"
+MENU_BUTTON = "メニュー"  # the accessible name of the header bar's primary menu button
 
 # The authentication flow as the workspace page starts it: its authorize address goes to the
 # default browser wrapped in the service's bridge page, and the browser's last redirect brings a
@@ -548,16 +549,33 @@ class WindowCase(AppCase):
 
     # The primary menu.
 
-    def open_primary_menu(self):
-        """F10 in the main window; returns the popover's X window and menu node."""
+    def open_primary_menu(self, pointer=False):
+        """F10 in the main window, or with pointer a click on the menu's button in the header
+        bar; returns the popover's X window and menu node."""
         before = set(self.driver.visible_windows())
-        self.keys("F10")
+        if pointer:
+            self.click_menu_button()
+        else:
+            self.keys("F10")
         popover = sandbox.wait_until(
             lambda: sorted(set(self.driver.visible_windows()) - before), 10,
             "the primary menu's window")[0]
         node = sandbox.wait_until(lambda: self.menu_node(), 10, "the menu on the bus",
                                   interval=0.3)
         return popover, node
+
+    def click_menu_button(self):
+        """A real pointer click on the primary menu's button, as a person opens the menu: unlike
+        F10, the press gives the button the keyboard focus."""
+        window = self.main_window_node()
+        button = window.find(lambda n: n.role in ("toggle button", "button")
+                             and n.label == MENU_BUTTON)
+        self.assertIsNotNone(button, f"no button {MENU_BUTTON!r} in the main window")
+        x, y, width, height = button.extents()
+        dx, dy = window.content_origin()
+        self.box.xdotool("mousemove", str(dx + x + width // 2), str(dy + y + height // 2))
+        time.sleep(0.3)
+        self.box.xdotool("click", "1")
 
     def menu_node(self):
         window = self.main_window_node().node

@@ -195,10 +195,10 @@ class MenuTest(driver.WindowCase):
                            "the menu to close")
         self.assert_page_stays(page, mark, "after ヘルプ > プライバシー")
 
-    def choose(self, submenu, item):
-        """Chooses item in the submenu of the primary menu, with the pointer; returns once the
-        menu has closed."""
-        popover, menu = self.open_primary_menu()
+    def choose(self, submenu, item, pointer=False):
+        """Chooses item in the submenu of the primary menu, with the pointer, the menu opened
+        with F10 (with pointer, by a click on its button); returns once the menu has closed."""
+        popover, menu = self.open_primary_menu(pointer=pointer)
         self.click_item(popover, menu, submenu)
         sandbox.wait_until(lambda: item in dict(self.shown_items(menu)), 10,
                            f"the menu {submenu}")
@@ -248,6 +248,33 @@ class MenuTest(driver.WindowCase):
         self.keys("s")
         self.wait_fields(page, "typing after 編集 > ペースト did not reach the field",
                          focused="field-b", a="kestrel", b="kestrels")
+
+    def test_typing_and_edit_menu_commands_reach_a_composer_after_the_menu_opened_by_a_click(self):
+        # A click on the menu's button gives the button the focus before the menu opens; closed
+        # with Escape or by an item, the menu must still give the focus back to the page, not to
+        # the button. Keys go as a person sends them, to whatever X window has the focus.
+        page = self.fresh_page_for_the_menu()
+        self.driver.click(page, "notes")
+        self.keys("k", "e", "s", "t", "r", "e", "l")
+        self.wait_fields(page, "typing did not reach the composer", focused="notes",
+                         notes="kestrel")
+
+        popover, _menu = self.open_primary_menu(pointer=True)
+        self.close_menu(popover)
+        self.box.xdotool("key", "--clearmodifiers", "--delay", "60", "a", "b")
+        self.wait_fields(page, "typing after the menu closed with Escape did not reach the "
+                         "composer", focused="notes", notes="kestrelab")
+
+        self.box.xdotool("key", "--clearmodifiers", "--delay", "60", "ctrl+a")
+        self.choose("編集", "切り取る", pointer=True)
+        self.wait_fields(page, "編集 > 切り取る did not cut the composer's text",
+                         focused="notes", notes="")
+        self.choose("編集", "ペースト", pointer=True)
+        self.wait_fields(page, "編集 > ペースト did not paste into the composer",
+                         focused="notes", notes="kestrelab")
+        self.box.xdotool("key", "--clearmodifiers", "--delay", "60", "s")
+        self.wait_fields(page, "typing after 編集 > ペースト did not reach the composer",
+                         focused="notes", notes="kestrelabs")
 
 if __name__ == "__main__":
     driver.main()
