@@ -59,8 +59,12 @@ void KestrinoApp::startup() {
     applicationIsReady = true;
     startUpdatesUnlessSkipped();
     // Started at login: the page runs (its notifications and badge reach the desktop) in a window
-    // that stays hidden until the user opens the application, a reopen.
-    if (!LoginStartEntry::startsHidden(platform_.application.arguments())) {
+    // that stays hidden until the user opens the application, a reopen. The window is sized
+    // all the same, so the page loads at the size it is shown at and the reopen need not lay it
+    // out again.
+    if (LoginStartEntry::startsHidden(platform_.application.arguments())) {
+        window->prepareOffScreen();
+    } else {
         window->present();
     }
     downloadSaving->removeEarlierRunsFilesSoon();

@@ -49,6 +49,9 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
 }
 
 AdwMainWindow::~AdwMainWindow() {
+    if (prepareSource_ != 0) {
+        g_source_remove(prepareSource_);
+    }
     if (saveSizeSource_ != 0) {
         g_source_remove(saveSizeSource_);
         saveSize();
@@ -152,6 +155,45 @@ void AdwMainWindow::setContent(platform::WebView& webView, platform::ProgressInd
 
 void AdwMainWindow::present() {
     gtk_window_present(GTK_WINDOW(window_.get()));
+}
+
+void AdwMainWindow::prepareOffScreen() {
+    // Once the launch sequence has returned, with the window's style as its first frame will
+    // have it (measured now, the window's frame is not yet in its style and the page would get
+    // a viewport wider than it is shown at, and be laid out again at the first show).
+    if (prepareSource_ == 0) {
+        prepareSource_ = g_idle_add(&AdwMainWindow::prepareLater, this);
+    }
+}
+
+gboolean AdwMainWindow::prepareLater(gpointer data) {
+    auto* self = static_cast<AdwMainWindow*>(data);
+    self->prepareSource_ = 0;
+    GtkWidget* window = self->window_.get();
+    // Shown meanwhile: the first frame has made the allocation.
+    if (gtk_widget_get_visible(window)) {
+        return G_SOURCE_REMOVE;
+    }
+    // A window never shown has no allocation, so its web view gives the engine a 0x0 viewport:
+    // a page loaded that way is laid out again, whole, when the window first comes up (for a
+    // large workspace most of the first show after a start at login). Realizing makes the
+    // window's surface without mapping it (nothing on screen, nothing for a window manager or
+    // taskbar); the allocation is the one the first frame makes at the default size.
+    gtk_widget_realize(window);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_default_size(GTK_WINDOW(window), &width, &height);
+    if (width > 0 && height > 0) {
+        // GTK measures before every allocation.
+        int minimum = 0;
+        int natural = 0;
+        gtk_widget_measure(window, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural, nullptr,
+                           nullptr);
+        gtk_widget_measure(window, GTK_ORIENTATION_VERTICAL, width, &minimum, &natural, nullptr,
+                           nullptr);
+        gtk_widget_allocate(window, width, height, -1, nullptr);
+    }
+    return G_SOURCE_REMOVE;
 }
 
 void AdwMainWindow::close() {

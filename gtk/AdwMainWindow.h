@@ -36,6 +36,7 @@ public:
     void setContent(platform::WebView& webView, platform::ProgressIndicator& progress,
                     platform::FailureView& failureView) override;
     void present() override;
+    void prepareOffScreen() override;
     void close() override;
     void showAlert(const platform::Alert& alert,
                    std::function<void(platform::AlertAnswer answer)> completion) override;
@@ -53,6 +54,7 @@ private:
     static void sizeChanged(GObject* window, GParamSpec*, gpointer self);
     static void visibilityChanged(GObject* window, GParamSpec*, gpointer self);
     static gboolean saveSizeLater(gpointer self);
+    static gboolean prepareLater(gpointer self);
     void saveSize();
     void takeOffScreen();
 
@@ -70,6 +72,7 @@ private:
     platform::Size minSize_;
     std::string savedSizeKey_;
     guint saveSizeSource_ = 0;
+    guint prepareSource_ = 0;
     // GTK keeps no record of the dialogs attached to a window: the window keeps its own of the
     // dialogs it shows for itself, and shows them one at a time.
     desktop::DialogQueue dialogs_;

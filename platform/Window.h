@@ -56,6 +56,9 @@ public:
 
     // Shows the window and gives it the focus, even while another application is in use.
     virtual void present() = 0;
+    // Sizes the window and its content as present() would, without putting anything on screen,
+    // so that a page running in a window not yet shown has the size it will be shown at.
+    virtual void prepareOffScreen() = 0;
     // Closes without asking the delegate's closeRequested. Closing hides the window; it is never
     // destroyed.
     virtual void close() = 0;

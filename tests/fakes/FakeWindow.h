@@ -57,6 +57,7 @@ public:
         journal_.record("window.present");
         visible = true;
     }
+    void prepareOffScreen() override { journal_.record("window.prepareOffScreen"); }
     void close() override {
         journal_.record("window.close");
         visible = false;

@@ -1,4 +1,6 @@
 // Starting at login: the autostart entry, the Background portal inside a sandbox, the hidden start.
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -169,6 +171,9 @@ TEST_F(HiddenStartTest, AHiddenStartRunsThePageInAnUnshownWindowThatTheNextOpeni
     EXPECT_THAT(launched, ::testing::Contains("window.setContent"));
     EXPECT_THAT(launched, ::testing::Not(::testing::Contains("window.present")));
     EXPECT_FALSE(fakes.toolkit.window->visible);
+    // Sized off screen once its content is in, so the page runs at the size it will be shown at.
+    const auto content = std::find(launched.begin(), launched.end(), "window.setContent");
+    EXPECT_NE(std::find(content, launched.end(), "window.prepareOffScreen"), launched.end());
 
     // The user opens Kestrino: the same window, with the page it has run all along.
     controller->activate();
