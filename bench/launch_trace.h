@@ -71,6 +71,21 @@ static gboolean launch_trace_render(GSignalInvocationHint* hint, guint count, co
     return TRUE;
 }
 
+/* The frame clock's layout and paint phases, the first few of each: where a first show spends its
+ * frame before the surface renders. */
+static gboolean launch_trace_phase(GSignalInvocationHint* hint, guint count, const GValue* values,
+                                   gpointer event) {
+    (void)hint;
+    (void)count;
+    (void)values;
+    static int layouts, paints;
+    int* seen = g_str_equal((const char*)event, "frame-layout") ? &layouts : &paints;
+    if ((*seen)++ < LAUNCH_TRACE_RENDERS) {
+        launch_trace_mark((const char*)event);
+    }
+    return TRUE;
+}
+
 /* Only the first time: the registration is the launch's, not a later one. */
 static gboolean launch_trace_once(GSignalInvocationHint* hint, guint count, const GValue* values,
                                   gpointer event) {
@@ -111,4 +126,6 @@ static void launch_trace_install(void) {
     launch_trace_hook(GTK_TYPE_WIDGET, "realize", launch_trace_window, "window-realize");
     launch_trace_hook(GTK_TYPE_WIDGET, "map", launch_trace_window, "window-map");
     launch_trace_hook(GDK_TYPE_SURFACE, "render", launch_trace_render, NULL);
+    launch_trace_hook(GDK_TYPE_FRAME_CLOCK, "layout", launch_trace_phase, "frame-layout");
+    launch_trace_hook(GDK_TYPE_FRAME_CLOCK, "paint", launch_trace_phase, "frame-paint");
 }
