@@ -210,8 +210,9 @@ class LoginStartTest(DesktopCase):
         page = pages.current_page()
         self.assertEqual(page.instance, driver.Page(load).instance)
         answer = pages.send(page, "the hidden page's state", do="eval",
-                            code="return [document.visibilityState, typeof navigator.setAppBadge];")
-        self.assertEqual(answer["value"], ["hidden", "function"])
+                            code="return [document.visibilityState, typeof navigator.setAppBadge, "
+                                 "innerWidth, innerHeight];")
+        self.assertEqual(answer["value"][:2], ["hidden", "function"])
 
         opened = time.monotonic()
         status, _stderr = self.box.launch_again(driver.binary(), [])
@@ -221,8 +222,10 @@ class LoginStartTest(DesktopCase):
         self.box.screenshot(window, name="hidden-start-opened")
         # The same document, not a new load: the live page.
         after = pages.send(page, "the page once shown", do="eval",
-                           code="return document.visibilityState;")
-        self.assertEqual(after["value"], "visible")
+                           code="return [document.visibilityState, innerWidth, innerHeight];")
+        self.assertEqual(after["value"][0], "visible")
+        # The page ran at login at the size the window shows it at, not laid out for none.
+        self.assertEqual(answer["value"][2:], after["value"][1:])
         self.assertEqual([r for r in pages.loads_since(mark)
                           if r["detail"]["instance"] != page.instance], [])
         print(f"hidden start: window on screen {waited:.2f} s after the second launch",
