@@ -23,6 +23,14 @@ or in its session: web, network, GPU, zygote and helper processes included):
 
     load    from spawning the process to the page's load event (the page posts Date.now() of it)
     pss     sum of Pss in /proc/<pid>/smaps_rollup, 5 s after the load was reported
+    own     sum of Private_Dirty + Swap there: what each process wrote and shares with no other
+            process (PSS and even private move when another process maps the same library pages;
+            this does not)
+    dirty   sum of Pss_Dirty + SwapPss there: the written pages, each counted once over the
+            processes that map it. Written pages are shared only by processes forked from one
+            another or by shared memory they pass each other (Chromium's zygote and its
+            children, the engine's buffers between its web and UI processes), which Private_Dirty
+            leaves out; no other program's process moves it
     private sum of Private_Clean + Private_Dirty there (other processes on the machine do not
             move it, as they move PSS)
     cpu     utime + stime consumed in the 10 s after the load was reported
@@ -40,6 +48,7 @@ bench/README.md describes the method in full.
 """
 
 import argparse
+import atexit
 import json
 import os
 import platform
@@ -48,6 +57,8 @@ import signal
 import statistics
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -188,6 +199,161 @@ def memory_kib(pid):
     return pss, private
 
 
+def own_kib(pid):
+    """(Private_Dirty + Swap, Pss_Dirty + SwapPss) of a process from smaps_rollup, in KiB: the
+    pages it wrote (heaps, stacks, relocated library data, buffers) and what of them is swapped
+    out; the first only those it alone maps, the second its share of each. Another process
+    mapping the same libraries changes PSS and Private_Clean, not these."""
+    own = dirty = 0
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            if line.startswith(("Private_Dirty:", "Swap:")):
+                own += int(line.split()[1])
+            elif line.startswith(("Pss_Dirty:", "SwapPss:")):
+                dirty += int(line.split()[1])
+    except OSError:
+        pass
+    return own, dirty
+
+
+# Kinds of mapping for --detail, in report order.
+KINDS = ("heap", "engine reservations", "JIT code", "stacks", "graphics buffers",
+         "GL driver files", "engine libraries", "other files")
+GRAPHICS_PREFIXES = ("/memfd:", "/SYSV", "/dev/shm/", "/dev/dri/", "/dmabuf", "anon_inode:dmabuf")
+GL_DRIVER_WORDS = ("/dri/", "libLLVM", "libgallium", "_mesa.so", "libglapi")
+ENGINE_LIBRARIES = ("libwebkitgtk-", "libjavascriptcoregtk-")
+# A contiguous anonymous range this large is one of the engine's address-space reservations
+# (JavaScriptCore's heap and cages, reserved up front and committed in pieces); glibc's arenas
+# are 64 MiB each.
+RESERVATION_BYTES = 1 << 30
+
+
+def mapping_kind(name, perms, region_bytes):
+    if not name or name == "[heap]":
+        if "x" in perms:
+            return "JIT code"
+        if name == "" and region_bytes >= RESERVATION_BYTES:
+            return "engine reservations"
+        return "heap"
+    if name.startswith("[stack"):
+        return "stacks"
+    if name.startswith(GRAPHICS_PREFIXES):
+        return "graphics buffers"
+    if name.startswith("/"):
+        if any(word in name for word in GL_DRIVER_WORDS):
+            return "GL driver files"
+        if any(word in name for word in ENGINE_LIBRARIES):
+            return "engine libraries"
+        return "other files"
+    return "heap"  # [vvar], [vdso], anon_inode:...: a few pages
+
+
+def kinds_kib(pid):
+    """{kind: [own (Private_Dirty + Swap), Pss_Dirty + SwapPss, Pss]} in KiB over a process's
+    mappings."""
+    try:
+        lines = Path(f"/proc/{pid}/smaps").read_text().splitlines()
+    except OSError:
+        return {}
+    mappings = []  # [start, end, perms, name, own, dirty, pss]
+    for line in lines:
+        words = line.split()
+        if not words:
+            continue
+        if "-" in words[0] and len(words) >= 5 and ":" not in words[0]:
+            start, end = (int(v, 16) for v in words[0].split("-"))
+            mappings.append([start, end, words[1], " ".join(words[5:]), 0, 0, 0])
+        elif mappings and words[0] in ("Private_Dirty:", "Swap:"):
+            mappings[-1][4] += int(words[1])
+        elif mappings and words[0] in ("Pss_Dirty:", "SwapPss:"):
+            mappings[-1][5] += int(words[1])
+        elif mappings and words[0] == "Pss:":
+            mappings[-1][6] += int(words[1])
+    # The extent of each run of adjacent anonymous mappings (a reservation is split into many by
+    # the parts committed and the guard pages between them).
+    region = [0] * len(mappings)
+    index = 0
+    while index < len(mappings):
+        last = index
+        if not mappings[index][3]:
+            while (last + 1 < len(mappings) and not mappings[last + 1][3]
+                   and mappings[last + 1][0] == mappings[last][1]):
+                last += 1
+        extent = mappings[last][1] - mappings[index][0]
+        for member in range(index, last + 1):
+            region[member] = extent
+        index = last + 1
+    kinds = {}
+    for (_start, _end, perms, name, own, dirty, pss), extent in zip(mappings, region):
+        entry = kinds.setdefault(mapping_kind(name, perms, extent), [0, 0, 0])
+        entry[0] += own
+        entry[1] += dirty
+        entry[2] += pss
+    return kinds
+
+
+# Other WebKit and Chromium processes on the machine, counted from outside the sandbox (inside,
+# /proc shows only the sandbox's): they share the engine's library pages and so move PSS.
+OTHERS_ENV = "KESTRINO_BENCH_OTHERS_FILE"
+
+
+def other_engine_processes(own_root):
+    """{kind: count} of WebKit and Chromium processes not descended from own_root, by process
+    name (their sandbox helpers and command lines that only mention them are not counted)."""
+    parents, kinds = {}, {}
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        pid = int(entry.name)
+        parents[pid] = int(stat[stat.rindex(")") + 2:].split()[1])
+        comm = stat[stat.index("(") + 1:stat.rindex(")")]
+        kind = ("WebKitWebProcess" if comm.startswith("WebKitWebProc") else
+                "WebKitNetworkProcess" if comm.startswith("WebKitNetwork") else
+                "chromium" if comm.startswith(("chromium", "chrome_")) else None)
+        if kind:
+            kinds[pid] = kind
+    counts = {}
+    for pid, kind in kinds.items():
+        ancestor = pid
+        while ancestor not in (0, 1, own_root) and ancestor in parents:
+            ancestor = parents[ancestor]
+        if ancestor != own_root:
+            counts[kind] = counts.get(kind, 0) + 1
+    return counts
+
+
+def watch_other_engine_processes(path):
+    """Outside the sandbox, every 5 s until the run ends: the fewest and most of each kind."""
+    atexit.register(lambda: Path(path).unlink(missing_ok=True))
+
+    def watch():
+        seen = {}
+        while True:
+            now = other_engine_processes(os.getpid())
+            for kind in ("WebKitWebProcess", "WebKitNetworkProcess", "chromium"):
+                count = now.get(kind, 0)
+                low, high = seen.get(kind, (count, count))
+                seen[kind] = (min(low, count), max(high, count))
+            Path(path).write_text(json.dumps(seen))
+            time.sleep(5)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
+def other_engine_lines():
+    path = os.environ.get(OTHERS_ENV)
+    if not path or not Path(path).exists():
+        return ["other WebKit and Chromium processes on the machine: not counted"]
+    seen = json.loads(Path(path).read_text())
+    return ["other WebKit and Chromium processes on the machine during the run (outside this "
+            "benchmark's sandbox, fewest-most of 5 s samples): "
+            + ", ".join(f"{kind} {low}-{high}" for kind, (low, high) in sorted(seen.items()))]
+
+
 class TreeSampler:
     """Samples the tree's CPU ticks; the CPU of a window is the sum over processes of their last
     value inside the window minus their value at its start (zero for those started later)."""
@@ -317,7 +483,8 @@ def fresh_profile(box, name):
     return profile
 
 
-def measure(box, contender, profile, label, timeline=False, screenshots=None, smaps=None):
+def measure(box, contender, profile, label, timeline=False, screenshots=None, smaps=None,
+            kinds=False):
     env = dict(box.env, HOME=str(profile["home"]), XDG_CONFIG_HOME=str(profile["config"]),
                XDG_DATA_HOME=str(profile["data"]), XDG_CACHE_HOME=str(profile["cache"]))
     env.update(contender.env)
@@ -350,18 +517,27 @@ def measure(box, contender, profile, label, timeline=False, screenshots=None, sm
                                    screenshots / f"{label}.png" if screenshots else None)
         sampler = TreeSampler(proc.pid)
         sampler.start()
-        pss = private = None
+        pss = private = own = dirty = None
+        by_kind = {}
         while sampler.samples[-1][0] < IDLE_END:
             next_at = len(sampler.samples) * SAMPLE_INTERVAL
             time.sleep(max(0.0, sampler.origin + next_at - time.monotonic()))
             sampler.sample()
             if pss is None and sampler.samples[-1][0] >= PSS_AFTER:
                 members = sampler.samples[-1][1]
-                pss, private = {}, {}
+                pss, private, own, dirty = {}, {}, {}, {}
                 for (pid, _start), (name, _ticks) in members.items():
                     process_pss, process_private = memory_kib(pid)
                     pss[name] = pss.get(name, 0) + process_pss
                     private[name] = private.get(name, 0) + process_private
+                    process_own, process_dirty = own_kib(pid)
+                    own[name] = own.get(name, 0) + process_own
+                    dirty[name] = dirty.get(name, 0) + process_dirty
+                    if kinds:
+                        for kind, values in kinds_kib(pid).items():
+                            entry = by_kind.setdefault(name, {}).setdefault(kind, [0.0] * 3)
+                            for index, value in enumerate(values):
+                                entry[index] += value / 1024.0
                     if smaps:
                         save_smaps(pid, smaps / f"{label}-{name.replace(' ', '_')}-{pid}.smaps")
         detail = report.get("detail") or {}
@@ -369,10 +545,15 @@ def measure(box, contender, profile, label, timeline=False, screenshots=None, sm
             "load": detail["epochMs"] / 1000.0 - spawned,
             "pss": sum(pss.values()) / 1024.0,
             "private": sum(private.values()) / 1024.0,
+            "own": sum(own.values()) / 1024.0,
+            "dirty": sum(dirty.values()) / 1024.0,
             "cpu": sampler.cpu_seconds(0.0, CPU_WINDOW),
             "idle": sampler.cpu_seconds(CPU_WINDOW, IDLE_END),
             "pss_by_process": {k: v / 1024.0 for k, v in pss.items()},
             "private_by_process": {k: v / 1024.0 for k, v in private.items()},
+            "own_by_process": {k: v / 1024.0 for k, v in own.items()},
+            "dirty_by_process": {k: v / 1024.0 for k, v in dirty.items()},
+            "kinds_by_process": by_kind,
             "cpu_by_process": sampler.cpu_seconds(0.0, CPU_WINDOW, by_name=True),
             "idle_by_process": sampler.cpu_seconds(CPU_WINDOW, IDLE_END, by_name=True),
             "processes": len(sampler.samples[-1][1]),
@@ -551,9 +732,13 @@ def format_timeline(results, names, args):
 
 # (key, column heading, format); the legend in format_report says what each one is.
 METRICS = (("load", "load s", "{:.3f}"), ("pss", "PSS MB", "{:.0f}"),
-           ("private", "private MB", "{:.0f}"), ("cpu", "CPU s", "{:.2f}"),
+           ("dirty", "dirty MB", "{:.0f}"), ("own", "own MB", "{:.0f}"),
+           ("private", "private MB", "{:.0f}"),
+           ("cpu", "CPU s", "{:.2f}"),
            ("idle", "idle CPU s", "{:.2f}"))
 RATIO_METRICS = (("load", "launch to load"), ("pss", "PSS 5 s after load"),
+                 ("dirty", "dirty memory (Pss_Dirty + SwapPss) 5 s after load"),
+                 ("own", "own memory (Private_Dirty + Swap) 5 s after load"),
                  ("cpu", "CPU in the 10 s after load"))
 
 # (metric, mode, numerator, denominator, most allowed)
@@ -562,7 +747,9 @@ TARGETS = (("load", "cold", "kestrino", "chromium", 1.0),
            ("pss", "cold", "kestrino", "chromium", 0.6),
            ("pss", "cold", "kestrino", "floor-cheapest", 1.0),
            ("pss", "warm", "kestrino", "chromium", 0.6),
-           ("pss", "warm", "kestrino", "floor-cheapest", 1.0))
+           ("pss", "warm", "kestrino", "floor-cheapest", 1.0),
+           ("dirty", "cold", "kestrino", "chromium", 0.6),
+           ("dirty", "warm", "kestrino", "chromium", 0.6))
 
 
 def machine_lines():
@@ -608,10 +795,12 @@ def format_report(results, names, args):
                f"window {WINDOW[0]}x{WINDOW[1]}; {args.runs} runs per contender and mode, "
                "alternating; medians (min-max)")
     out += ["",
-            "load: process spawn to the page's load event; PSS and private (Private_Clean + "
-            "Private_Dirty, which other processes on the machine do not change): the whole "
+            "load: process spawn to the page's load event; PSS, dirty (Pss_Dirty + SwapPss: the "
+            "written pages, each once over the processes mapping it), own (Private_Dirty + Swap: "
+            "what each process alone maps) and private (Private_Clean + Private_Dirty): the whole "
             "process tree 5 s after load; CPU: utime + stime of the tree in the 10 s after load; "
             "idle CPU: the same from 10 s to 20 s after load"]
+    out += other_engine_lines()
     # --modes may have left one out.
     modes = [m for m in ("cold", "warm") if (names[0], m) in results]
     for mode in modes:
@@ -664,6 +853,8 @@ def format_report(results, names, args):
                 runs = results[(name, mode)]
                 out.append(f"{mode} {name}:")
                 for key, label in (("pss_by_process", "PSS MB"),
+                                   ("dirty_by_process", "dirty MB"),
+                                   ("own_by_process", "own MB"),
                                    ("private_by_process", "private MB"),
                                    ("cpu_by_process", "CPU s"),
                                    ("idle_by_process", "idle CPU s")):
@@ -671,6 +862,16 @@ def format_report(results, names, args):
                     parts = [f"{p} {statistics.median(r[key].get(p, 0.0) for r in runs):.2f}"
                              for p in processes]
                     out.append(f"  {label}: " + ", ".join(parts))
+                processes = sorted({p for r in runs for p in r.get("kinds_by_process", {})})
+                for process in processes:
+                    parts = []
+                    for kind in KINDS:
+                        values = [r["kinds_by_process"].get(process, {}).get(kind, [0.0] * 3)
+                                  for r in runs]
+                        medians = [statistics.median(v[i] for v in values) for i in range(3)]
+                        if max(medians) >= 0.05:
+                            parts.append(f"{kind} " + "/".join(f"{m:.1f}" for m in medians))
+                    out.append(f"  {process}, own/dirty/PSS MB by kind: " + ", ".join(parts))
     return "\n".join(out) + "\n"
 
 
@@ -725,7 +926,8 @@ def parse_args():
                              "otherwise, or with more environment (repeatable)")
     parser.add_argument("--output", help="also write the report to this file")
     parser.add_argument("--detail", action="store_true",
-                        help="add PSS and CPU per process name to the report")
+                        help="add PSS, own memory and CPU per process name to the report, and "
+                             "each process's own memory and PSS by kind of mapping")
     parser.add_argument("--json", help="write every run's numbers to this file")
     parser.add_argument("--timeline", action="store_true",
                         help="the launch's phases only (no memory or CPU): the signals of "
@@ -750,6 +952,9 @@ def main():
         install_packages()
         kestrino, floor, policy = build(args)
         os.environ[PREPARED_ENV] = json.dumps([str(kestrino), str(floor), str(policy)])
+        others = Path(tempfile.gettempdir()) / f"kestrino-bench-others-{os.getpid()}.json"
+        os.environ[OTHERS_ENV] = str(others)
+        watch_other_engine_processes(others)
     root = sandbox.enter_namespace()  # outside, this re-runs the command inside and exits
     kestrino, floor, policy = (Path(p) for p in json.loads(os.environ[PREPARED_ENV]))
 
@@ -777,12 +982,13 @@ def main():
                     label = f"{contender.name}-{mode}-{round_index + 1}"
                     result = measure(box, contender, profiles[contender.name], label,
                                      timeline=args.timeline, screenshots=screenshots,
-                                     smaps=smaps)
+                                     smaps=smaps, kinds=args.detail)
                     results[(contender.name, mode)].append(result)
                     if args.timeline:
                         log(f"{label}: load {result['load']:.3f} s")
                     else:
                         log(f"{label}: load {result['load']:.3f} s, PSS {result['pss']:.0f} MB, "
+                            f"dirty {result['dirty']:.0f} MB, own {result['own']:.0f} MB, "
                             f"CPU {result['cpu']:.2f} s, idle {result['idle']:.2f} s, "
                             f"{result['processes']} processes")
                     time.sleep(1.0)  # let the machine settle before the next launch
