@@ -174,7 +174,8 @@ gboolean AdwMainWindow::prepareLater(gpointer data) {
     if (gtk_widget_get_visible(window)) {
         return G_SOURCE_REMOVE;
     }
-    // A window never shown has no allocation, so its web view gives the engine a 0x0 viewport:
+    // A window never shown has no allocation, so its web view gives the engine a 0x0 viewport
+    // (seen with GTK 4.8 and WebKitGTK 2.50):
     // a page loaded that way is laid out again, whole, when the window first comes up (for a
     // large workspace most of the first show after a start at login). Realizing makes the
     // window's surface without mapping it (nothing on screen, nothing for a window manager or
