@@ -573,7 +573,12 @@ class WindowCase(AppCase):
         self.assertIsNotNone(button, f"no button {MENU_BUTTON!r} in the main window")
         x, y, width, height = button.extents()
         dx, dy = window.content_origin()
-        self.box.xdotool("mousemove", str(dx + x + width // 2), str(dy + y + height // 2))
+        # GTK 4.18 gives the window's own node its client-side margin too, at a negative origin
+        # (-5, -5 here), and places the widgets from the content's corner; GTK 4.8 starts the
+        # node at the content's corner.
+        nx, ny, _w, _h = window.node.extents()
+        self.box.xdotool("mousemove", str(dx - nx + x + width // 2),
+                         str(dy - ny + y + height // 2))
         time.sleep(0.3)
         self.box.xdotool("click", "1")
 
