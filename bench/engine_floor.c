@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
         g_printerr(
             "usage: %s [--acceleration=never|always] [--cache-model=MODEL] [--cookies=FILE] "
             "[--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]... [--feature=ID=BOOL]... "
-            "[--under-page=COLOUR] [--trace-frames] [--adw-window [--header-bar]] [--overlays] URL\n",
+            "[--under-page=COLOUR] [--trace-frames] [--adw-window [--header-bar]] [--overlays] "
+            "URL\n",
             argv[0]);
         return 2;
     }
