@@ -4,7 +4,8 @@
  *
  *     engine_floor [--acceleration=never|always] [--cache-model=document-viewer|web-browser]
  *                  [--cookies=FILE] [--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]...
- *                  [--feature=IDENTIFIER=true|false]... [--trace-frames] URL
+ *                  [--feature=IDENTIFIER=true|false]... [--under-page=COLOUR] [--trace-frames]
+ *                  [--adw-window] [--header-bar] [--overlays] URL
  *
  * Without options the engine's defaults apply (acceleration ALWAYS, which --acceleration=always
  * also sets, for a command line that says it). --acceleration=never never composites through GL:
@@ -14,10 +15,22 @@
  * measure what each one saves; --feature turns one of the engine's features (the identifiers of
  * webkit_settings_get_all_features) on or off the same way. --cookies keeps the default session's
  * cookies in an SQLite file (relative: under the XDG data folder), as Kestrino keeps its own.
+ * --under-page paints the view's background in a colour (gdk_rgba_parse's syntax) before the page
+ * does, as Kestrino paints it in the window's.
+ *
+ * Built with -DENGINE_FLOOR_ADWAITA and libadwaita (engine_floor_adw, a binary of its own so that
+ * the plain floor links no more than GTK and the engine), three more options put Kestrino's
+ * window around the view one part at a time: --adw-window a libadwaita window (adw_init and its
+ * style manager), --header-bar a flat header bar with a menu button above the view in a toolbar
+ * view, --overlays the view in an overlay with a load bar, a failure panel and a notice, all
+ * hidden, below a hidden search bar.
  * Standard error carries the launch timeline of launch_trace.h. */
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
+#ifdef ENGINE_FLOOR_ADWAITA
+#include <adwaita.h>
+#endif
 
 #include <stdlib.h>
 #include <string.h>
@@ -143,6 +156,10 @@ int main(int argc, char** argv) {
     gboolean trace_frames = FALSE;
     const char* cache_model = NULL;
     const char* cookies = NULL;
+    const char* under_page = NULL;
+    gboolean adw_window = FALSE;
+    gboolean header_bar = FALSE;
+    gboolean overlays = FALSE;
     GPtrArray* settings_to_set = g_ptr_array_new();
     GPtrArray* gtk_settings_to_set = g_ptr_array_new();
     GPtrArray* features_to_set = g_ptr_array_new();
@@ -157,6 +174,16 @@ int main(int argc, char** argv) {
             cache_model = argv[i] + strlen("--cache-model=");
         } else if (g_str_has_prefix(argv[i], "--cookies=")) {
             cookies = argv[i] + strlen("--cookies=");
+        } else if (g_str_has_prefix(argv[i], "--under-page=")) {
+            under_page = argv[i] + strlen("--under-page=");
+#ifdef ENGINE_FLOOR_ADWAITA
+        } else if (strcmp(argv[i], "--adw-window") == 0) {
+            adw_window = TRUE;
+        } else if (strcmp(argv[i], "--header-bar") == 0) {
+            header_bar = TRUE;
+        } else if (strcmp(argv[i], "--overlays") == 0) {
+            overlays = TRUE;
+#endif
         } else if (g_str_has_prefix(argv[i], "--setting=")) {
             g_ptr_array_add(settings_to_set, argv[i] + strlen("--setting="));
         } else if (g_str_has_prefix(argv[i], "--gtk-setting=")) {
@@ -170,16 +197,22 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (!url) {
+    if (!url || (header_bar && !adw_window)) {
         g_printerr(
             "usage: %s [--acceleration=never|always] [--cache-model=MODEL] [--cookies=FILE] "
             "[--setting=NAME=VALUE]... [--gtk-setting=NAME=VALUE]... [--feature=ID=BOOL]... "
-            "[--trace-frames] URL\n",
+            "[--under-page=COLOUR] [--trace-frames] [--adw-window [--header-bar]] [--overlays] "
+            "URL\n",
             argv[0]);
         return 2;
     }
 
     gtk_init();
+#ifdef ENGINE_FLOOR_ADWAITA
+    if (adw_window) {
+        adw_init();
+    }
+#endif
     for (guint i = 0; i < gtk_settings_to_set->len; i++) {
         if (!set_property(G_OBJECT(gtk_settings_get_default()), gtk_settings_to_set->pdata[i])) {
             return 2;
@@ -228,13 +261,75 @@ int main(int argc, char** argv) {
     }
     GtkWidget* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, NULL);
     g_object_unref(settings);
+    if (under_page) {
+        GdkRGBA colour;
+        if (!gdk_rgba_parse(&colour, under_page)) {
+            g_printerr("engine_floor: no colour %s\n", under_page);
+            return 2;
+        }
+        webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &colour);
+    }
+
+    GtkWidget* content = view;
+    if (overlays) {
+        GtkWidget* overlay = gtk_overlay_new();
+        gtk_widget_set_vexpand(overlay, TRUE);
+        gtk_overlay_set_child(GTK_OVERLAY(overlay), view);
+        GtkWidget* hidden[] = {gtk_progress_bar_new(), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0),
+                               gtk_label_new("notice")};
+        gtk_widget_set_valign(hidden[0], GTK_ALIGN_START);
+        gtk_widget_add_css_class(hidden[1], "background");
+        gtk_widget_add_css_class(hidden[2], "osd");
+        for (gsize i = 0; i < G_N_ELEMENTS(hidden); i++) {
+            gtk_widget_set_visible(hidden[i], FALSE);
+            gtk_overlay_add_overlay(GTK_OVERLAY(overlay), hidden[i]);
+        }
+        GtkWidget* search = gtk_search_bar_new();
+        gtk_search_bar_set_child(GTK_SEARCH_BAR(search), gtk_search_entry_new());
+        content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_box_append(GTK_BOX(content), search);
+        gtk_box_append(GTK_BOX(content), overlay);
+    }
 
     GMainLoop* loop = g_main_loop_new(NULL, FALSE);
     g_unix_signal_add(SIGTERM, quit_on_signal, loop);
-    GtkWidget* window = gtk_window_new();
+    GtkWidget* window = NULL;
+#ifdef ENGINE_FLOOR_ADWAITA
+    if (adw_window) {
+        window = adw_window_new();
+        GtkWidget* inside = content;
+        if (header_bar) {
+            GtkWidget* bar = adw_header_bar_new();
+            GMenu* menu = g_menu_new();
+            g_menu_append(menu, "Quit", "app.quit");
+            GtkWidget* button = gtk_menu_button_new();
+            gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "open-menu-symbolic");
+            gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(button), G_MENU_MODEL(menu));
+            g_object_unref(menu);
+            adw_header_bar_pack_end(ADW_HEADER_BAR(bar), button);
+#if ADW_CHECK_VERSION(1, 4, 0)
+            inside = adw_toolbar_view_new();
+            adw_toolbar_view_add_top_bar(ADW_TOOLBAR_VIEW(inside), bar);
+            adw_toolbar_view_set_content(ADW_TOOLBAR_VIEW(inside), content);
+            adw_toolbar_view_set_top_bar_style(ADW_TOOLBAR_VIEW(inside), ADW_TOOLBAR_FLAT);
+#else
+            /* libadwaita before 1.4 has no toolbar view: Kestrino stacks the two in a box. */
+            gtk_widget_add_css_class(bar, "flat");
+            gtk_widget_set_vexpand(content, TRUE);
+            inside = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+            gtk_box_append(GTK_BOX(inside), bar);
+            gtk_box_append(GTK_BOX(inside), content);
+#endif
+        }
+        adw_window_set_content(ADW_WINDOW(window), inside);
+    }
+#endif
+    if (!window) {
+        window = gtk_window_new();
+        gtk_window_set_child(GTK_WINDOW(window), content);
+    }
     gtk_window_set_title(GTK_WINDOW(window), "Engine floor");
     gtk_window_set_default_size(GTK_WINDOW(window), 1180, 800);
-    gtk_window_set_child(GTK_WINDOW(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(quit_on_destroy), loop);
     if (trace_frames) {
         GtkEventController* keys = gtk_event_controller_key_new();
@@ -247,6 +342,10 @@ int main(int argc, char** argv) {
     }
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
     gtk_window_present(GTK_WINDOW(window));
+    if (adw_window || overlays) {
+        /* As Kestrino does: not the header bar's button or the search bar's entry. */
+        gtk_window_set_focus(GTK_WINDOW(window), view);
+    }
 
     g_main_loop_run(loop);
     g_main_loop_unref(loop);

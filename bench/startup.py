@@ -77,6 +77,8 @@ URL = sandbox.WORKSPACE_URL
 WINDOW = (1180, 800)  # Kestrino's default content size; the others get the same
 DEBIAN_PACKAGES = ("chromium", "libnss3-tools")
 CHROMIUM = "/usr/bin/chromium"
+FLOOR_ADWAITA = "engine_floor_adw"  # engine_floor.c with ENGINE_FLOOR_ADWAITA
+FLOOR_ADWAITA_ARGS = ("--adw-window", "--header-bar", "--overlays")
 POLICY_BENCHMARK = "kestrino_policy_benchmark"
 DECISION_TARGET_NS = 2000.0
 # Set outside the namespace, read inside (the environment passes through unshare).
@@ -136,6 +138,13 @@ def build(args):
                            check=True, capture_output=True, text=True).stdout.split()
     run_checked(["cc", "-O2", "-Wall", "-Wextra", "-Werror", str(HERE / "engine_floor.c"),
                  "-o", str(floor), *flags])
+    # The floor with libadwaita's window parts, for variants that ask for them (see variant).
+    adwaita = subprocess.run(["pkg-config", "--cflags", "--libs", "gtk4", "webkitgtk-6.0",
+                              "libadwaita-1"], capture_output=True, text=True)
+    if adwaita.returncode == 0:
+        run_checked(["cc", "-O2", "-Wall", "-Wextra", "-Werror", "-DENGINE_FLOOR_ADWAITA",
+                     str(HERE / "engine_floor.c"), "-o", str(floor.with_name(FLOOR_ADWAITA)),
+                     *adwaita.stdout.split()])
     return kestrino, floor, policy
 
 
@@ -433,7 +442,12 @@ def variant(text, floor):
     for assignment in " ".join(parts[2:]).split():
         name, _, value = assignment.partition("=")
         env[name] = value
-    return Contender(parts[0], [str(floor), "--acceleration=never", *parts[1].split(), URL], env)
+    arguments = parts[1].split()
+    # Only the floor built with libadwaita has its window parts; the plain one links no more than
+    # GTK and the engine.
+    if any(a in FLOOR_ADWAITA_ARGS for a in arguments):
+        floor = Path(floor).with_name(FLOOR_ADWAITA)
+    return Contender(parts[0], [str(floor), "--acceleration=never", *arguments, URL], env)
 
 
 def kestrino_variant(text, kestrino):

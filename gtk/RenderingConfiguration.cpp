@@ -49,19 +49,57 @@ bool softwareOnly() {
     return value;
 }
 
+// Drawing with cairo, GTK allocates image buffers the size of the web view for a frame and frees
+// them after it (3.5 MB each at the default window size; with WebKitGTK 2.54's DMA-BUF renderer
+// off, GTK 4.18 makes one for every frame the page sends). Freeing a mapped block that large
+// raises glibc's dynamic mmap threshold above it, so the next ones come from the heap and stay
+// there once freed: about 10 MB of the UI process's private memory for nothing between frames
+// (glibc 2.41). A fixed threshold keeps them off the heap but maps and faults in every buffer
+// afresh, 2 to 3 ms on every key typed (2.54.5). So the heap reuses its pages while frames come,
+// and gives them back once the frames have stopped for a while.
+constexpr gint64 trimAfterQuietMicroseconds = 2 * 1000 * 1000;
+gint64 lastPaint = 0;
+guint trimSource = 0;
+
+gboolean trimIfQuiet(gpointer) {
+    const gint64 quiet = g_get_monotonic_time() - lastPaint;
+    if (quiet < trimAfterQuietMicroseconds) {
+        trimSource =
+            g_timeout_add(static_cast<guint>((trimAfterQuietMicroseconds - quiet) / 1000) + 1,
+                          trimIfQuiet, nullptr);
+        return G_SOURCE_REMOVE;
+    }
+    trimSource = 0;
+    malloc_trim(0);
+    return G_SOURCE_REMOVE;
+}
+
+// One timer at a time, re-armed at most once per quiet interval while frames come; none at all
+// while nothing is drawn.
+gboolean framePainted(GSignalInvocationHint*, guint, const GValue*, gpointer) {
+    lastPaint = g_get_monotonic_time();
+    if (trimSource == 0) {
+        trimSource = g_timeout_add(static_cast<guint>(trimAfterQuietMicroseconds / 1000),
+                                   trimIfQuiet, nullptr);
+    }
+    return TRUE;
+}
+
+void trimHeapWhenFramesStop() {
+    // Every window's frame clock; only the type is touched, so GTK need not be initialised.
+    gpointer frameClockClass = g_type_class_ref(GDK_TYPE_FRAME_CLOCK);
+    g_signal_add_emission_hook(g_signal_lookup("after-paint", GDK_TYPE_FRAME_CLOCK), 0,
+                               framePainted, nullptr, nullptr);
+    g_type_class_unref(frameClockClass);
+}
+
 }  // namespace
 
 void configureToolkitRendering() {
     if (!softwareOnly()) {
         return;
     }
-    // Drawing with cairo, GTK allocates image buffers the size of the web view for a frame and
-    // frees them after it (3.5 MB each at the default window size). Freeing a mapped block that
-    // large raises glibc's dynamic mmap threshold above it, so the next ones come from the heap and
-    // stay there once freed: about 10 MB of the UI process's private memory for nothing between
-    // frames (seen with GTK 4.18 and glibc 2.41). A fixed threshold, glibc's initial one, keeps
-    // large blocks mapped only while they are in use.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    trimHeapWhenFramesStop();
     // WebKitGTK 2.54 sets up its DMA-BUF renderer even when the view never composites through GL
     // (configureWebViewRendering): more of Mesa's llvmpipe in the UI process before it asks for
     // the web process, about 35 ms of launch and 16 MB of private memory (2.54.5). Without that
