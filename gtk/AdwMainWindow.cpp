@@ -30,15 +30,19 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
     if (GMenuModel* menus = gtk_application_get_menubar(application)) {
         GtkWidget* menuButton = gtk_menu_button_new();
         gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menuButton), "open-menu-symbolic");
-        gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), menus);
+        // The popover is built from the whole menu model at once (7 ms of the launch on GTK
+        // 4.18, 2 ms on 4.8, before the first frame), so it is made when the menu first opens.
+        // The accelerators are the application's and work without it.
+        gtk_menu_button_set_create_popup_func(GTK_MENU_BUTTON(menuButton), &buildMenu,
+                                              g_object_ref(menus), g_object_unref);
         gtk_menu_button_set_primary(GTK_MENU_BUTTON(menuButton), TRUE);
         gtk_widget_set_tooltip_text(menuButton, texts::menuButton);
         // What a screen reader says for the button, which shows only an icon.
         gtk_accessible_update_property(GTK_ACCESSIBLE(menuButton), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                        texts::menuButton, -1);
         adw_header_bar_pack_end(ADW_HEADER_BAR(headerBar_), menuButton);
-        menuFocus_ = std::make_unique<MenuFocusReturn>(
-            GTK_WINDOW(window_.get()), gtk_menu_button_get_popover(GTK_MENU_BUTTON(menuButton)));
+        menuFocus_ = std::make_unique<MenuFocusReturn>(GTK_WINDOW(window_.get()),
+                                                       GTK_MENU_BUTTON(menuButton));
     }
     layout_ = compat::underHeaderBar(headerBar_, body_);
     adw_application_window_set_content(ADW_APPLICATION_WINDOW(window_.get()), layout_);
@@ -46,6 +50,13 @@ AdwMainWindow::AdwMainWindow(GtkApplication* application, platform::SettingsStor
     g_signal_connect(window_.get(), "close-request", G_CALLBACK(closeRequested), this);
     // Dialogs wait while the window is off screen and come up with it.
     g_signal_connect(window_.get(), "notify::visible", G_CALLBACK(visibilityChanged), this);
+}
+
+void AdwMainWindow::buildMenu(GtkMenuButton* button, gpointer menus) {
+    // GTK calls this on every opening; the popover, once made, stays.
+    if (gtk_menu_button_get_popover(button) == nullptr) {
+        gtk_menu_button_set_menu_model(button, G_MENU_MODEL(menus));
+    }
 }
 
 AdwMainWindow::~AdwMainWindow() {

@@ -50,6 +50,7 @@ public:
     bool hasAttachedDialog() const override;
 
 private:
+    static void buildMenu(GtkMenuButton* button, gpointer menus);
     static gboolean closeRequested(GtkWindow* window, gpointer self);
     static void sizeChanged(GObject* window, GParamSpec*, gpointer self);
     static void visibilityChanged(GObject* window, GParamSpec*, gpointer self);

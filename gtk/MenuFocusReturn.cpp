@@ -14,20 +14,23 @@ GtkEventController* watchInput(GtkWindow* window) {
 
 }  // namespace
 
-MenuFocusReturn::MenuFocusReturn(GtkWindow* window, GtkPopover* menu)
+MenuFocusReturn::MenuFocusReturn(GtkWindow* window, GtkMenuButton* menuButton)
     : window_(window),
-      menuButton_(gtk_widget_get_parent(GTK_WIDGET(menu))),
+      menuButton_(GTK_WIDGET(menuButton)),
       focusConnection_(
           window, g_signal_connect(window, "notify::focus-widget", G_CALLBACK(focusChanged), this)),
-      closedConnection_(menu, g_signal_connect(menu, "closed", G_CALLBACK(menuClosed), this)),
+      popoverConnection_(menuButton, g_signal_connect(menuButton, "notify::popover",
+                                                      G_CALLBACK(popoverChanged), this)),
       input_(watchInput(window)),
       inputConnection_(input_, g_signal_connect(input_, "event", G_CALLBACK(windowEvent), this)) {
+    popoverChanged(menuButton, nullptr, this);
     focusChanged(window, nullptr, this);
 }
 
 MenuFocusReturn::~MenuFocusReturn() {
     focusConnection_.disconnect();
-    closedConnection_.disconnect();
+    popoverConnection_.disconnect();
+    closedConnection_.reset();
     inputConnection_.disconnect();
     g_weak_ref_clear(&lastFocus_);
 }
@@ -44,6 +47,15 @@ gboolean MenuFocusReturn::windowEvent(GtkEventControllerLegacy*, GdkEvent* event
         static_cast<MenuFocusReturn*>(data)->rule_.input();
     }
     return GDK_EVENT_PROPAGATE;
+}
+
+void MenuFocusReturn::popoverChanged(GtkMenuButton* menuButton, GParamSpec*, gpointer data) {
+    auto* self = static_cast<MenuFocusReturn*>(data);
+    self->closedConnection_.reset();
+    if (GtkPopover* menu = gtk_menu_button_get_popover(menuButton)) {
+        self->closedConnection_.emplace(
+            menu, g_signal_connect(menu, "closed", G_CALLBACK(menuClosed), self));
+    }
 }
 
 void MenuFocusReturn::menuClosed(GtkPopover*, gpointer data) {

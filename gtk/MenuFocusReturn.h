@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
+
 #include "desktop/MenuFocus.h"
 #include "gtk/GObjectPtr.h"
 
@@ -14,16 +16,18 @@ namespace kestrino::gtk {
 // go there, where no controller of the window sees them, and shortcuts, typing and the menu's
 // editing commands do nothing until the user clicks into the window. The same happens with or
 // without a window manager. GTK 4.18 moves the focus to the menu's button after the popover has
-// closed, after the focus was given back here; that move is undone too.
+// closed, after the focus was given back here; that move is undone too. The menu's button may
+// make its popover only when the menu first opens.
 class MenuFocusReturn {
 public:
-    MenuFocusReturn(GtkWindow* window, GtkPopover* menu);
+    MenuFocusReturn(GtkWindow* window, GtkMenuButton* menuButton);
     ~MenuFocusReturn();
     MenuFocusReturn(const MenuFocusReturn&) = delete;
     MenuFocusReturn& operator=(const MenuFocusReturn&) = delete;
 
 private:
     static void focusChanged(GtkWindow* window, GParamSpec*, gpointer self);
+    static void popoverChanged(GtkMenuButton* menuButton, GParamSpec*, gpointer self);
     static void menuClosed(GtkPopover* menu, gpointer self);
     static gboolean windowEvent(GtkEventControllerLegacy* controller, GdkEvent* event,
                                 gpointer self);
@@ -37,7 +41,9 @@ private:
     // popovers. Zero-filled, as GLib allows for a weak reference.
     GWeakRef lastFocus_{};
     SignalConnection focusConnection_;
-    SignalConnection closedConnection_;
+    SignalConnection popoverConnection_;
+    // On the button's current popover, once it has one.
+    std::optional<SignalConnection> closedConnection_;
     GtkEventController* input_;  // owned by the window
     SignalConnection inputConnection_;
 };
