@@ -1,6 +1,10 @@
 #include "desktop/LaunchArguments.h"
 
+#include <unicode/utf8.h>
+
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "support/PercentEncoding.h"
@@ -29,38 +33,16 @@ bool beginsWithScheme(std::string_view text) {
     return false;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of text (no overlong form, no
-// surrogate, nothing above U+10FFFF, no NUL), or 0.
+// The length of the well-formed UTF-8 sequence at the start of text, or 0: ICU's U8_NEXT
+// reports overlong forms, surrogates, code points above U+10FFFF and truncated sequences as
+// negative code points; NUL is no D-Bus string's either.
 std::size_t sequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0x01 && lead <= 0x7F) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t index = 2; index < length; ++index) {
-        if (byte(index) < 0x80 || byte(index) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), 4));
+    std::int32_t offset = 0;
+    UChar32 codePoint = 0;
+    U8_NEXT(bytes, offset, length, codePoint);
+    return codePoint > 0 ? static_cast<std::size_t>(offset) : 0;
 }
 
 std::string forwardable(const std::string& argument) {
